@@ -1,0 +1,142 @@
+// The fast quad path gives exactly the generic path's pixels, and the same scene gives the same pixels
+// under every capability profile.
+#include <random>
+
+#include "tests/platform/d3d9/d3d9_test_support.h"
+
+namespace d3d9_test {
+namespace {
+
+class FastPathTest : public DeviceTest {};
+
+struct SceneState {
+    DWORD target_format, texture_format;
+    bool textured, alpha_test, blend, modulate;
+    DWORD src, dst, op, alpha_func, alpha_ref, address;
+};
+
+void ApplyState(IDirect3DDevice9* device, const SceneState& s) {
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, s.alpha_test);
+    device->SetRenderState(D3DRS_ALPHAFUNC, s.alpha_func);
+    device->SetRenderState(D3DRS_ALPHAREF, s.alpha_ref);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, s.blend);
+    device->SetRenderState(D3DRS_SRCBLEND, s.src);
+    device->SetRenderState(D3DRS_DESTBLEND, s.dst);
+    device->SetRenderState(D3DRS_BLENDOP, s.op);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, s.address);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, s.address);
+    device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0x80FF00FF);
+    if (s.textured) {
+        device->SetTextureStageState(0, D3DTSS_COLOROP, s.modulate ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, s.modulate ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    } else {
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    }
+}
+
+TEST_F(FastPathTest, RandomQuadsGiveTheGenericPathsPixels) {
+    MakeDevice(64, 64);
+    std::mt19937 rng(20240611);
+    auto pick = [&](auto... v) {
+        const std::array<std::common_type_t<decltype(v)...>, sizeof...(v)> a{v...};
+        return a[rng() % a.size()];
+    };
+    std::uniform_real_distribution<float> pos(-12.0f, 70.0f), frac(-1.0f, 2.0f);
+    uint64_t fast_before = d3d9::FastPathQuadCount();
+    for (int round = 0; round < 60; ++round) {
+        SceneState s{pick(D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DFMT_X1R5G5B5),
+                     pick(D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_R5G6B5),
+                     rng() % 4 != 0,
+                     rng() % 2 == 0,
+                     rng() % 2 == 0,
+                     rng() % 2 == 0,
+                     pick(D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO),
+                     pick(D3DBLEND_INVSRCALPHA, D3DBLEND_ONE, D3DBLEND_SRCCOLOR, D3DBLEND_ZERO),
+                     pick(D3DBLENDOP_ADD, D3DBLENDOP_ADD, D3DBLENDOP_REVSUBTRACT),
+                     pick(D3DCMP_GREATER, D3DCMP_GREATEREQUAL, D3DCMP_LESS, D3DCMP_NOTEQUAL),
+                     DWORD(rng() % 256),
+                     pick(D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_MIRROR, D3DTADDRESS_BORDER)};
+        UINT tw = 1 + rng() % 24, th = 1 + rng() % 24;
+        std::vector<uint32_t> texels(tw * th);
+        for (auto& t : texels) t = rng();
+        IDirect3DTexture9* rt = MakeTarget(64, 64, D3DFORMAT(s.target_format));
+        IDirect3DTexture9* tex = MakeTexture(tw, th, D3DFORMAT(s.texture_format), texels);
+        // A few quads per round, with whole, half and arbitrary coordinates and mirrored orientation.
+        struct Quad {
+            float x0, y0, x1, y1, u0, v0, u1, v1;
+            D3DCOLOR color;
+        };
+        std::vector<Quad> quads;
+        for (int q = 0; q < 4; ++q) {
+            float x0 = pos(rng), y0 = pos(rng), x1 = pos(rng), y1 = pos(rng);
+            if (rng() % 2)
+                x0 = std::floor(x0) - 0.5f, y0 = std::floor(y0) - 0.5f, x1 = std::floor(x1) - 0.5f,
+                y1 = std::floor(y1) - 0.5f;
+            quads.push_back({x0, y0, x1, y1, frac(rng), frac(rng), frac(rng), frac(rng), rng()});
+        }
+        std::vector<uint32_t> results[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            d3d9::SetFastPathsEnabled(fast == 1);
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x5A3C7E91, 1.0f, 0);
+            ApplyState(device, s);
+            device->SetTexture(0, s.textured ? tex : nullptr);
+            for (const auto& q : quads) DrawQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, q.color);
+            results[fast] = ReadTarget();
+        }
+        ASSERT_EQ(results[0], results[1]) << "round " << round;
+        device->SetTexture(0, nullptr);
+        tex->Release();
+        rt->Release();
+    }
+    EXPECT_GT(d3d9::FastPathQuadCount() - fast_before, 200u);
+}
+
+TEST_F(FastPathTest, SameSceneUnderEveryCapabilityProfile) {
+    std::vector<D3D9CapabilityProfile> profiles(4);
+    profiles[1].pixel_shader_version = D3DPS_VERSION(2, 0);
+    profiles[1].vertex_shader_version = D3DVS_VERSION(2, 0);
+    profiles[2].tss_arg_temp = true;
+    profiles[2].simultaneous_render_targets = 4;
+    profiles[3].nonpow2_conditional = false;
+    profiles[3].max_texture_width = profiles[3].max_texture_height = 256;
+    profiles[3].desktop_format = D3DFMT_R5G6B5;
+    std::vector<uint32_t> first;
+    for (const auto& p : profiles) {
+        D3D9SetCapabilityProfile(p);
+        MakeDevice(32, 32, D3DFMT_X8R8G8B8);
+        std::vector<uint32_t> texels(16 * 16);
+        for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint32_t(i * 0x9E3779B9u);
+        IDirect3DTexture9* tex = MakeTexture(16, 16, D3DFMT_A8R8G8B8, texels);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
+        device->SetTexture(0, tex);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+        device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        device->SetRenderState(D3DRS_ALPHAREF, 16);
+        DrawQuad(-0.5f, -0.5f, 15.5f, 15.5f, 0, 0, 1, 1, 0xFFFFFFFF);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        DrawQuad(5.5f, 7.5f, 29.5f, 31.5f, 0, 0, 1.5f, 1.5f, 0xC0FF8040);
+        auto px = ReadTarget();
+        if (first.empty())
+            first = px;
+        else
+            EXPECT_EQ(px, first);
+        device->SetTexture(0, nullptr);
+        tex->Release();
+        device->Release();
+        device = nullptr;
+        d3d->Release();
+        d3d = nullptr;
+    }
+}
+
+}  // namespace
+}  // namespace d3d9_test
