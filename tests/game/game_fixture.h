@@ -19,6 +19,9 @@
 #include "tests/game/byte_files.h"
 #include "tests/game/recording_library.h"
 
+// DirectInput key codes the tests press.
+constexpr int kKeyEscape = 1, kKeyEnter = 28, kKeySpace = 57, kKeyF2 = 60, kKeyF4 = 62, kKeyRight = 205;
+
 inline void ResetGame() {
     DeleteAllTasks();
     ClearDrawLayers();

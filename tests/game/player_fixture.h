@@ -13,6 +13,9 @@
 #include "game/sound_text/sound_effects.h"
 #include "tests/game/game_fixture.h"
 
+// The input bits of the directions.
+constexpr uint32_t kLeft = kInputLeft, kRight = kInputRight, kUp = kInputUp, kDown = kInputDown;
+
 class PlayerTest : public GameTest {
   protected:
     static constexpr int kSoundBase = 1000;

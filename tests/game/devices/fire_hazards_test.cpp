@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kFireGraphic = 41, kUfoGraphic = 42;
+constexpr int kFireGraphic = 41, kUfoSheet = 42;
 constexpr int kEmitterType = 37;
 
 class FireHazardTest : public SceneTest {
@@ -32,7 +32,7 @@ class FireHazardTest : public SceneTest {
         map_.Clear();
         map_.width = 40;
         map_.height = 20;
-        map_.graphics = new MapGraphicEntry[2]{{"fire", kFireGraphic}, {"ufo", kUfoGraphic}};
+        map_.graphics = new MapGraphicEntry[2]{{"fire", kFireGraphic}, {"ufo", kUfoSheet}};
         map_.graphicCount = 2;
         map_.layers = new LayerData[1];
         map_.layerCount = 1;
@@ -304,7 +304,7 @@ TEST_F(FireHazardTest, FireShotFallsAndRaisesAPillarWhereItLands) {
     auto* shot = dynamic_cast<FirePillarBulletTask*>(made);
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->group, kGroupHarmful);
-    EXPECT_EQ(shot->graphic, kUfoGraphic);
+    EXPECT_EQ(shot->graphic, kUfoSheet);
     EXPECT_EQ((std::vector<int>{shot->srcX, shot->srcY, shot->w, shot->h, shot->boxX, shot->boxY, shot->boxW,
                                 shot->drawLayer}),
               (std::vector<int>{40, 180, 20, 20, 10, 10, 4, 14}));
@@ -332,7 +332,7 @@ TEST_F(FireHazardTest, FireShotFallsAndRaisesAPillarWhereItLands) {
     ASSERT_EQ(pillars.size(), 1u);
     EXPECT_EQ(pillars[0]->x, static_cast<int>(landedFrom));
     EXPECT_EQ(pillars[0]->y, 240.0);
-    EXPECT_EQ(pillars[0]->graphic, kUfoGraphic);
+    EXPECT_EQ(pillars[0]->graphic, kUfoSheet);
     EXPECT_EQ(CountPlayed(kSeFire2), 1);
     EXPECT_TRUE(TasksOf<SlideSmorkTask>(kGroupNoCollision).empty());
 }

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kUfoGraphic = 42;
+constexpr int kBossSheet = 42;
 
 class UfoBossTest : public SceneTest {
   protected:
@@ -39,7 +39,7 @@ class UfoBossTest : public SceneTest {
         map_.kind = kBossMapKind;
         map_.graphics = new MapGraphicEntry[1]{};
         std::snprintf(map_.graphics[0].name, kMapNameLength, "ufo");
-        map_.graphics[0].graphic = kUfoGraphic;
+        map_.graphics[0].graphic = kBossSheet;
         map_.graphicCount = 1;
         map_.layers = new LayerData[1];
         map_.layerCount = 1;
@@ -112,7 +112,7 @@ TEST_F(UfoBossTest, PilotSpawnsFromItsMapRecordAndBringsItsCraft) {
     EXPECT_EQ(pilot.type, 38);
     EXPECT_EQ(pilot.x, 120.0);
     EXPECT_EQ(pilot.w, 40);
-    EXPECT_EQ(pilot.graphic, kUfoGraphic);
+    EXPECT_EQ(pilot.graphic, kBossSheet);
     EXPECT_EQ(pilot.srcX, 0);
     EXPECT_EQ(pilot.srcY, 100);
     EXPECT_EQ(pilot.flip, 1);
@@ -127,7 +127,7 @@ TEST_F(UfoBossTest, PilotSpawnsFromItsMapRecordAndBringsItsCraft) {
     EXPECT_EQ(ufo.x, 260.0);
     EXPECT_EQ(ufo.y, 120.0);
     EXPECT_EQ(ufo.health, 3);
-    EXPECT_EQ(ufo.graphic, kUfoGraphic);
+    EXPECT_EQ(ufo.graphic, kBossSheet);
     EXPECT_EQ(ufo.shape, kShapeCircle);
     EXPECT_EQ(ufo.boxW, 30);
     EXPECT_EQ(ufo.speedCap, 7.5);
@@ -777,7 +777,7 @@ TEST_F(UfoBossTest, DestroyedUfoFliesOffFadesTheMusicAndCrashesAtTheArenaEnd) {
         EXPECT_EQ(piece.y, static_cast<int>(crashY) + expected[i].dy) << i;
         EXPECT_EQ(piece.real1, expected[i].vx);
         EXPECT_EQ(piece.real2, expected[i].vy);
-        EXPECT_EQ(piece.graphic, kUfoGraphic);
+        EXPECT_EQ(piece.graphic, kBossSheet);
         EXPECT_EQ(piece.srcY, 60);
         EXPECT_EQ(piece.drawLayer, 2);
         EXPECT_TRUE(piece.srcX == 180 || piece.srcX == 190 || piece.srcX == 200 || piece.srcX == 210)
@@ -833,9 +833,9 @@ TEST_F(UfoBossTest, DrawsHullHatchAndCockpitRedWhileInvulnerable) {
         if (invulnerable) expectedNames.insert(expectedNames.begin(), "SetBright");
         EXPECT_EQ(names, expectedNames);
         const auto parts = recording::Named("DrawImagePart");
-        EXPECT_EQ(parts[0].args, (std::vector<int64_t>{150, 100, 0, 0, 120, 50, kUfoGraphic, 1, 0}));
-        EXPECT_EQ(parts[1].args, (std::vector<int64_t>{180, 120, 120, 80, 60, 30, kUfoGraphic, 1, 0}));
-        EXPECT_EQ(parts[2].args, (std::vector<int64_t>{170, 98, 20, 78, 80, 12, kUfoGraphic, 1, 0}));
+        EXPECT_EQ(parts[0].args, (std::vector<int64_t>{150, 100, 0, 0, 120, 50, kBossSheet, 1, 0}));
+        EXPECT_EQ(parts[1].args, (std::vector<int64_t>{180, 120, 120, 80, 60, 30, kBossSheet, 1, 0}));
+        EXPECT_EQ(parts[2].args, (std::vector<int64_t>{170, 98, 20, 78, 80, 12, kBossSheet, 1, 0}));
         const auto brights = recording::Named("SetBright");
         if (invulnerable) {
             EXPECT_EQ(brights.front().args, (std::vector<int64_t>{255, 0, 0}));

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kKeyEscape = 1, kKeyF2 = 60, kKeyF4 = 62, kKeyRight = 205, kKeySpace = 57;
 
 template <class T>
 T* FindTask(int group) {

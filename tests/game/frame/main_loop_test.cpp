@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr int kKeyEscape = 1;
-constexpr int kKeyEnter = 28;
-constexpr int kKeySpace = 57;
-constexpr int kKeyF2 = 60;
 constexpr uint32_t kStart = 128;
 
 class MainLoopTest : public GameTest {

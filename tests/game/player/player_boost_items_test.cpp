@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr uint32_t kLeft = kInputLeft, kRight = kInputRight, kUp = kInputUp;
 
 uint32_t BoostKey() {
     return static_cast<uint32_t>(keyConfig.padBoost);

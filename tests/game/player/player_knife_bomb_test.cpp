@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kDown = kInputDown;
 
 uint32_t Attack() {
     return static_cast<uint32_t>(keyConfig.padAttack);

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr uint32_t kDown = kInputDown, kLeft = kInputLeft, kRight = kInputRight, kUp = kInputUp;
 
 class PlayerMovementTest : public PlayerTest {
   protected:

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr uint32_t kLeft = kInputLeft, kRight = kInputRight, kUp = kInputUp;
 
 // Floor along row 10 (top y 200), a ceiling along row 4 (bottom y 100), a wall in column 5 (x 100-119)
 // and one in column 10 (x 200-219), rows 5 to 9.

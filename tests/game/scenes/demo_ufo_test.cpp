@@ -11,12 +11,6 @@
 
 namespace {
 
-double Unbits(int64_t bits) {
-    double value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 class DemoUfoTest : public StoryTest {
   protected:
     void SetUp() override {

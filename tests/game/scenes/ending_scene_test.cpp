@@ -23,12 +23,6 @@
 
 namespace {
 
-double Unbits(int64_t bits) {
-    double value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 class EndingSceneTest : public StoryTest {
   protected:
     void SetUp() override {

@@ -33,6 +33,13 @@ inline int ShiftJisCharacters(const std::string& text) {
     return static_cast<int>(ConvertText("CP932", "UTF-32LE", text).size() / 4);
 }
 
+// A double sent through the recording's integer arguments, back.
+inline double Unbits(int64_t bits) {
+    double value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
 constexpr int kDemoGraphic = 301;
 constexpr int kUfoGraphic = 302;
 constexpr int kTwiggerGraphic = 303;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kKeyF4 = 62;
 
 class TitleTest : public SceneTest {
   protected:
