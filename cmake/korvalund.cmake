@@ -33,10 +33,16 @@ endfunction()
 # Tests in <dir>/live/ run the real library and platform (no test doubles) in an executable of their own.
 function(korvalund_live_test_folder label dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/live/*_test.cpp")
+  # They play whole replays: ctest starts them first, so that none of them is left running alone at the end.
+  set(test_cost 1000)
   korvalund_test_executable(${label}_live_tests ${label} ${dir} "${srcs}" ${ARGN})
 endfunction()
 
+# test_cost (from the caller's scope, 0 when unset): ctest's start order, highest first.
 function(korvalund_test_executable target label dir srcs)
+  if(NOT test_cost)
+    set(test_cost 0)
+  endif()
   if(NOT srcs)
     return()
   endif()
@@ -53,12 +59,18 @@ function(korvalund_test_executable target label dir srcs)
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endif()
+  # The tests' own code is checks and set-up: -O1 compiles it in about half the time of -O2, and the
+  # library they test keeps the build's optimisation.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  # Position-dependent: a position-independent executable relocates itself at every start, and each test
+  # is a process of its own (for a sanitized test binary that was half of a short test's time).
+  target_link_options(${target} PRIVATE -no-pie)
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     KORVALUND_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KORVALUND_TEST_DIR="${dir}")
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${label}
+    PROPERTIES LABELS ${label} COST ${test_cost}
     DISCOVERY_TIMEOUT 60)
 endfunction()
