@@ -42,7 +42,7 @@ struct Controls {
     std::vector<std::string> trace;
 };
 
-Controls& State() {
+Controls& TheControls() {
     static Controls controls;
     return controls;
 }
@@ -74,87 +74,87 @@ D3D9CapabilityProfile D3D9DefaultCapabilityProfile() {
 }
 
 void D3D9SetCapabilityProfile(const D3D9CapabilityProfile& profile) {
-    std::lock_guard lock(State().mutex);
-    State().profile = profile;
+    std::lock_guard lock(TheControls().mutex);
+    TheControls().profile = profile;
 }
 
 D3D9CapabilityProfile D3D9GetCapabilityProfile() {
-    std::lock_guard lock(State().mutex);
-    return State().profile;
+    std::lock_guard lock(TheControls().mutex);
+    return TheControls().profile;
 }
 
 void D3D9SetExAvailable(bool available) {
     {
-        std::lock_guard lock(State().mutex);
-        State().ex_available = available;
+        std::lock_guard lock(TheControls().mutex);
+        TheControls().ex_available = available;
     }
     EnsurePlatformModulesRegistered();
     SetPlatformExportAbsent("d3d9.dll", "Direct3DCreate9Ex", !available);
 }
 
 bool D3D9ExAvailable() {
-    std::lock_guard lock(State().mutex);
-    return State().ex_available;
+    std::lock_guard lock(TheControls().mutex);
+    return TheControls().ex_available;
 }
 
 void D3D9SetVerticalBlankJitter(bool jitter) {
-    std::lock_guard lock(State().mutex);
-    State().vertical_blank_jitter = jitter;
+    std::lock_guard lock(TheControls().mutex);
+    TheControls().vertical_blank_jitter = jitter;
 }
 
 bool D3D9VerticalBlankJitter() {
-    std::lock_guard lock(State().mutex);
-    return State().vertical_blank_jitter;
+    std::lock_guard lock(TheControls().mutex);
+    return TheControls().vertical_blank_jitter;
 }
 
 void D3D9SetDeviceLost(bool lost) {
     {
-        std::lock_guard lock(State().mutex);
-        State().device_lost = lost;
+        std::lock_guard lock(TheControls().mutex);
+        TheControls().device_lost = lost;
     }
     if (lost) d3d9::LoseAllDevices();
 }
 
 bool D3D9DeviceLostSwitch() {
-    std::lock_guard lock(State().mutex);
-    return State().device_lost;
+    std::lock_guard lock(TheControls().mutex);
+    return TheControls().device_lost;
 }
 
 void D3D9FailCreation(const std::string& method, int count) {
-    std::lock_guard lock(State().mutex);
+    std::lock_guard lock(TheControls().mutex);
     if (count == 0)
-        State().failures.erase(method);
+        TheControls().failures.erase(method);
     else
-        State().failures[method] = count;
+        TheControls().failures[method] = count;
 }
 
 bool D3D9TakeCreationFailure(const char* method) {
     if (IsPlatformCallFailing(method)) return true;
-    std::lock_guard lock(State().mutex);
-    auto found = State().failures.find(method);
-    if (found == State().failures.end()) return false;
-    if (found->second > 0 && --found->second == 0) State().failures.erase(found);
+    std::lock_guard lock(TheControls().mutex);
+    auto found = TheControls().failures.find(method);
+    if (found == TheControls().failures.end()) return false;
+    if (found->second > 0 && --found->second == 0) TheControls().failures.erase(found);
     return true;
 }
 
 void D3D9SetTraceEnabled(bool enabled) {
-    std::lock_guard lock(State().mutex);
-    State().trace_enabled = enabled;
+    std::lock_guard lock(TheControls().mutex);
+    TheControls().trace_enabled = enabled;
 }
 
 bool D3D9TraceEnabled() {
-    std::lock_guard lock(State().mutex);
-    return State().trace_enabled;
+    std::lock_guard lock(TheControls().mutex);
+    return TheControls().trace_enabled;
 }
 
 std::vector<std::string> D3D9TakeTrace() {
-    std::lock_guard lock(State().mutex);
-    return std::exchange(State().trace, {});
+    std::lock_guard lock(TheControls().mutex);
+    return std::exchange(TheControls().trace, {});
 }
 
 void d3d9::AppendTrace(std::string line) {
-    std::lock_guard lock(State().mutex);
-    State().trace.push_back(std::move(line));
+    std::lock_guard lock(TheControls().mutex);
+    TheControls().trace.push_back(std::move(line));
 }
 
 D3D9PresentedPicture D3D9GetPresentedPicture() {
@@ -163,14 +163,14 @@ D3D9PresentedPicture D3D9GetPresentedPicture() {
 
 void D3D9ResetControls() {
     {
-        std::lock_guard lock(State().mutex);
-        State().profile = D3D9DefaultCapabilityProfile();
-        State().ex_available = false;
-        State().device_lost = false;
-        State().trace_enabled = false;
-        State().vertical_blank_jitter = false;
-        State().failures.clear();
-        State().trace.clear();
+        std::lock_guard lock(TheControls().mutex);
+        TheControls().profile = D3D9DefaultCapabilityProfile();
+        TheControls().ex_available = false;
+        TheControls().device_lost = false;
+        TheControls().trace_enabled = false;
+        TheControls().vertical_blank_jitter = false;
+        TheControls().failures.clear();
+        TheControls().trace.clear();
     }
     EnsurePlatformModulesRegistered();
     SetPlatformExportAbsent("d3d9.dll", "Direct3DCreate9Ex", true);

@@ -12,7 +12,7 @@ struct ActivationState {
     UINT foreground_lock_timeout = 200000;
 };
 
-ActivationState& State() {
+ActivationState& Activation() {
     static ActivationState state;
     return state;
 }
@@ -47,7 +47,7 @@ bool IsMinimized(HWND window) {
 }
 
 void MoveFocus(HWND window) {
-    ActivationState& state = State();
+    ActivationState& state = Activation();
     HWND old = state.focus;
     if (old == window) return;
     state.focus = window;
@@ -58,7 +58,7 @@ void MoveFocus(HWND window) {
 }  // namespace
 
 void ActivateWindow(HWND window) {
-    ActivationState& state = State();
+    ActivationState& state = Activation();
     if (!IsTopLevelOfProcess(window) || state.active == window) return;
     HWND old = state.active;
     state.active = window;
@@ -73,7 +73,7 @@ void ActivateWindow(HWND window) {
 }
 
 void DeactivateApplication() {
-    ActivationState& state = State();
+    ActivationState& state = Activation();
     HWND old = state.active;
     state.active = nullptr;
     if (old && IsWindow(old)) SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, 0);
@@ -85,17 +85,17 @@ void DeactivateApplication() {
 }
 
 void ForgetActivation(HWND window) {
-    ActivationState& state = State();
+    ActivationState& state = Activation();
     if (state.active == window) DeactivateApplication();
     if (state.focus == window) state.focus = nullptr;
 }
 
 void ResetActivationForTests() {
-    State() = ActivationState{};
+    Activation() = ActivationState{};
 }
 
 HWND WINAPI GetForegroundWindow() {
-    return State().active;
+    return Activation().active;
 }
 
 BOOL WINAPI SetForegroundWindow(HWND window) {
@@ -106,22 +106,22 @@ BOOL WINAPI SetForegroundWindow(HWND window) {
 }
 
 HWND WINAPI GetActiveWindow() {
-    return State().active;
+    return Activation().active;
 }
 
 HWND WINAPI SetActiveWindow(HWND window) {
-    HWND old = State().active;
+    HWND old = Activation().active;
     if (!IsTopLevelOfProcess(window)) return nullptr;
     ActivateWindow(window);
     return old;
 }
 
 HWND WINAPI GetFocus() {
-    return State().focus;
+    return Activation().focus;
 }
 
 HWND WINAPI SetFocus(HWND window) {
-    HWND old = State().focus;
+    HWND old = Activation().focus;
     if (window && !IsWindow(window)) return nullptr;
     MoveFocus(window);
     return old;
@@ -139,5 +139,5 @@ BOOL WINAPI AttachThreadInput(DWORD, DWORD, BOOL) {
 }
 
 UINT& ForegroundLockTimeout() {
-    return State().foreground_lock_timeout;
+    return Activation().foreground_lock_timeout;
 }

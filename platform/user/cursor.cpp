@@ -22,7 +22,7 @@ HICON ApplicationIcon() {
     return reinterpret_cast<HICON>(static_cast<uintptr_t>(0x10005));
 }
 
-CursorState& State() {
+CursorState& Cursor() {
     static CursorState* state = [] {
         auto* fresh = new CursorState;
         fresh->current = ArrowCursor();
@@ -46,7 +46,7 @@ HICON WINAPI LoadIconA(HINSTANCE, LPCSTR name) {
 }
 
 int WINAPI ShowCursor(BOOL show) {
-    CursorState& state = State();
+    CursorState& state = Cursor();
     std::lock_guard lock(state.mutex);
     state.display_count += show ? 1 : -1;
     ApplyVisibility(state);
@@ -54,7 +54,7 @@ int WINAPI ShowCursor(BOOL show) {
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-    CursorState& state = State();
+    CursorState& state = Cursor();
     std::lock_guard lock(state.mutex);
     HCURSOR old = state.current;
     state.current = cursor;
@@ -63,7 +63,7 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor) {
 }
 
 BOOL WINAPI ClipCursor(const RECT* rect) {
-    CursorState& state = State();
+    CursorState& state = Cursor();
     std::lock_guard lock(state.mutex);
     state.clipped = rect != nullptr;
     if (rect) state.clip = *rect;
@@ -73,7 +73,7 @@ BOOL WINAPI ClipCursor(const RECT* rect) {
 
 BOOL WINAPI GetClipCursor(LPRECT rect) {
     if (!rect) return FALSE;
-    CursorState& state = State();
+    CursorState& state = Cursor();
     std::lock_guard lock(state.mutex);
     if (state.clipped) {
         *rect = state.clip;

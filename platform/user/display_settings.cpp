@@ -16,7 +16,7 @@ struct DisplayState {
     std::optional<DisplayModeInfo> changed;
 };
 
-DisplayState& State() {
+DisplayState& Display() {
     static DisplayState* state = new DisplayState;
     return *state;
 }
@@ -94,15 +94,15 @@ std::vector<DisplayModeInfo> DisplayModes() {
 
 DisplayModeInfo CurrentDisplayMode() {
     {
-        std::lock_guard lock(State().mutex);
-        if (State().changed) return *State().changed;
+        std::lock_guard lock(Display().mutex);
+        if (Display().changed) return *Display().changed;
     }
     return DesktopMode();
 }
 
 void ResetDisplayModeForTests() {
-    std::lock_guard lock(State().mutex);
-    State().changed.reset();
+    std::lock_guard lock(Display().mutex);
+    Display().changed.reset();
 }
 
 BOOL WINAPI EnumDisplaySettingsA(LPCSTR, DWORD modeNumber, LPDEVMODEA mode) {
@@ -127,10 +127,10 @@ LONG WINAPI ChangeDisplaySettingsA(LPDEVMODEA mode, DWORD flags) {
     if (flags & CDS_TEST) return DISP_CHANGE_SUCCESSFUL;
     DisplayModeInfo desktop = DesktopMode();
     {
-        std::lock_guard lock(State().mutex);
+        std::lock_guard lock(Display().mutex);
         bool is_desktop = after && after->width == desktop.width && after->height == desktop.height &&
                           after->bits == desktop.bits;
-        State().changed = is_desktop ? std::nullopt : after;
+        Display().changed = is_desktop ? std::nullopt : after;
     }
     AnnounceDisplayChange(before, CurrentDisplayMode());
     return DISP_CHANGE_SUCCESSFUL;

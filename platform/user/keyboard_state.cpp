@@ -12,7 +12,7 @@ struct KeyboardState {
     uint8_t keys[256] = {};
 };
 
-KeyboardState& State() {
+KeyboardState& Keyboard() {
     static KeyboardState* state = new KeyboardState;
     return *state;
 }
@@ -29,8 +29,8 @@ void FollowPair(uint8_t* keys, uint8_t neutral, uint8_t left, uint8_t right) {
 }  // namespace
 
 bool SetVirtualKeyDown(uint8_t virtual_key, bool down) {
-    std::lock_guard lock(State().mutex);
-    uint8_t* keys = State().keys;
+    std::lock_guard lock(Keyboard().mutex);
+    uint8_t* keys = Keyboard().keys;
     bool was_down = (keys[virtual_key] & 0x80) != 0;
     SetKey(keys, virtual_key, down);
     FollowPair(keys, VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
@@ -40,29 +40,29 @@ bool SetVirtualKeyDown(uint8_t virtual_key, bool down) {
 }
 
 bool IsVirtualKeyDown(uint8_t virtual_key) {
-    std::lock_guard lock(State().mutex);
-    return (State().keys[virtual_key] & 0x80) != 0;
+    std::lock_guard lock(Keyboard().mutex);
+    return (Keyboard().keys[virtual_key] & 0x80) != 0;
 }
 
 void ResetKeyboardStateForTests() {
-    std::lock_guard lock(State().mutex);
-    std::memset(State().keys, 0, sizeof(State().keys));
+    std::lock_guard lock(Keyboard().mutex);
+    std::memset(Keyboard().keys, 0, sizeof(Keyboard().keys));
 }
 
 BOOL WINAPI GetKeyboardState(LPBYTE keyState) {
     if (!keyState) return FALSE;
-    std::lock_guard lock(State().mutex);
-    std::memcpy(keyState, State().keys, 256);
+    std::lock_guard lock(Keyboard().mutex);
+    std::memcpy(keyState, Keyboard().keys, 256);
     return TRUE;
 }
 
 SHORT WINAPI GetKeyState(int virtualKey) {
-    std::lock_guard lock(State().mutex);
-    uint8_t key = State().keys[virtualKey & 0xFF];
+    std::lock_guard lock(Keyboard().mutex);
+    uint8_t key = Keyboard().keys[virtualKey & 0xFF];
     return static_cast<SHORT>(((key & 0x80) ? 0x8000 : 0) | (key & 0x01));
 }
 
 SHORT WINAPI GetAsyncKeyState(int virtualKey) {
-    std::lock_guard lock(State().mutex);
-    return (State().keys[virtualKey & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
+    std::lock_guard lock(Keyboard().mutex);
+    return (Keyboard().keys[virtualKey & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
 }

@@ -117,8 +117,8 @@ void SendFrame(int64_t frame) {
                        GetColorDepth()};
     std::vector<uint8_t> levels;
     if (drawTarget > 0) {
-        for (int level : ReadPictureLevels(drawTarget, kPictureWidth, kPictureHeight))
-            levels.push_back(uint8_t(level));
+        const std::vector<int> read = ReadPictureLevels(drawTarget, kPictureWidth, kPictureHeight);
+        levels.assign(read.begin(), read.end());
         if (!levels.empty()) header.width = kPictureWidth, header.height = kPictureHeight;
     }
     WriteAll(&header, sizeof header);

@@ -14,6 +14,7 @@ inline std::vector<int> ReadPictureLevels(int graphic, int width, int height) {
     SoftImage image{};
     if (LockBackBuffer(&whole, &image, graphic, 1, 0) != 0 || image.pixels == nullptr) return levels;
     const ColorFormat& f = image.format;
+    levels.reserve(size_t(width) * size_t(height) * 3);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint32_t value = 0;
