@@ -27,7 +27,7 @@ void PaintPresentedPicture(HWND window, int width, int height, const uint8_t* pi
     }
     if (!dest.Empty()) {
         const StretchSource rows{pixels, dest.Width(), dest.Height(), pitch};
-        const StretchTarget into{picture.pixels.data(), width, height};
+        const StretchTarget into{picture.pixels.data(), width, height, width};
         StretchPicture(rows, RECT{dest.left, dest.top, dest.right, dest.bottom}, into, 0xFF000000u);
     }
     ++picture.present_count;
