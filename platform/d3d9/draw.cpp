@@ -114,12 +114,29 @@ class Assembler {
             if (!s.empty()) RasterizePoint(call_.raster, s[0]);
     }
 
+    // Whether the fast paths may take the call's quads: a multisampled target's triangles are covered
+    // sample by sample.
+    bool QuadsAllowed() const {
+        return processor_.pretransformed() && FastPathsEnabled() && !call_.raster.multisampled;
+    }
+
+    // The one-to-one copies among the quads from position `first` on, taken straight from their
+    // vertices as long as they follow one another; returns how many there were, of `quads` at most.
+    UINT CopyRun(UINT first, UINT quads) {
+        if (!QuadsAllowed()) return 0;
+        if (!copies_) copies_.emplace(call_);
+        const UINT taken =
+            copies_->DrawRun(vertices_, stride_, vertex_count_, indices_, index32_, first, quads);
+        fast_path_quads += taken;
+        return taken;
+    }
+
     // Six vertices of a quad (top left, top right, bottom left, bottom right, bottom left, top right)
-    // through the fast path, when they qualify. The last two must repeat the third and the second byte
-    // for byte, so the four corners are all it processes.
+    // through the fast path for the quads that are not copies (CopyRun took those), when they qualify.
+    // The last two must repeat the third and the second byte for byte, so the four corners are all it
+    // processes.
     bool Quad(UINT first) {
-        // A multisampled target's triangles are covered sample by sample.
-        if (!processor_.pretransformed() || !FastPathsEnabled() || call_.raster.multisampled) return false;
+        if (!QuadsAllowed()) return false;
         const uint8_t* v[6];
         if (!indices_ && vertex_count_ >= 6 && first <= vertex_count_ - 6) {
             for (UINT k = 0; k < 6; ++k) v[k] = vertices_ + size_t(first + k) * stride_;
@@ -130,8 +147,6 @@ class Assembler {
                 v[k] = vertices_ + size_t(index) * stride_;
             }
         }
-        if (!copies_) copies_.emplace(call_);
-        if (copies_->Draw(v)) return ++fast_path_quads, true;
         const size_t size = size_t(call_.layout.size);
         if (std::memcmp(v[4], v[2], size) != 0 || std::memcmp(v[5], v[1], size) != 0) return false;
         ScreenVertex corners[4];
@@ -154,7 +169,7 @@ class Assembler {
     const void* indices_;
     bool index32_;
     std::unordered_map<UINT, ProcessedVertex> cache_;
-    std::optional<RectangleCopies> copies_;  // made at the first quad
+    std::optional<RectangleCopies> copies_;  // made at the first run of copies
     std::optional<AxisAlignedQuads> quads_;
 };
 
@@ -186,9 +201,14 @@ void DrawPrimitives(const DrawCall& call, D3DPRIMITIVETYPE type, UINT count, con
             break;
         case D3DPT_TRIANGLELIST:
             for (UINT i = 0; i + 2 < n;) {
-                if (i + 5 < n && a.Quad(i)) {
-                    i += 6;
-                    continue;
+                if (i + 5 < n) {
+                    // The copies from here on, then the quad they stopped at through the other paths.
+                    i += 6 * a.CopyRun(i, (n - i) / 6);
+                    if (i + 5 < n && a.Quad(i)) {
+                        i += 6;
+                        continue;
+                    }
+                    if (i + 2 >= n) break;
                 }
                 a.Triangle(i, i + 1, i + 2);
                 i += 3;

@@ -1,5 +1,6 @@
 // Presentation of a back buffer: the source rectangle stretched (point sampling) onto the destination
-// rectangle of the window's client area, shown through the host and kept readable for tests.
+// rectangle of the window's client area, written once into what the window shows (through the host) and
+// kept readable for tests.
 #pragma once
 
 #include "platform/d3d9/surface_store.h"

@@ -15,10 +15,28 @@
 
 namespace {
 
+constexpr uint32_t kBlack = 0xFF000000u;
+// Past this many separate parts the kept picture takes its own copy of them.
+constexpr size_t kMostSharedParts = 8;
+
 struct WindowPicture {
     std::vector<uint32_t> pixels;
     int width = 0;
     int height = 0;
+    // Presents went straight to the display since pixels were last brought up to date: the display holds
+    // the picture, pixels are behind it.
+    bool behind = false;
+};
+
+// The kept picture: its own pixels, and the parts of its window's picture that hold its pixels until
+// something other than a kept present changes them.
+struct KeptPicture {
+    bool exists = false;
+    HWND window = nullptr;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // empty: black
+    std::vector<RECT> shared;
 };
 
 struct HostState {
@@ -26,6 +44,7 @@ struct HostState {
     std::unique_ptr<HostBackend> backend;
     HostKind kind = HostKind::kHeadless;
     std::map<HWND, WindowPicture> pictures;
+    KeptPicture kept;
     std::deque<HostEvent> events;
     uint8_t dik_state[256] = {};
     InputScript script;
@@ -82,7 +101,7 @@ HostBackend& Backend() {
 void ResizePicture(WindowPicture* picture, int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    std::vector<uint32_t> resized(static_cast<size_t>(width) * height, 0xFF000000u);
+    std::vector<uint32_t> resized(static_cast<size_t>(width) * height, kBlack);
     int copy_width = std::min(width, picture->width);
     int copy_height = std::min(height, picture->height);
     for (int y = 0; y < copy_height; ++y)
@@ -95,6 +114,64 @@ void ResizePicture(WindowPicture* picture, int width, int height) {
 
 HostPicture ViewOf(WindowPicture& picture) {
     return HostPicture{picture.pixels.data(), picture.width, picture.height, picture.width};
+}
+
+bool IsEmpty(const RECT& rect) {
+    return rect.right <= rect.left || rect.bottom <= rect.top;
+}
+
+bool Contains(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+RECT ClipToPicture(const RECT& rect, const WindowPicture& picture) {
+    return RECT{std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0),
+                std::min<LONG>(rect.right, picture.width), std::min<LONG>(rect.bottom, picture.height)};
+}
+
+// Brings the host's copy of a window's picture up to date with what the display holds.
+void CatchUp(HostState& state, HWND window, WindowPicture& picture) {
+    if (!picture.behind) return;
+    picture.behind = false;
+    if (!state.backend->ReadDisplay(window, ViewOf(picture)))
+        std::fprintf(stderr, "korvalund: a window's picture could not be read back from its display\n");
+}
+
+// The kept picture takes its own copy of what it shares with the window's picture.
+void SettleKept(HostState& state, HWND window) {
+    KeptPicture& kept = state.kept;
+    if (kept.window != window || kept.shared.empty()) return;
+    std::vector<RECT> shared;
+    shared.swap(kept.shared);
+    auto found = state.pictures.find(window);
+    if (found == state.pictures.end()) return;
+    WindowPicture& picture = found->second;
+    // A change of size settles first, so the sizes agree.
+    if (picture.width != kept.width || picture.height != kept.height) return;
+    CatchUp(state, window, picture);
+    if (kept.pixels.empty()) kept.pixels.assign(static_cast<size_t>(kept.width) * kept.height, kBlack);
+    for (const RECT& part : shared)
+        for (int y = part.top; y < part.bottom; ++y) {
+            const size_t at = static_cast<size_t>(y) * kept.width + part.left;
+            std::memcpy(&kept.pixels[at], &picture.pixels[at], (part.right - part.left) * sizeof(uint32_t));
+        }
+}
+
+// A kept present into a window: the kept picture starts black unless it is that window's at its size.
+void KeepFor(KeptPicture& kept, HWND window, const WindowPicture& picture) {
+    if (kept.exists && kept.window == window && kept.width == picture.width && kept.height == picture.height)
+        return;
+    kept = KeptPicture{true, window, picture.width, picture.height, {}, {}};
+}
+
+void Share(HostState& state, HWND window, const RECT& part) {
+    std::vector<RECT>& shared = state.kept.shared;
+    for (const RECT& earlier : shared)
+        if (Contains(earlier, part)) return;
+    std::erase_if(shared, [&](const RECT& earlier) { return Contains(part, earlier); });
+    shared.push_back(part);
+    if (shared.size() > kMostSharedParts) SettleKept(state, window);
 }
 
 void QueueEvent(HostState& state, const HostEvent& event) {
@@ -166,7 +243,9 @@ bool HostCreateWindow(const HostWindowDesc& desc) {
 void HostDestroyWindow(HWND window) {
     HostState& state = State();
     std::lock_guard lock(state.mutex);
-    if (!state.pictures.erase(window)) return;
+    if (!state.pictures.count(window)) return;
+    SettleKept(state, window);
+    state.pictures.erase(window);
     Backend().DestroyWindow(window);
 }
 
@@ -185,8 +264,11 @@ void HostSetWindowGeometry(HWND window, int x, int y, int width, int height) {
     std::lock_guard lock(state.mutex);
     auto found = state.pictures.find(window);
     if (found == state.pictures.end()) return;
-    if (found->second.width != width || found->second.height != height)
+    if (found->second.width != width || found->second.height != height) {
+        SettleKept(state, window);
+        CatchUp(state, window, found->second);
         ResizePicture(&found->second, width, height);
+    }
     Backend().SetGeometry(window, x, y, std::max(width, 0), std::max(height, 0));
 }
 
@@ -196,8 +278,13 @@ void HostSetWindowShow(HWND window, HostShow show) {
 }
 
 void HostSetWindowFullScreen(HWND window, bool full_screen) {
-    std::lock_guard lock(State().mutex);
-    if (State().pictures.count(window)) Backend().SetFullScreen(window, full_screen);
+    HostState& state = State();
+    std::lock_guard lock(state.mutex);
+    auto found = state.pictures.find(window);
+    if (found == state.pictures.end()) return;
+    // The display's memory changes size with the window.
+    CatchUp(state, window, found->second);
+    Backend().SetFullScreen(window, full_screen);
 }
 
 void HostRaiseWindow(HWND window) {
@@ -210,6 +297,9 @@ bool HostLockPicture(HWND window, HostPicture* picture) {
     std::lock_guard lock(state.mutex);
     auto found = state.pictures.find(window);
     if (found == state.pictures.end()) return false;
+    // The lock may draw: the kept picture takes its copy first.
+    SettleKept(state, window);
+    CatchUp(state, window, found->second);
     *picture = ViewOf(found->second);
     return true;
 }
@@ -220,22 +310,75 @@ void HostUnlockPicture(HWND window, bool changed) {
     auto found = state.pictures.find(window);
     if (found == state.pictures.end() || !changed) return;
     Backend().Show(window, ViewOf(found->second));
+    found->second.behind = false;
 }
 
-bool HostPresent(HWND window, const void* pixels, int width, int height, int pitch_bytes, const RECT* dest,
-                 bool keep_alpha) {
-    if (!pixels || width <= 0 || height <= 0) return false;
+bool HostPresentFrame(HWND window, const RECT& dest, bool keep, HostFrameWriter write, void* context) {
     HostState& state = State();
     std::lock_guard lock(state.mutex);
     auto found = state.pictures.find(window);
     if (found == state.pictures.end()) return false;
     WindowPicture& picture = found->second;
-    const RECT target = dest ? *dest : RECT{0, 0, width, height};
-    const StretchSource source{static_cast<const uint8_t*>(pixels), width, height, pitch_bytes};
-    const StretchTarget into{picture.pixels.data(), picture.width, picture.height};
-    if (!StretchPicture(source, target, into, keep_alpha ? 0 : 0xFF000000u)) return false;
-    Backend().Show(window, ViewOf(picture));
+    if (keep)
+        KeepFor(state.kept, window, picture);
+    else
+        SettleKept(state, window);
+    const RECT part = ClipToPicture(dest, picture);
+    if (IsEmpty(part)) return true;
+    HostBackend& backend = Backend();
+    HostPicture display;
+    if (backend.OpenDisplay(window, picture.width, picture.height, part, &display)) {
+        write(context, display, part);
+        backend.CloseDisplay(window);
+        picture.behind = true;
+    } else {
+        CatchUp(state, window, picture);
+        write(context, ViewOf(picture), part);
+        backend.Show(window, ViewOf(picture));
+    }
+    if (keep) Share(state, window, part);
     return true;
+}
+
+bool HostPresent(HWND window, const void* pixels, int width, int height, int pitch_bytes, const RECT* dest,
+                 bool keep_alpha) {
+    if (!pixels || width <= 0 || height <= 0) return false;
+    struct Frame {
+        StretchSource source;
+        RECT dest;
+        uint32_t alpha_or;
+    } frame{{static_cast<const uint8_t*>(pixels), width, height, pitch_bytes},
+            dest ? *dest : RECT{0, 0, width, height},
+            keep_alpha ? 0 : kBlack};
+    if (IsEmpty(frame.dest)) return false;
+    // The stretch writes dest inside the picture, which is the part.
+    const auto write = [](void* context, const HostPicture& picture, const RECT&) {
+        const Frame& frame = *static_cast<const Frame*>(context);
+        StretchPicture(frame.source, frame.dest,
+                       {picture.pixels, picture.width, picture.height, picture.pitch}, frame.alpha_or);
+    };
+    return HostPresentFrame(window, frame.dest, false, write, &frame);
+}
+
+bool HostReadKeptPicture(HostKeptPicture* picture) {
+    HostState& state = State();
+    std::lock_guard lock(state.mutex);
+    KeptPicture& kept = state.kept;
+    if (!kept.exists) return false;
+    SettleKept(state, kept.window);
+    picture->window = kept.window;
+    picture->width = kept.width;
+    picture->height = kept.height;
+    if (kept.pixels.empty())
+        picture->pixels.assign(static_cast<size_t>(kept.width) * kept.height, kBlack);
+    else
+        picture->pixels = kept.pixels;
+    return true;
+}
+
+void HostClearKeptPicture() {
+    std::lock_guard lock(State().mutex);
+    State().kept = KeptPicture{};
 }
 
 bool HostReadPicture(HWND window, std::vector<uint32_t>* pixels, int* width, int* height) {
@@ -243,6 +386,7 @@ bool HostReadPicture(HWND window, std::vector<uint32_t>* pixels, int* width, int
     std::lock_guard lock(state.mutex);
     auto found = state.pictures.find(window);
     if (found == state.pictures.end()) return false;
+    CatchUp(state, window, found->second);
     return Backend().ReadBack(window, ViewOf(found->second), pixels, width, height);
 }
 

@@ -61,11 +61,35 @@ struct HostPicture {
 bool HostLockPicture(HWND window, HostPicture* picture);
 void HostUnlockPicture(HWND window, bool changed);
 
+// Writes a frame into the window's client area and shows it. write(context, picture, part) sets every pixel
+// of part (dest clipped to the client area, client coordinates) of picture, the window's client picture, and
+// nothing else. Where the window shows its picture in memory of its own (an SDL window surface of the
+// picture's size) picture is that memory, so the frame is copied once on its way to the display; the host's
+// own copy of the picture is then made only when something reads or changes it. keep: the kept picture
+// (below) takes the frame. False when the window is no host window; an empty part writes and shows nothing.
+using HostFrameWriter = void (*)(void* context, const HostPicture& picture, const RECT& part);
+bool HostPresentFrame(HWND window, const RECT& dest, bool keep, HostFrameWriter write, void* context);
+
 // Copies a 32-bit picture (0xXXRRGGBB rows, pitch in bytes) into the window's client area, stretched
 // (nearest pixel) to dest (client coordinates; null: at (0, 0) unscaled), clipped to the client area, and
 // shows it. keep_alpha keeps the source's alpha bytes (layered windows); otherwise alpha becomes 0xFF.
 bool HostPresent(HWND window, const void* pixels, int width, int height, int pitch_bytes, const RECT* dest,
                  bool keep_alpha = false);
+
+// The kept picture: what the presents made with keep showed, for readers such as tests (the Direct3D
+// stand-in's presented picture). It is the client picture of the window of the last such present, where
+// each present into that window and client size paints its part over what the earlier ones showed; a
+// present into another window or size starts it black (0xFF000000). The window's pixels are copied into it
+// only when it is read or before anything else changes them, so keeping costs a present nothing.
+struct HostKeptPicture {
+    HWND window = nullptr;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+// False when nothing was kept since the last clear.
+bool HostReadKeptPicture(HostKeptPicture* picture);
+void HostClearKeptPicture();
 
 // What the window shows, as 0xAARRGGBB pixels. The SDL host reads it back from its renderer.
 bool HostReadPicture(HWND window, std::vector<uint32_t>* pixels, int* width, int* height);

@@ -22,6 +22,18 @@ class HostBackend {
     virtual void Raise(HWND window) = 0;
     // Shows a window's picture.
     virtual void Show(HWND window, const HostPicture& picture) = 0;
+    // Presents straight into what the window shows: display becomes the shown memory as a width x height
+    // picture, which the caller writes part of before CloseDisplay shows it. Only where that memory holds
+    // the window's picture one to one (as the last Show or present left it), or part is all of it; false
+    // otherwise, and on hosts without such memory.
+    virtual bool OpenDisplay(HWND, int /*width*/, int /*height*/, const RECT& /*part*/,
+                             HostPicture* /*display*/) {
+        return false;
+    }
+    virtual void CloseDisplay(HWND) {}
+    // Copies the window's picture as the presents since OpenDisplay left it into picture (of the same size).
+    // False when the display holds no such picture.
+    virtual bool ReadDisplay(HWND, const HostPicture& /*picture*/) { return false; }
     // What the window shows, read back from the display where there is one.
     virtual bool ReadBack(HWND window, const HostPicture& picture, std::vector<uint32_t>* pixels, int* width,
                           int* height) = 0;

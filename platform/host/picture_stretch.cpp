@@ -12,7 +12,13 @@ uint32_t LoadPixel(const uint8_t* at) {
     return value;
 }
 
-void CopyRow(const uint8_t* in, uint32_t* out, int count, uint32_t alpha_or) {
+void GatherRow(const uint8_t* in, const int32_t* columns, uint32_t* out, int count, uint32_t alpha_or) {
+    for (int i = 0; i < count; ++i) out[i] = LoadPixel(in + 4 * static_cast<size_t>(columns[i])) | alpha_or;
+}
+
+}  // namespace
+
+void CopyPictureRow(const uint8_t* in, uint32_t* out, int count, uint32_t alpha_or) {
     if (alpha_or == 0) {
         std::memcpy(out, in, static_cast<size_t>(count) * sizeof(uint32_t));
         return;
@@ -29,12 +35,6 @@ void CopyRow(const uint8_t* in, uint32_t* out, int count, uint32_t alpha_or) {
     }
     for (; i < count; ++i) out[i] = LoadPixel(in + 4 * static_cast<size_t>(i)) | alpha_or;
 }
-
-void GatherRow(const uint8_t* in, const int32_t* columns, uint32_t* out, int count, uint32_t alpha_or) {
-    for (int i = 0; i < count; ++i) out[i] = LoadPixel(in + 4 * static_cast<size_t>(columns[i])) | alpha_or;
-}
-
-}  // namespace
 
 bool StretchPicture(const StretchSource& source, const RECT& dest, const StretchTarget& target,
                     uint32_t alpha_or) {
@@ -59,14 +59,14 @@ bool StretchPicture(const StretchSource& source, const RECT& dest, const Stretch
     int64_t previous_y = -1;
     for (int y = y0; y < y1; ++y) {
         const int64_t source_y = (y - int64_t{dest.top}) * source.height / dest_height;
-        uint32_t* out = target.pixels + static_cast<size_t>(y) * target.width + x0;
+        uint32_t* out = target.pixels + static_cast<size_t>(y) * target.pitch + x0;
         if (source_y == previous_y) {
             std::memcpy(out, previous, static_cast<size_t>(count) * sizeof(uint32_t));
             continue;
         }
         const uint8_t* row = source.bytes + source_y * source.pitch_bytes;
         if (unscaled)
-            CopyRow(row + 4 * (x0 - int64_t{dest.left}), out, count, alpha_or);
+            CopyPictureRow(row + 4 * (x0 - int64_t{dest.left}), out, count, alpha_or);
         else
             GatherRow(row, columns.data(), out, count, alpha_or);
         previous = out;

@@ -1,5 +1,6 @@
 // The SDL host: every window is an SDL window with a renderer and a streaming texture of its picture
-// where the renderer runs on a GPU, and shows its picture in its own window surface otherwise.
+// where the renderer runs on a GPU, and shows its picture in its own window surface otherwise (where a
+// present writes its frame straight into the surface when it can).
 #include <map>
 
 #include "platform/host/cp932_text.h"
@@ -16,6 +17,7 @@ struct SdlWindow {
     SDL_Texture* texture = nullptr;
     int texture_width = 0;
     int texture_height = 0;
+    WindowSurfacePicture surface;  // without a renderer
 };
 
 int HostButtonOf(Uint8 sdl_button) {
@@ -83,6 +85,11 @@ class SdlBackend : public HostBackend {
         SdlWindow* record = Find(window);
         if (!record || (sdl::GetWindowFlags(record->window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
         sdl::SetWindowPosition(record->window, x, y);
+        // SDL drops the window surface of a window whose size changes.
+        int shown_width = 0, shown_height = 0;
+        sdl::GetWindowSize(record->window, &shown_width, &shown_height);
+        if (shown_width != std::max(width, 1) || shown_height != std::max(height, 1))
+            record->surface.Release();
         sdl::SetWindowSize(record->window, std::max(width, 1), std::max(height, 1));
     }
 
@@ -105,8 +112,10 @@ class SdlBackend : public HostBackend {
     }
 
     void SetFullScreen(HWND window, bool full_screen) override {
-        if (SdlWindow* record = Find(window))
-            sdl::SetWindowFullscreen(record->window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SdlWindow* record = Find(window);
+        if (!record) return;
+        record->surface.Release();
+        sdl::SetWindowFullscreen(record->window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
 
     void Raise(HWND window) override {
@@ -117,10 +126,25 @@ class SdlBackend : public HostBackend {
         SdlWindow* record = Find(window);
         if (!record) return;
         if (!record->renderer) {
-            if (DrawOnWindowSurface(record->window, picture)) sdl::UpdateWindowSurface(record->window);
+            if (record->surface.Draw(record->window, picture)) sdl::UpdateWindowSurface(record->window);
             return;
         }
         if (Render(record, picture)) sdl::RenderPresent(record->renderer);
+    }
+
+    bool OpenDisplay(HWND window, int width, int height, const RECT& part, HostPicture* display) override {
+        SdlWindow* record = Find(window);
+        return record && !record->renderer &&
+               record->surface.Open(record->window, width, height, part, display);
+    }
+
+    void CloseDisplay(HWND window) override {
+        if (SdlWindow* record = Find(window)) record->surface.Close(record->window);
+    }
+
+    bool ReadDisplay(HWND window, const HostPicture& picture) override {
+        SdlWindow* record = Find(window);
+        return record && !record->renderer && record->surface.Read(picture);
     }
 
     bool ReadBack(HWND window, const HostPicture& picture, std::vector<uint32_t>* pixels, int* width,
@@ -231,7 +255,7 @@ class SdlBackend : public HostBackend {
 
     static bool ReadBackSurface(SdlWindow* record, const HostPicture& picture, std::vector<uint32_t>* pixels,
                                 int* width, int* height) {
-        SDL_Surface* surface = DrawOnWindowSurface(record->window, picture);
+        SDL_Surface* surface = record->surface.Draw(record->window, picture);
         if (!surface) return false;
         *width = surface->w;
         *height = surface->h;
@@ -269,6 +293,9 @@ class SdlBackend : public HostBackend {
         switch (sdl_event.type) {
             case SDL_WINDOWEVENT:
                 event.window = WindowOfId(sdl_event.window.windowID);
+                // SDL has dropped the window surface of a window that changed size.
+                if (sdl_event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    if (SdlWindow* record = Find(event.window)) record->surface.Release();
                 if (!TranslateWindowEvent(sdl_event.window, &event)) return;
                 break;
             case SDL_KEYDOWN:

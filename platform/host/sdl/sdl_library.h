@@ -10,7 +10,7 @@
 // clang-format off
 #define KORVALUND_SDL_FUNCTIONS(X) \
     X(InitSubSystem) X(QuitSubSystem) X(SetHint) X(GetError) X(free) \
-    X(CreateWindow) X(DestroyWindow) X(GetWindowID) X(GetWindowFlags) X(GetWindowPosition) \
+    X(CreateWindow) X(DestroyWindow) X(GetWindowID) X(GetWindowFlags) X(GetWindowPosition) X(GetWindowSize) \
     X(SetWindowPosition) X(SetWindowSize) X(SetWindowTitle) X(SetWindowFullscreen) X(SetWindowMouseRect) \
     X(ShowWindow) X(HideWindow) X(MinimizeWindow) X(RestoreWindow) X(RaiseWindow) X(GetDesktopDisplayMode) \
     X(CreateRenderer) X(DestroyRenderer) X(GetRendererOutputSize) X(RenderSetLogicalSize) \

@@ -14,6 +14,18 @@ SDL_Rect LogicalViewport(int window_width, int window_height, int width, int hei
     return SDL_Rect{(window_width - w) / 2, (window_height - h) / 2, w, h};
 }
 
+// 0xXXRRGGBB pixels of the picture's size that a present may write in place.
+bool TakesPicture(const SDL_Surface* surface, int width, int height) {
+    return surface && surface->format->format == SDL_PIXELFORMAT_RGB888 && surface->w == width &&
+           surface->h == height && surface->pitch % 4 == 0 && !SDL_MUSTLOCK(surface);
+}
+
+void CopyRows(const uint8_t* from, int from_pitch, uint8_t* to, int to_pitch, int width, int height) {
+    for (int y = 0; y < height; ++y)
+        std::memcpy(to + static_cast<size_t>(y) * to_pitch, from + static_cast<size_t>(y) * from_pitch,
+                    static_cast<size_t>(width) * 4);
+}
+
 }  // namespace
 
 bool RendererIsHardware(SDL_Renderer* renderer) {
@@ -48,4 +60,60 @@ SDL_Surface* DrawOnWindowSurface(SDL_Window* window, const HostPicture& picture)
                           : sdl::UpperBlitScaled(source, nullptr, surface, &viewport);
     sdl::FreeSurface(source);
     return drawn == 0 ? surface : nullptr;
+}
+
+SDL_Surface* WindowSurfacePicture::Draw(SDL_Window* window, const HostPicture& picture) {
+    SDL_Surface* surface = DrawOnWindowSurface(window, picture);
+    holding_ = TakesPicture(surface, picture.width, picture.height) ? surface : nullptr;
+    only_copy_ = false;
+    rescued_.clear();
+    return surface;
+}
+
+bool WindowSurfacePicture::Open(SDL_Window* window, int width, int height, const RECT& part,
+                                HostPicture* display) {
+    const bool whole = part.left <= 0 && part.top <= 0 && part.right >= width && part.bottom >= height;
+    if (!holding_ && !whole) return false;
+    SDL_Surface* surface = sdl::GetWindowSurface(window);
+    if (!TakesPicture(surface, width, height) || (surface != holding_ && !whole)) return false;
+    // A present of the whole picture replaces whatever was kept of the one before.
+    if (surface != holding_) rescued_.clear();
+    holding_ = surface;
+    *display = HostPicture{static_cast<uint32_t*>(surface->pixels), width, height, surface->pitch / 4};
+    return true;
+}
+
+void WindowSurfacePicture::Close(SDL_Window* window) {
+    only_copy_ = true;
+    sdl::UpdateWindowSurface(window);
+}
+
+bool WindowSurfacePicture::Read(const HostPicture& picture) {
+    if (!only_copy_) return false;
+    auto* to = reinterpret_cast<uint8_t*>(picture.pixels);
+    if (holding_) {
+        CopyRows(static_cast<const uint8_t*>(holding_->pixels), holding_->pitch, to, picture.pitch * 4,
+                 std::min(picture.width, holding_->w), std::min(picture.height, holding_->h));
+    } else if (!rescued_.empty()) {
+        CopyRows(reinterpret_cast<const uint8_t*>(rescued_.data()), rescued_width_ * 4, to, picture.pitch * 4,
+                 std::min(picture.width, rescued_width_), std::min(picture.height, rescued_height_));
+    } else {
+        return false;
+    }
+    only_copy_ = false;
+    rescued_.clear();
+    return true;
+}
+
+void WindowSurfacePicture::Release() {
+    // SDL frees a dropped surface only when it is next asked for one, so its pixels are still there.
+    if (holding_ && only_copy_) {
+        rescued_width_ = holding_->w;
+        rescued_height_ = holding_->h;
+        rescued_.resize(static_cast<size_t>(rescued_width_) * rescued_height_);
+        CopyRows(static_cast<const uint8_t*>(holding_->pixels), holding_->pitch,
+                 reinterpret_cast<uint8_t*>(rescued_.data()), rescued_width_ * 4, rescued_width_,
+                 rescued_height_);
+    }
+    holding_ = nullptr;
 }

@@ -1,6 +1,8 @@
 // Present into headless windows of the window stand-in: the source rectangle stretched with the point
 // rule onto the destination rectangle of the client area, clipped to it, the rest of the window kept;
-// the override window; and the presented picture tests read equals what the window shows.
+// the override window; and the presented picture tests read equals what the presents showed, also when
+// the window is drawn on, resized or destroyed after them, and when a present goes to no window.
+#include "platform/gdi/gdi32.h"
 #include "platform/host/host.h"
 #include "platform/user/user32.h"
 #include "platform/user/user_test_support.h"
@@ -156,6 +158,84 @@ TEST_F(PresentTest, OverrideWindowGetsTheFrameAndTheDeviceWindowKeepsItsPicture)
     EXPECT_EQ(Shown(other), expected);
     EXPECT_EQ(Shown(window), device_window);
     EXPECT_EQ(D3D9GetPresentedPicture().window, other);
+}
+
+// Draws a green square onto the window through GDI, as the window shows it in `shown`.
+void DrawSquareThroughGdi(HWND window, std::vector<uint32_t>& shown, int left, int top) {
+    constexpr int kSide = 12;
+    const std::vector<uint32_t> green(kSide * kSide, 0x0000FF00u);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kSide;
+    info.bmiHeader.biHeight = -kSide;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    HDC dc = GetDC(window);
+    EXPECT_EQ(
+        SetDIBitsToDevice(dc, left, top, kSide, kSide, 0, 0, 0, kSide, green.data(), &info, DIB_RGB_COLORS),
+        kSide);
+    ReleaseDC(window, dc);
+    for (int y = top; y < top + kSide; ++y)
+        for (int x = left; x < left + kSide; ++x) shown[size_t(y) * kClientWidth + x] = 0xFF00FF00u;
+}
+
+TEST_F(PresentTest, ThePresentedPictureKeepsWhatThePresentsShowedWhateverTheWindowDoesLater) {
+    for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}) {
+        SCOPED_TRACE(testing::Message() << "format " << format);
+        window = MakeWindow();
+        ASSERT_NE(window, nullptr);
+        MakeWindowDevice(format);
+        std::vector<uint32_t> shown = Shown(window);
+        std::vector<uint32_t> presented(size_t(kClientWidth) * kClientHeight, 0xFF000000u);
+        const RECT whole_src{0, 0, kBackWidth, kBackHeight}, whole_dest{0, 0, kClientWidth, kClientHeight};
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ApplyPresent(shown, whole_src, whole_dest);
+        ApplyPresent(presented, whole_src, whole_dest);
+
+        DrawSquareThroughGdi(window, shown, 20, 10);
+        EXPECT_EQ(Shown(window), shown);
+        EXPECT_EQ(D3D9GetPresentedPicture().pixels, presented) << "drawn on after the present";
+
+        // A present of a part paints it over the presented picture, not over the square.
+        const RECT src{4, 4, 12, 12}, dest{26, 16, 50, 40};
+        ASSERT_EQ(device->Present(&src, &dest, nullptr, nullptr), D3D_OK);
+        ApplyPresent(shown, src, dest);
+        ApplyPresent(presented, src, dest);
+        EXPECT_EQ(Shown(window), shown);
+        EXPECT_EQ(D3D9GetPresentedPicture().pixels, presented);
+
+        // Resized and then destroyed: the presented picture stays the one the presents made.
+        ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, kClientWidth / 2, kClientHeight / 2,
+                                 SWP_NOZORDER | SWP_NOMOVE));
+        D3D9PresentedPicture picture = D3D9GetPresentedPicture();
+        EXPECT_EQ(picture.width, UINT(kClientWidth));
+        EXPECT_EQ(picture.pixels, presented) << "after a resize";
+        ASSERT_TRUE(DestroyWindow(window));
+        picture = D3D9GetPresentedPicture();
+        EXPECT_EQ(picture.window, window);
+        EXPECT_EQ(picture.pixels, presented) << "after the window's end";
+
+        // A present into no window keeps a picture of the back buffer's size; the next into a window starts
+        // that window's black.
+        HWND no_window = reinterpret_cast<HWND>(uintptr_t(0x4321));
+        ASSERT_EQ(device->Present(nullptr, nullptr, no_window, nullptr), D3D_OK);
+        picture = D3D9GetPresentedPicture();
+        EXPECT_EQ(picture.window, no_window);
+        ASSERT_EQ(picture.width, UINT(kBackWidth));
+        ASSERT_EQ(picture.height, UINT(kBackHeight));
+        EXPECT_EQ(picture.pixels, back);
+        std::vector<uint32_t> other_presented(size_t(kClientWidth) * kClientHeight, 0xFF000000u);
+        ASSERT_EQ(device->Present(&src, &dest, other, nullptr), D3D_OK);
+        ApplyPresent(other_presented, src, dest);
+        picture = D3D9GetPresentedPicture();
+        EXPECT_EQ(picture.window, other);
+        EXPECT_EQ(picture.pixels, other_presented);
+
+        device->Release();
+        device = nullptr;
+        d3d->Release();
+        d3d = nullptr;
+    }
 }
 
 TEST_F(PresentTest, BadRectanglesAndALostDevicePresentNothing) {

@@ -1,5 +1,6 @@
 // The present path's nearest-pixel stretch against the plain per-pixel rule, for the shapes it takes
-// shortcuts on (unscaled rows, repeated rows, doubled and shrunk columns) and for clipping at each edge.
+// shortcuts on (unscaled rows, repeated rows, doubled and shrunk columns), for clipping at each edge, and
+// into a target whose rows are wider than the picture (a window surface), whose padding stays untouched.
 #include "platform/host/picture_stretch.h"
 
 #include <gtest/gtest.h>
@@ -62,24 +63,30 @@ TEST(PictureStretchTest, MatchesThePerPixelRule) {
         {"clipped right and bottom", 20, 15, {10, 8, 50, 38}, 0xFF000000u},
         {"clipped on every edge", 20, 15, {-10, -8, 60, 45}, 0},
     };
-    for (const Case& c : cases) {
-        const Source source(c.source_width, c.source_height);
-        std::vector<uint32_t> out(40 * 30, kUntouched);
-        EXPECT_TRUE(StretchPicture({source.bytes.data(), source.width, source.height, source.pitch_bytes},
-                                   c.dest, {out.data(), 40, 30}, c.alpha_or))
-            << c.name;
-        EXPECT_EQ(out, Expected(source, c.dest, 40, 30, c.alpha_or)) << c.name;
-    }
+    for (const Case& c : cases)
+        for (int padding : {0, 5}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", rows padded by " << padding);
+            const Source source(c.source_width, c.source_height);
+            const int pitch = 40 + padding;
+            std::vector<uint32_t> out(size_t(pitch) * 30, kUntouched);
+            EXPECT_TRUE(StretchPicture({source.bytes.data(), source.width, source.height, source.pitch_bytes},
+                                       c.dest, {out.data(), 40, 30, pitch}, c.alpha_or));
+            const std::vector<uint32_t> expected = Expected(source, c.dest, 40, 30, c.alpha_or);
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < pitch; ++x)
+                    ASSERT_EQ(out[size_t(y) * pitch + x], x < 40 ? expected[size_t(y) * 40 + x] : kUntouched)
+                        << "pixel " << x << ", " << y;
+        }
 }
 
 TEST(PictureStretchTest, EmptyDestIsRefusedAndOneOutsideWritesNothing) {
     const Source source(8, 8);
     const StretchSource in{source.bytes.data(), 8, 8, source.pitch_bytes};
     std::vector<uint32_t> out(16 * 16, kUntouched);
-    EXPECT_FALSE(StretchPicture(in, RECT{4, 4, 4, 10}, {out.data(), 16, 16}, 0));
-    EXPECT_FALSE(StretchPicture(in, RECT{4, 4, 10, 2}, {out.data(), 16, 16}, 0));
-    EXPECT_TRUE(StretchPicture(in, RECT{16, 0, 32, 16}, {out.data(), 16, 16}, 0));
-    EXPECT_TRUE(StretchPicture(in, RECT{-20, -20, -4, -4}, {out.data(), 16, 16}, 0));
+    EXPECT_FALSE(StretchPicture(in, RECT{4, 4, 4, 10}, {out.data(), 16, 16, 16}, 0));
+    EXPECT_FALSE(StretchPicture(in, RECT{4, 4, 10, 2}, {out.data(), 16, 16, 16}, 0));
+    EXPECT_TRUE(StretchPicture(in, RECT{16, 0, 32, 16}, {out.data(), 16, 16, 16}, 0));
+    EXPECT_TRUE(StretchPicture(in, RECT{-20, -20, -4, -4}, {out.data(), 16, 16, 16}, 0));
     EXPECT_EQ(out, std::vector<uint32_t>(16 * 16, kUntouched));
 }
 
