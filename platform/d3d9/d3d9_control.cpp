@@ -161,6 +161,10 @@ D3D9PresentedPicture D3D9GetPresentedPicture() {
     return d3d9::CopyPresentedPicture();
 }
 
+uint64_t D3D9GetPresentCount() {
+    return d3d9::PresentCount();
+}
+
 void D3D9ResetControls() {
     {
         std::lock_guard lock(TheControls().mutex);

@@ -89,6 +89,8 @@ struct D3D9PresentedPicture {
     uint64_t present_count = 0;
 };
 D3D9PresentedPicture D3D9GetPresentedPicture();
+// Its present_count alone, without copying the picture.
+uint64_t D3D9GetPresentCount();
 
 // Back to the defaults of every switch above (tests call it between cases).
 void D3D9ResetControls();

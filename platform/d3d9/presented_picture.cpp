@@ -54,6 +54,11 @@ void PaintPresentedPicture(HWND window, int width, int height, const RECT& part,
     ++picture.present_count;
 }
 
+uint64_t PresentCount() {
+    std::lock_guard lock(picture_mutex);
+    return Record().picture.present_count;
+}
+
 D3D9PresentedPicture CopyPresentedPicture() {
     std::lock_guard lock(picture_mutex);
     D3D9PresentedPicture copy = Record().picture;

@@ -17,6 +17,7 @@ void NoteHostPresent(HWND window, int width, int height);
 void PaintPresentedPicture(HWND window, int width, int height, const RECT& part, HostFrameWriter write,
                            void* context);
 D3D9PresentedPicture CopyPresentedPicture();
+uint64_t PresentCount();
 void ClearPresentedPicture();
 
 }  // namespace d3d9

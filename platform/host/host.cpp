@@ -56,7 +56,7 @@ struct HostState {
     void (*pump_observer)(int64_t frame) = nullptr;
 };
 
-HostState& State() {
+HostState& Host() {
     static HostState* state = new HostState;
     return *state;
 }
@@ -93,7 +93,7 @@ HostKind KindFromEnvironment() {
 }
 
 HostBackend& Backend() {
-    HostState& state = State();
+    HostState& state = Host();
     if (!state.backend) StartBackend(state, KindFromEnvironment());
     return *state.backend;
 }
@@ -212,13 +212,13 @@ HostEvent EventOfAction(const ScriptAction& action) {
 }  // namespace
 
 HostKind GetHostKind() {
-    std::lock_guard lock(State().mutex);
+    std::lock_guard lock(Host().mutex);
     Backend();
-    return State().kind;
+    return Host().kind;
 }
 
 bool SetHostKind(HostKind kind) {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     if (!state.pictures.empty()) return false;
     if (state.backend && state.kind == kind) return true;
@@ -228,7 +228,7 @@ bool SetHostKind(HostKind kind) {
 }
 
 bool HostCreateWindow(const HostWindowDesc& desc) {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     if (!desc.window || state.pictures.count(desc.window)) return false;
     WindowPicture& picture = state.pictures[desc.window];
@@ -241,7 +241,7 @@ bool HostCreateWindow(const HostWindowDesc& desc) {
 }
 
 void HostDestroyWindow(HWND window) {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     if (!state.pictures.count(window)) return;
     SettleKept(state, window);
@@ -250,17 +250,17 @@ void HostDestroyWindow(HWND window) {
 }
 
 bool HostHasWindow(HWND window) {
-    std::lock_guard lock(State().mutex);
-    return State().pictures.count(window) != 0;
+    std::lock_guard lock(Host().mutex);
+    return Host().pictures.count(window) != 0;
 }
 
 void HostSetWindowTitle(HWND window, const std::string& title_cp932) {
-    std::lock_guard lock(State().mutex);
-    if (State().pictures.count(window)) Backend().SetTitle(window, title_cp932);
+    std::lock_guard lock(Host().mutex);
+    if (Host().pictures.count(window)) Backend().SetTitle(window, title_cp932);
 }
 
 void HostSetWindowGeometry(HWND window, int x, int y, int width, int height) {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     auto found = state.pictures.find(window);
     if (found == state.pictures.end()) return;
@@ -273,12 +273,12 @@ void HostSetWindowGeometry(HWND window, int x, int y, int width, int height) {
 }
 
 void HostSetWindowShow(HWND window, HostShow show) {
-    std::lock_guard lock(State().mutex);
-    if (State().pictures.count(window)) Backend().SetShow(window, show);
+    std::lock_guard lock(Host().mutex);
+    if (Host().pictures.count(window)) Backend().SetShow(window, show);
 }
 
 void HostSetWindowFullScreen(HWND window, bool full_screen) {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     auto found = state.pictures.find(window);
     if (found == state.pictures.end()) return;
@@ -288,12 +288,12 @@ void HostSetWindowFullScreen(HWND window, bool full_screen) {
 }
 
 void HostRaiseWindow(HWND window) {
-    std::lock_guard lock(State().mutex);
-    if (State().pictures.count(window)) Backend().Raise(window);
+    std::lock_guard lock(Host().mutex);
+    if (Host().pictures.count(window)) Backend().Raise(window);
 }
 
 bool HostLockPicture(HWND window, HostPicture* picture) {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     auto found = state.pictures.find(window);
     if (found == state.pictures.end()) return false;
@@ -305,7 +305,7 @@ bool HostLockPicture(HWND window, HostPicture* picture) {
 }
 
 void HostUnlockPicture(HWND window, bool changed) {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     auto found = state.pictures.find(window);
     if (found == state.pictures.end() || !changed) return;
@@ -314,7 +314,7 @@ void HostUnlockPicture(HWND window, bool changed) {
 }
 
 bool HostPresentFrame(HWND window, const RECT& dest, bool keep, HostFrameWriter write, void* context) {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     auto found = state.pictures.find(window);
     if (found == state.pictures.end()) return false;
@@ -361,7 +361,7 @@ bool HostPresent(HWND window, const void* pixels, int width, int height, int pit
 }
 
 bool HostReadKeptPicture(HostKeptPicture* picture) {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     KeptPicture& kept = state.kept;
     if (!kept.exists) return false;
@@ -377,12 +377,12 @@ bool HostReadKeptPicture(HostKeptPicture* picture) {
 }
 
 void HostClearKeptPicture() {
-    std::lock_guard lock(State().mutex);
-    State().kept = KeptPicture{};
+    std::lock_guard lock(Host().mutex);
+    Host().kept = KeptPicture{};
 }
 
 bool HostReadPicture(HWND window, std::vector<uint32_t>* pixels, int* width, int* height) {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     auto found = state.pictures.find(window);
     if (found == state.pictures.end()) return false;
@@ -391,12 +391,12 @@ bool HostReadPicture(HWND window, std::vector<uint32_t>* pixels, int* width, int
 }
 
 HostDisplayMode HostDesktopMode() {
-    std::lock_guard lock(State().mutex);
+    std::lock_guard lock(Host().mutex);
     return Backend().DesktopMode();
 }
 
 void HostPollEvents() {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     std::deque<HostEvent> fresh;
     Backend().Poll(&fresh);
@@ -404,7 +404,7 @@ void HostPollEvents() {
 }
 
 bool HostNextEvent(HostEvent* event) {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     if (state.events.empty()) return false;
     *event = std::move(state.events.front());
@@ -413,13 +413,13 @@ bool HostNextEvent(HostEvent* event) {
 }
 
 void HostInjectEvent(const HostEvent& event) {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     if (!Backend().InjectNative(event)) QueueEvent(state, event);
 }
 
 void HostPumpTick() {
-    HostState& state = State();
+    HostState& state = Host();
     int64_t frame = 0;
     void (*observer)(int64_t) = nullptr;
     {
@@ -436,24 +436,24 @@ void HostPumpTick() {
 }
 
 void HostSetPumpObserver(void (*observer)(int64_t frame)) {
-    std::lock_guard lock(State().mutex);
-    State().pump_observer = observer;
+    std::lock_guard lock(Host().mutex);
+    Host().pump_observer = observer;
 }
 
 bool HostHasInputScript() {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     if (!state.script_loaded) LoadScriptFromEnvironment(state);
     return state.script_given;
 }
 
 int64_t HostPumpFrame() {
-    std::lock_guard lock(State().mutex);
-    return State().frame;
+    std::lock_guard lock(Host().mutex);
+    return Host().frame;
 }
 
 bool HostLoadInputScript(const std::string& text) {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     state.script = ParseInputScript(text);
     state.script_next = 0;
@@ -466,47 +466,47 @@ bool HostLoadInputScript(const std::string& text) {
 }
 
 void HostGetKeyboardDikState(uint8_t out[256]) {
-    std::lock_guard lock(State().mutex);
-    std::memcpy(out, State().dik_state, 256);
+    std::lock_guard lock(Host().mutex);
+    std::memcpy(out, Host().dik_state, 256);
 }
 
 void HostSetKeyObserver(void (*observer)(uint8_t dik, bool down)) {
-    std::lock_guard lock(State().mutex);
-    State().key_observer = observer;
+    std::lock_guard lock(Host().mutex);
+    Host().key_observer = observer;
 }
 
 bool HostProducesTextInput() {
-    std::lock_guard lock(State().mutex);
+    std::lock_guard lock(Host().mutex);
     return Backend().ProducesTextInput();
 }
 
 void HostGetCursorPos(int* x, int* y) {
-    std::lock_guard lock(State().mutex);
+    std::lock_guard lock(Host().mutex);
     Backend().GetCursorPos(x, y);
 }
 
 void HostSetCursorVisible(bool visible) {
-    std::lock_guard lock(State().mutex);
+    std::lock_guard lock(Host().mutex);
     Backend().SetCursorVisible(visible);
 }
 
 void HostClipCursor(const RECT* rect) {
-    std::lock_guard lock(State().mutex);
+    std::lock_guard lock(Host().mutex);
     Backend().ClipCursor(rect);
 }
 
 void HostSetClipboardText(const std::string& text_cp932) {
-    std::lock_guard lock(State().mutex);
+    std::lock_guard lock(Host().mutex);
     Backend().SetClipboardText(text_cp932);
 }
 
 bool HostGetClipboardText(std::string* text_cp932) {
-    std::lock_guard lock(State().mutex);
+    std::lock_guard lock(Host().mutex);
     return Backend().GetClipboardText(text_cp932);
 }
 
 void HostResetForTests() {
-    HostState& state = State();
+    HostState& state = Host();
     std::lock_guard lock(state.mutex);
     while (!state.pictures.empty()) HostDestroyWindow(state.pictures.begin()->first);
     std::deque<HostEvent> drained;

@@ -7,15 +7,11 @@
 
 namespace {
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 bool HasSeparator(const char* path, int charset) {
     for (int i = 0; path[i] != 0; ++i) {
         if (IsLeadByte(uint8_t(path[i]), charset) && path[i + 1] != 0)
             ++i;
-        else if (IsSeparator(path[i]))
+        else if (IsPathSeparator(path[i]))
             return true;
     }
     return false;
@@ -49,7 +45,7 @@ bool FindInDirectory(OpenArchive* archive, uint32_t dirOffset, const ArchiveSear
 // of the component that failed (its search name in *name).
 int WalkArchivePath(OpenArchive* archive, const char* path, ArchiveSearchName* name, int* failedAt) {
     int i = 0;
-    if (IsSeparator(path[0])) {
+    if (IsPathSeparator(path[0])) {
         archive->currentDir = 0;
         i = 1;
     }
@@ -58,7 +54,7 @@ int WalkArchivePath(OpenArchive* archive, const char* path, ArchiveSearchName* n
         int consumed = PrepareArchiveSearchName(path + i, archive->charsetCode, name);
         if (consumed < 0 || EnterArchiveDirectory(archive, name) != 0) return -1;
         i += consumed;
-        if (IsSeparator(path[i])) ++i;
+        if (IsPathSeparator(path[i])) ++i;
     }
     return 0;
 }

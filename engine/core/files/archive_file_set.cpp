@@ -34,10 +34,6 @@ constexpr FileAccessTable kArchiveSet = {
     FindFirstThroughArchives, FindNextThroughArchives,      FindCloseThroughArchives,
 };
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 void ReleaseArchive(uint32_t index) {
     ArchiveTableEntry* entry = g_layer.archives[index];
     if (entry != nullptr && entry->referenceCount > 0) --entry->referenceCount;
@@ -97,14 +93,14 @@ bool FolderHoldsNoArchive(const char* path, int folderLength) {
 
 // Tries the archives named after the leading folders of an absolute path, shortest first.
 int ScanFoldersForArchive(const char* path, int* outIndex, int* outFolderLength, char* outArchivePath) {
-    int i = (IsSeparator(path[0]) && path[1] == path[0]) ? 2 : 0;
+    int i = (IsPathSeparator(path[0]) && path[1] == path[0]) ? 2 : 0;
     int componentStart = i;
     for (; path[i] != 0; ++i) {
         if (IsLeadByte(uint8_t(path[i])) && path[i + 1] != 0) {
             ++i;
             continue;
         }
-        if (!IsSeparator(path[i])) continue;
+        if (!IsPathSeparator(path[i])) continue;
         if (i == componentStart) return -1;
         const int folderLength = componentStart - 1;
         componentStart = i + 1;
@@ -226,7 +222,7 @@ int FindArchiveOnPath(const char* path, int* outIndex, char* outArchivePath, cha
     ArchivePathCache& cache = g_layer.cache;
     int n = cache.folderLength;
     int index = -1;
-    if (n > 0 && std::strncmp(absolute, cache.archivePath, size_t(n)) == 0 && IsSeparator(absolute[n]))
+    if (n > 0 && std::strncmp(absolute, cache.archivePath, size_t(n)) == 0 && IsPathSeparator(absolute[n]))
         index = AddArchiveToTable(cache.index, cache.archivePath, 0, 0);
     if (index < 0) {
         char archivePath[kArchiveTablePathSize];

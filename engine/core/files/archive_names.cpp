@@ -4,17 +4,11 @@
 #include "engine/core/files/archive_reader.h"
 #include "engine/core/helpers/string_helpers.h"
 
-namespace {
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-}  // namespace
-
 int PrepareArchiveSearchName(const char* component, int charset, ArchiveSearchName* out) {
     int i = 0;
     int n = 0;
     uint32_t check = 0;
-    while (component[i] != 0 && !IsSeparator(component[i])) {
+    while (component[i] != 0 && !IsPathSeparator(component[i])) {
         uint8_t b = uint8_t(component[i]);
         int width = (IsLeadByte(b, charset) && component[i + 1] != 0) ? 2 : 1;
         if (n + width + 4 > kArchiveSearchNameSize) return -1;
@@ -41,7 +35,7 @@ int SplitDirAndFileName(int charset, char* outName, char* outFolder, const char*
             i += 2;
             continue;
         }
-        if (IsSeparator(path[i]) || path[i] == ':') last = i;
+        if (IsPathSeparator(path[i]) || path[i] == ':') last = i;
         ++i;
     }
     int folderLength = last < 0 ? 0 : last;

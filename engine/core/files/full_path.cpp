@@ -7,10 +7,6 @@
 
 namespace {
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 char Upper(char c, bool upperCase) {
     return upperCase && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
@@ -35,7 +31,7 @@ class PathBuilder {
         for (int i = 0; i < length_; ++i) {
             if (IsLeadByte(uint8_t(out_[i])) && i + 1 < length_)
                 ++i;
-            else if (IsSeparator(out_[i]))
+            else if (IsPathSeparator(out_[i]))
                 cut = i;
             else if (out_[i] == ':')
                 cut = i + 1;
@@ -44,7 +40,7 @@ class PathBuilder {
         out_[length_] = 0;
     }
     void DropTrailingSeparator() {
-        if (length_ > 0 && IsSeparator(out_[length_ - 1]) && !EndsInTrailByte()) out_[--length_] = 0;
+        if (length_ > 0 && IsPathSeparator(out_[length_ - 1]) && !EndsInTrailByte()) out_[--length_] = 0;
     }
     bool Fail() {
         out_[0] = 0;
@@ -68,11 +64,11 @@ class PathBuilder {
 
 // The start of the result by the form of the path; returns the index where reading resumes, or -1.
 int StartPath(PathBuilder& result, const char* path, const char* base, FullPathRules rules) {
-    if (IsSeparator(path[0]) && path[1] == path[0]) return result.Append("\\", 1) ? 2 : -1;
-    if (IsSeparator(path[0])) return result.Append(base, int(strnlen(base, 2))) ? 1 : -1;
+    if (IsPathSeparator(path[0]) && path[1] == path[0]) return result.Append("\\", 1) ? 2 : -1;
+    if (IsPathSeparator(path[0])) return result.Append(base, int(strnlen(base, 2))) ? 1 : -1;
     if (path[0] != 0 && path[1] == ':') {
         if (!result.Append(path, 2)) return -1;
-        bool slash = rules.anySlashAfterDrive ? IsSeparator(path[2]) : path[2] == '\\';
+        bool slash = rules.anySlashAfterDrive ? IsPathSeparator(path[2]) : path[2] == '\\';
         return slash ? 3 : 2;
     }
     if (!result.Append(base, int(std::strlen(base)))) return -1;
@@ -94,7 +90,7 @@ int BuildFullPath(const char* path, const char* base, char* out, FullPathRules r
             i += 2;
             continue;
         }
-        if (c != 0 && !IsSeparator(c)) {
+        if (c != 0 && !IsPathSeparator(c)) {
             ++i;
             continue;
         }

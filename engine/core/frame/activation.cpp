@@ -11,13 +11,6 @@
 
 namespace {
 
-LibrarySettings& Settings() {
-    return libraryState.settings;
-}
-LibraryRunState& Run() {
-    return libraryState.run;
-}
-
 void PauseOutputs(int pause) {
     if (pause) {
         PauseAllMovies();

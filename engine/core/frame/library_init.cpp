@@ -33,13 +33,6 @@ namespace {
 
 constexpr int kRefusedDepth = 24;
 
-LibrarySettings& Settings() {
-    return libraryState.settings;
-}
-LibraryRunState& Run() {
-    return libraryState.run;
-}
-
 // Full screen needs a display mode of the screen size; without one the library starts in a window.
 void CheckFullScreenSize() {
     if (Settings().windowMode) return;

@@ -191,6 +191,14 @@ struct LibraryFlags {
 extern LibraryState libraryState;
 extern LibraryFlags libraryFlags;
 
+// The library state's settings and run state, as the frame's files use them.
+inline LibrarySettings& Settings() {
+    return libraryState.settings;
+}
+inline LibraryRunState& Run() {
+    return libraryState.run;
+}
+
 // The reset of window creation: the run state becomes zero (the inactive mark -1), settings stay.
 void ResetLibraryRunState();
 // Tests: settings, run state and life-cycle flags back to their starting values.

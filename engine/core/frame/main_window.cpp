@@ -32,13 +32,6 @@ constexpr double kMegabyte = 1048576.0;
 unsigned finestTimerPeriod = 0;
 int windowModuleStarted = 0;  // loading threads' state and file handles started by CreateMainWindow
 
-LibrarySettings& Settings() {
-    return libraryState.settings;
-}
-LibraryRunState& Run() {
-    return libraryState.run;
-}
-
 void FindLayeredWindowCall() {
     HMODULE user32 = LoadLibraryA("user32");
     if (!user32) return;

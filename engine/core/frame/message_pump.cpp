@@ -19,13 +19,6 @@ namespace {
 constexpr int kThrottledFlipMilliseconds = 64;
 constexpr int kEndingCycleLimit = 10;
 
-LibrarySettings& Settings() {
-    return libraryState.settings;
-}
-LibraryRunState& Run() {
-    return libraryState.run;
-}
-
 bool OnWindowThread() {
     return GetCurrentThreadId() == Run().windowThreadId;
 }

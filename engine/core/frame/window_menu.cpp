@@ -8,13 +8,6 @@
 
 namespace {
 
-LibrarySettings& Settings() {
-    return libraryState.settings;
-}
-LibraryRunState& Run() {
-    return libraryState.run;
-}
-
 void AttachMenu(int attach) {
     SetMenu(Settings().mainWindow, attach ? Settings().menu : nullptr);
     Run().menuAttached = attach;

@@ -23,13 +23,6 @@ constexpr StylePair kWindowModeStyles[11] = {
     {0x81CB0000, 0x300}, {0x80CA0000, 0x100}, {0x81CB0000, 0x100},
 };
 
-LibrarySettings& Settings() {
-    return libraryState.settings;
-}
-LibraryRunState& Run() {
-    return libraryState.run;
-}
-
 bool OwnWindow() {
     return Settings().mainWindow != nullptr && !Settings().useUserWindow;
 }

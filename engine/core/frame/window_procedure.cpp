@@ -23,13 +23,6 @@ namespace {
 
 constexpr int kThrottledFlipMilliseconds = 65;
 
-LibrarySettings& Settings() {
-    return libraryState.settings;
-}
-LibraryRunState& Run() {
-    return libraryState.run;
-}
-
 void PostCloseOnce() {
     if (Run().closeRequested) return;
     Run().closeRequested = 1;

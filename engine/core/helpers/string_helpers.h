@@ -14,6 +14,11 @@ enum CharacterSetCode {
     CHARSET_GBK = 4
 };
 
+// A separator of path parts: the backslash or the slash.
+inline bool IsPathSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
 int SetCharacterSet(int code);
 int GetCharacterSet();
 int SetCodePage(int number);

@@ -9,6 +9,7 @@
 #include "engine/graphics/device/device_objects.h"
 #include "engine/graphics/device/device_wrappers.h"
 #include "engine/graphics/device/direct3d_system.h"
+#include "engine/graphics/device/rect_size.h"
 #include "engine/graphics/device/screen_mem_image.h"
 #include "engine/graphics/device/screen_settings.h"
 #include "engine/graphics/device/vertical_blank.h"
@@ -29,14 +30,8 @@ constexpr int64_t kQuickPresentMicroseconds = 500;
 constexpr RECT kHalfSizeSource{0, 0, 320, 240};
 constexpr RECT kHalfSizeDestination{0, 0, 640, 480};
 
-int Width(const RECT& rect) {
-    return rect.right - rect.left;
-}
-int Height(const RECT& rect) {
-    return rect.bottom - rect.top;
-}
 bool IsEmpty(const RECT& rect) {
-    return Width(rect) <= 0 || Height(rect) <= 0;
+    return RectWidth(rect) <= 0 || RectHeight(rect) <= 0;
 }
 
 // value x numerator / denominator + offset; false for a zero denominator.
@@ -50,7 +45,7 @@ bool Scale(int value, int numerator, int denominator, int offset, LONG* out) {
 // result.
 bool MapThrough(const RECT& rect, const RECT& through, RECT* mapped) {
     const int w = screenSettings.width, h = screenSettings.height;
-    const int sw = Width(through), sh = Height(through);
+    const int sw = RectWidth(through), sh = RectHeight(through);
     return Scale(rect.left, w, sw, through.left, &mapped->left) &&
            Scale(rect.right, w, sw, through.left, &mapped->right) &&
            Scale(rect.top, h, sh, through.top, &mapped->top) &&
@@ -180,8 +175,8 @@ BitfieldsInfo TopDownInfo(const MEMIMG& image) {
 
 // Rows are counted from the bottom of the image.
 void StretchFrom(HDC dc, const RECT& to, const RECT& from, const MEMIMG& image, const BitfieldsInfo& info) {
-    StretchDIBits(dc, to.left, to.top, Width(to), Height(to), from.left, image.height - from.bottom,
-                  Width(from), Height(from), image.pixels, reinterpret_cast<const BITMAPINFO*>(&info),
+    StretchDIBits(dc, to.left, to.top, RectWidth(to), RectHeight(to), from.left, image.height - from.bottom,
+                  RectWidth(from), RectHeight(from), image.pixels, reinterpret_cast<const BITMAPINFO*>(&info),
                   DIB_RGB_COLORS, SRCCOPY);
 }
 
@@ -213,7 +208,8 @@ int PresentSoftwareImage(const MEMIMG* image, const RECT* rect) {
         StretchFrom(dc, *rect, mapped, *image, info);
     } else if (presentRects.sourceSwitch) {
         StretchFrom(dc, destination, presentRects.source, *image, info);
-    } else if (Width(destination) == screenSettings.width && Height(destination) == screenSettings.height) {
+    } else if (RectWidth(destination) == screenSettings.width &&
+               RectHeight(destination) == screenSettings.height) {
         SetDIBitsToDevice(dc, 0, 0, DWORD(screenSettings.width), DWORD(screenSettings.height), 0, 0, 0,
                           UINT(image->height), image->pixels, reinterpret_cast<const BITMAPINFO*>(&info),
                           DIB_RGB_COLORS);

@@ -12,6 +12,7 @@
 #include "engine/graphics/device/direct3d_system.h"
 #include "engine/graphics/device/graphics_init.h"
 #include "engine/graphics/device/memory_textures.h"
+#include "engine/graphics/device/rect_size.h"
 #include "engine/graphics/draw/vertex_batch.h"
 #include "engine/graphics/handles/graphic_handles.h"
 #include "engine/image/block_decode.h"
@@ -44,13 +45,6 @@ int DxtKindOf(D3DFORMAT format) {
 
 bool IsDxtFormat(D3DFORMAT format) {
     return DxtKindOf(format) != 0;
-}
-
-int Width(const RECT& r) {
-    return int(r.right - r.left);
-}
-int Height(const RECT& r) {
-    return int(r.bottom - r.top);
 }
 
 // A source with a pitch of 0 (its alpha image too, if any) shows the same row on every row.
@@ -93,17 +87,17 @@ void Convert(void* pixels, int pitch, const ColorFormat* format, const TextureTr
     ConvertPixelFormatBlit(pixels, pitch, format, t.base->pixels, t.base->pitch, &t.base->format,
                            a ? a->pixels : nullptr, a ? a->pitch : 0, a ? &a->format : nullptr, x, y, &source,
                            0, t.keyToAlpha, t.keyColor, 0, 0, 0, 0, 0);
-    if (t.premultiply) PremultiplyRect(pixels, pitch, format, x, y, Width(t.source), Height(source));
+    if (t.premultiply) PremultiplyRect(pixels, pitch, format, x, y, RectWidth(t.source), RectHeight(source));
     if (!repeat) return;
-    const size_t rowBytes = size_t(Width(t.source)) * size_t(format->pixelBytes);
+    const size_t rowBytes = size_t(RectWidth(t.source)) * size_t(format->pixelBytes);
     uint8_t* first = static_cast<uint8_t*>(pixels) + int64_t(y) * pitch + x * format->pixelBytes;
-    for (int row = 1; row < Height(t.source); ++row)
+    for (int row = 1; row < RectHeight(t.source); ++row)
         std::memcpy(first + int64_t(row) * pitch, first, rowBytes);
 }
 
 int WriteLevel(IDirect3DTexture9* texture, int level, const TextureTransfer& t, const char* lockFailure,
                int onWorker) {
-    const RECT area{t.destX, t.destY, t.destX + Width(t.source), t.destY + Height(t.source)};
+    const RECT area{t.destX, t.destY, t.destX + RectWidth(t.source), t.destY + RectHeight(t.source)};
     D3DLOCKED_RECT locked{};
     if (FAILED(ForwardLockTextureRect(texture, UINT(level), &locked, &area, 0, onWorker))) {
         LogText(lockFailure);
@@ -261,7 +255,7 @@ int TransferImageToMipTexture(IDirect3DTexture9* texture, int levels, const Text
     if (RefuseDxt(transfer.format)) return 0;
     if (WriteLevel(texture, 0, transfer, failure, onWorker) != 0) return -1;
     SoftImage work{};
-    if (CreateSoftImageArgb8(Width(transfer.source), Height(transfer.source), &work) < 0) return -1;
+    if (CreateSoftImageArgb8(RectWidth(transfer.source), RectHeight(transfer.source), &work) < 0) return -1;
     // The working copy is premultiplied only where the texture keeps alpha, as level 0 is.
     TextureTransfer toWork = transfer;
     const ColorFormat* format = GetColorFormatDescriptor(uint32_t(transfer.format));
@@ -363,8 +357,8 @@ int ConvertInto(IDirect3DTexture9* texture, const TextureTransfer& t, int async,
 int UploadRegion(const Upload& u, const TextureRegion& r) {
     const TextureTransfer& w = u.whole;
     const int dx1 = std::max(int(r.region.left), w.destX), dy1 = std::max(int(r.region.top), w.destY);
-    const int dx2 = std::min(int(r.region.right), w.destX + Width(w.source));
-    const int dy2 = std::min(int(r.region.bottom), w.destY + Height(w.source));
+    const int dx2 = std::min(int(r.region.right), w.destX + RectWidth(w.source));
+    const int dy2 = std::min(int(r.region.bottom), w.destY + RectHeight(w.source));
     if (dx1 >= dx2 || dy1 >= dy2) return 0;
     const int tx = dx1 - int(r.region.left) + r.textureX, ty = dy1 - int(r.region.top) + r.textureY;
     GraphicTextureTile* tile = r.tile;
@@ -398,7 +392,7 @@ int UploadRegion(const Upload& u, const TextureRegion& r) {
 
 // A render target receives the rectangle through one system-memory surface of its size.
 int MakeStagingSurface(Upload* u) {
-    const int w = Width(u->whole.source), h = Height(u->whole.source);
+    const int w = RectWidth(u->whole.source), h = RectHeight(u->whole.source);
     if (FAILED(ForwardCreateOffscreenPlainSurface(UINT(w), UINT(h), u->format, D3DPOOL_SYSTEMMEM, &u->staging,
                                                   nullptr, u->async))) {
         u->staging = nullptr;
@@ -432,8 +426,8 @@ int UploadToTextures(GraphicEntry* entry, TextureTransfer whole, int wholeBlock,
 int UploadToSoftware(GraphicEntry* entry, const TextureTransfer& t) {
     const RECT& s = t.source;
     const int x1 = std::max(0, t.destX), y1 = std::max(0, t.destY);
-    const int x2 = std::min(entry->width, t.destX + Width(s)),
-              y2 = std::min(entry->height, t.destY + Height(s));
+    const int x2 = std::min(entry->width, t.destX + RectWidth(s)),
+              y2 = std::min(entry->height, t.destY + RectHeight(s));
     if (x1 >= x2 || y1 >= y2) return -1;
     return TransferBaseImageToMemImg(t.base, t.alpha, &entry->block->image, int(s.left) + x1 - t.destX,
                                      int(s.top) + y1 - t.destY, x2 - x1, y2 - y1, entry->x + x1,
@@ -473,7 +467,7 @@ int TransferImageToTextures(int graphic, const SoftImage* base, const SoftImage*
     if (!entry || !entry->block) return -1;
     if (HasD3DDevice()) FlushVertexBatch(async);
     RECT r = source;
-    if (Width(r) < 1 || Height(r) < 1) return 0;
+    if (RectWidth(r) < 1 || RectHeight(r) < 1) return 0;
     if (!ClipToImage(base, &r, &destX, &destY)) return 0;
     if (alpha && (alpha->width < r.right || alpha->height < r.bottom)) return -1;
     SoftImage decoded{};

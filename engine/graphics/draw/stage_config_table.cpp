@@ -51,14 +51,12 @@ constexpr StageRecord Stage(int texCoord, Op colour, Op alpha) {
     return StageRecord{0, texCoord, 0, alpha.arg1, alpha.arg2, alpha.op, colour.arg1, colour.arg2, colour.op};
 }
 
-constexpr StageRecord kClosing{0, -1, -1, -1, -1, D3DTOP_DISABLE, -1, -1, D3DTOP_DISABLE};
-
 struct Builder {
     StageConfigEntry entry{};
     int count = 0;
     constexpr void Add(const StageRecord& r) { entry.stages[count++] = r; }
     constexpr StageConfigEntry Finish() {
-        for (int i = count; i < kMaxStageRecords; ++i) entry.stages[i] = kClosing;
+        for (int i = count; i < kMaxStageRecords; ++i) entry.stages[i] = kClosingStage;
         entry.stages[0].texture = uintptr_t(count);
         return entry;
     }

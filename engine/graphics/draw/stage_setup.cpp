@@ -20,8 +20,6 @@ StageSetupState stageSetupState;
 
 namespace {
 
-constexpr int16_t kDiffuse = D3DTA_DIFFUSE, kTexture = D3DTA_TEXTURE, kFactor = D3DTA_TFACTOR;
-
 // What a setup writes: the blend and alpha states (-1 leaves one alone; a factor only when
 // factorSet), the stage records, and in programmable-shader mode the pixel shader.
 struct SetupPlan {
@@ -39,8 +37,6 @@ struct SetupPlan {
     float shaderTerms[4]{};
     int batchKind = -1;
 };
-
-constexpr StageRecord kClosing{0, -1, -1, -1, -1, D3DTOP_DISABLE, -1, -1, D3DTOP_DISABLE};
 
 bool ProgrammableMode() {
     return GetProgrammableShaderFlag() != 0 && userShaderBinding.pixelShader == 0;
@@ -77,18 +73,27 @@ void CopyEntry(SetupPlan& plan, const StageConfigEntry& entry) {
 }
 
 void UntexturedRecords(SetupPlan& plan, int mode, int kind) {
-    StageRecord first{0, 0, 0, kDiffuse, kDiffuse, D3DTOP_SELECTARG2, kDiffuse, kDiffuse, D3DTOP_SELECTARG2};
+    StageRecord first{0,
+                      0,
+                      0,
+                      D3DTA_DIFFUSE,
+                      D3DTA_DIFFUSE,
+                      D3DTOP_SELECTARG2,
+                      D3DTA_DIFFUSE,
+                      D3DTA_DIFFUSE,
+                      D3DTOP_SELECTARG2};
     StageRecord second{0, 0, 0, 0, 0, D3DTOP_DISABLE, 0, 0, D3DTOP_DISABLE};
-    for (auto& s : plan.stages) s = kClosing;
+    for (auto& s : plan.stages) s = kClosingStage;
     if (mode == 3) {
-        plan.stages[0] = {0, 0, 0, -1, kDiffuse, D3DTOP_SELECTARG2, kDiffuse, -1, D3DTOP_SELECTARG1};
+        plan.stages[0] = {
+            0, 0, 0, -1, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_DIFFUSE, -1, D3DTOP_SELECTARG1};
         plan.stageCount = 1;
         return;
     }
-    if (kind == 1) first.colourArg2 = kFactor, first.colourOp = D3DTOP_BLENDDIFFUSEALPHA;
-    if (kind == 2) first.colourArg1 = kDiffuse | D3DTA_COMPLEMENT, first.colourOp = D3DTOP_SELECTARG1;
+    if (kind == 1) first.colourArg2 = D3DTA_TFACTOR, first.colourOp = D3DTOP_BLENDDIFFUSEALPHA;
+    if (kind == 2) first.colourArg1 = D3DTA_DIFFUSE | D3DTA_COMPLEMENT, first.colourOp = D3DTOP_SELECTARG1;
     if (kind == 3) {
-        first.colourArg2 = kTexture, first.colourOp = D3DTOP_MODULATE4X;
+        first.colourArg2 = D3DTA_TEXTURE, first.colourOp = D3DTOP_MODULATE4X;
         first.texture = WhiteTexture();
     }
     plan.stages[0] = first;

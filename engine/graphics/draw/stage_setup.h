@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/image/color_format.h"
+#include "platform/d3d9/d3d9_types.h"
 
 // Direct3D blend codes by blend mode: destination, source, stage kind, operation (-1 leaves the device
 // state alone).
@@ -28,6 +29,8 @@ struct StageRecord {
 };
 
 inline constexpr int kMaxStageRecords = 8;
+// What fills a stage list after its last stage: colour and alpha off.
+inline constexpr StageRecord kClosingStage{0, -1, -1, -1, -1, D3DTOP_DISABLE, -1, -1, D3DTOP_DISABLE};
 
 struct StageSetupBlock {
     int32_t alphaTestEnable;

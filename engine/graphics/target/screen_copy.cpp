@@ -70,8 +70,9 @@ int CopyDrawScreenRect(int source, int x1, int y1, int x2, int y2, int destX, in
         EndSceneIfBegun();
     }
     GraphicEntry* sourceEntry = LookupGraphic(source, 0);
-    int width, height;
-    GetDrawTargetSize(sourceEntry != nullptr ? source : kDrawTargetBackBuffer, &width, &height);
+    int width = 0, height = 0;
+    if (GetDrawTargetSize(sourceEntry != nullptr ? source : kDrawTargetBackBuffer, &width, &height) != 0)
+        return -1;
     // The rectangle is checked against the source it is read from, and must land inside the destination.
     const bool fits = 0 <= x1 && x1 < x2 && x2 <= width && 0 <= y1 && y1 < y2 && y2 <= height && destX >= 0 &&
                       destY >= 0 && destX + (x2 - x1) <= dest->width && destY + (y2 - y1) <= dest->height;

@@ -20,8 +20,8 @@ std::string frameFolder;
 // kept and whether the library draws through its shaders.
 std::string KeepFrames() {
     static uint64_t kept = 0;
-    const D3D9PresentedPicture picture = D3D9GetPresentedPicture();
-    if (picture.present_count >= (kept + 1) * kEvery) {
+    if (D3D9GetPresentCount() >= (kept + 1) * kEvery) {
+        const D3D9PresentedPicture picture = D3D9GetPresentedPicture();
         kept = picture.present_count / kEvery;
         std::ofstream out(frameFolder + "/frame" + std::to_string(kept), std::ios::binary);
         out.write(reinterpret_cast<const char*>(picture.pixels.data()),

@@ -27,7 +27,7 @@ class FrameFlipTest : public DeviceTest {
         ResetDrawSettingsBlock();
         DeviceTest::TearDown();
     }
-    static uint64_t Presents() { return D3D9GetPresentedPicture().present_count; }
+    static uint64_t Presents() { return D3D9GetPresentCount(); }
 };
 
 TEST_F(FrameFlipTest, EachFlipPresentsTheBackBuffer) {

@@ -18,7 +18,7 @@ class FrontScreenTimerTest : public GraphicsTest {
         KillTimer(Window(), kFrontScreenTimerId);  // whatever the start selected
     }
     static HWND Window() { return libraryState.settings.mainWindow; }
-    static uint64_t Presents() { return D3D9GetPresentedPicture().present_count; }
+    static uint64_t Presents() { return D3D9GetPresentCount(); }
     // Moves the clock by one period and takes the front-screen timer's message when it is due.
     static bool TimerDue(MSG* msg) {
         AdvanceVirtualClock(int64_t(kFrontScreenTimerPeriod) * 1000000);

@@ -122,6 +122,7 @@ TEST_F(PresentTest, BackBufferRectanglesLandPixelExactInTheWindow) {
     for (D3DFORMAT format : {D3DFMT_R5G6B5, D3DFMT_X8R8G8B8, D3DFMT_X1R5G5B5}) {
         MakeWindowDevice(format);
         std::vector<uint32_t> expected = Shown(window);
+        uint64_t presentsBefore = D3D9GetPresentCount();
         for (const PresentCase& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", format " << format);
             RECT src = c.whole_source ? RECT{0, 0, kBackWidth, kBackHeight} : c.src;
@@ -139,6 +140,9 @@ TEST_F(PresentTest, BackBufferRectanglesLandPixelExactInTheWindow) {
             EXPECT_EQ(picture.width, UINT(kClientWidth));
             EXPECT_EQ(picture.height, UINT(kClientHeight));
             EXPECT_EQ(picture.pixels, shown);
+            EXPECT_EQ(D3D9GetPresentCount(), picture.present_count);
+            EXPECT_GT(picture.present_count, presentsBefore);
+            presentsBefore = picture.present_count;
         }
         device->Release();
         device = nullptr;
