@@ -23,9 +23,10 @@ std::vector<uint16_t> Lanes(__m128i v) {
     return out;
 }
 
+// Every weight up to 256 (which the alpha rows give an opaque pixel: the source itself).
 TEST(PixelLanes, FloorMixLanesEqualsFloorMixForEveryInput) {
     int mismatches = 0;
-    for (int w = 0; w < 256; ++w) {
+    for (int w = 0; w <= 256; ++w) {
         const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(w));
         for (int t = 0; t < 256; ++t) {
             const __m128i target = _mm_set1_epi16(static_cast<int16_t>(t));
