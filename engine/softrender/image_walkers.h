@@ -113,6 +113,9 @@ void Walk(const Op& op, const StretchGeometry& g) {
             const uint8_t* b = g.blend + row * blendPitch;
             for (int32_t x = 0; x < width; ++x) op(d + x * kDst, s + column[x] * kSrc, b + column[x]);
         } else {
+            // Unrolled: a copy's pixel is a few instructions, and one taken branch a pixel made its
+            // speed hang on where the loop landed in memory.
+#pragma GCC unroll 4
             for (int32_t x = 0; x < width; ++x) op(d + x * kDst, s + column[x] * kSrc, nullptr);
         }
         for (accY -= 0x10000; accY <= 0; accY += stepY) row += rowStep;

@@ -15,11 +15,15 @@ namespace softrender {
 #if defined(__SSE2__)
 inline constexpr bool kPixelLanes = true;
 
-// FloorMix of one 8-bit factor on 16-bit lanes: d + floor((t - d) * w / 256) taken as
-// floor((t * w + d * (256 - w)) / 256), whose terms never leave 0..65280.
-inline __m128i FloorMixLanes(__m128i t, __m128i d, __m128i w) {
+// FloorMix of one 8-bit factor on 16-bit lanes: d + floor((t - d) * w / 256) taken as the high byte of
+// the sum t * w + d * (256 - w), whose terms never leave 0..65280 for channels 0..255 and weights 0..256
+// (256: the target itself).
+inline __m128i FloorMixSum(__m128i t, __m128i d, __m128i w) {
     const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(256), w);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, w), _mm_mullo_epi16(d, inverse)), 8);
+    return _mm_add_epi16(_mm_mullo_epi16(t, w), _mm_mullo_epi16(d, inverse));
+}
+inline __m128i FloorMixLanes(__m128i t, __m128i d, __m128i w) {
+    return _mm_srli_epi16(FloorMixSum(t, d, w), 8);
 }
 
 // Lerp6 of a weight a (0..63) on 16-bit lanes of fields up to 63: (a * s + (63 - a) * d) / 63, the
@@ -39,6 +43,18 @@ inline __m128i FloorMix8888x4(__m128i t, __m128i d, __m128i wLow, __m128i wHigh)
     return _mm_packus_epi16(low, high);
 }
 
+// The same mix of four 32-bit pixels on the 16-bit lanes of their even bytes (0 and 2: blue and red) and
+// of their odd bytes (1 and 3: green and byte 3) shifted down: two masks and a shift in place of the
+// unpacking and packing, which pays where the weights differ per pixel (made on these lanes in a few
+// steps). `wEven` and `wOdd` hold the weights of those bytes: the even mixes are the sums' high bytes
+// shifted down, the odd ones those high bytes in place.
+inline __m128i FloorMix8888x4ByBytes(__m128i t, __m128i d, __m128i wEven, __m128i wOdd) {
+    const __m128i low = _mm_set1_epi16(0x00FF), high = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+    const __m128i even = FloorMixSum(_mm_and_si128(t, low), _mm_and_si128(d, low), wEven);
+    const __m128i odd = FloorMixSum(_mm_srli_epi16(t, 8), _mm_srli_epi16(d, 8), wOdd);
+    return _mm_or_si128(_mm_srli_epi16(even, 8), _mm_and_si128(odd, high));
+}
+
 // 32-bit pixels mixed toward the source by one weight (0..255) on bytes 0-2; byte 3 keeps the
 // destination's.
 inline int32_t FloorMixRow8888(uint8_t* dst, const uint8_t* src, int32_t n, uint32_t weight) {
@@ -52,36 +68,43 @@ inline int32_t FloorMixRow8888(uint8_t* dst, const uint8_t* src, int32_t n, uint
     return x;
 }
 
-// Which of four 32-bit pixels have byte 3 equal to `value`'s lanes: bits 3, 7, 11 and 15.
-inline int HighBytesEqual(__m128i pixels, __m128i value) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(pixels, value)) & 0x8888;
+// The sign bits of four 32-bit lanes, in bits 0-3.
+inline int LaneSigns(__m128i lanes) {
+    return _mm_movemask_ps(_mm_castsi128_ps(lanes));
 }
 
 // 32-bit pixels mixed toward an alpha source by its own alpha (byte 3) on bytes 0-2; byte 3 keeps the
-// destination's. With `opaqueCopies`, a pixel of alpha 255 is the source pixel whole. A sprite's long
-// runs of clear pixels (the mix leaves the destination) are skipped four at a time, and its opaque runs
-// copied four at a time when they copy.
+// destination's. With `opaqueCopies`, a pixel of alpha 255 is the source pixel whole: all its bytes
+// take the weight 256. A sprite's long runs of clear pixels (the mix leaves the destination) are
+// skipped four at a time, and its opaque runs copied four at a time when they copy.
 template <bool opaqueCopies>
 int32_t AlphaMixRow8888(uint8_t* dst, const uint8_t* src, int32_t n) {
-    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
+    const __m128i wholeByte3 = _mm_set1_epi32(256 << 16);  // the weight 256 on byte 3's lane
     int32_t x = 0;
     for (; x + 4 <= n; x += 4, dst += 16, src += 16) {
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        if (HighBytesEqual(t, zero) == 0x8888) continue;
-        if (opaqueCopies && HighBytesEqual(t, ones) == 0x8888) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), t);
-            continue;
+        // Each pixel's alpha on its lower 16-bit lane, 0 on the upper.
+        __m128i alpha = _mm_srli_epi32(t, 24);
+        const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
+        const __m128i opaque = opaqueCopies ? _mm_cmpeq_epi32(alpha, full) : zero;
+        // One test for the steps whose pixels are all clear or opaque (a sprite's, rare elsewhere).
+        if (LaneSigns(_mm_or_si128(clear, opaque)) == 0xF) {
+            const int clears = LaneSigns(clear);
+            if (clears == 0xF) continue;
+            if (opaqueCopies && clears == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), t);
+                continue;
+            }
         }
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<__m128i*>(dst));
-        const __m128i alpha = _mm_srli_epi32(t, 24);
-        const __m128i spread =
-            _mm_or_si128(alpha, _mm_or_si128(_mm_slli_epi32(alpha, 8), _mm_slli_epi32(alpha, 16)));
-        __m128i out = FloorMix8888x4(t, d, _mm_unpacklo_epi8(spread, zero), _mm_unpackhi_epi8(spread, zero));
+        __m128i wOdd = alpha;  // green the alpha, byte 3 nothing
         if constexpr (opaqueCopies) {
-            const __m128i opaque = _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255));
-            out = _mm_or_si128(_mm_and_si128(opaque, t), _mm_andnot_si128(opaque, out));
+            alpha = _mm_sub_epi32(alpha, opaque);  // 256 where opaque
+            wOdd = _mm_or_si128(alpha, _mm_and_si128(opaque, wholeByte3));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+        const __m128i wEven = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<__m128i*>(dst));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), FloorMix8888x4ByBytes(t, d, wEven, wOdd));
     }
     return x;
 }
@@ -97,32 +120,31 @@ inline __m128i FloorMix565x8(__m128i s, __m128i d, __m128i w) {
 }
 
 // 565 pixels mixed toward an alpha source (the 565 colour in bits 0-15 of a 32-bit pixel, the alpha in
-// bits 16-23) by its alpha. With `opaqueCopies`, a pixel of alpha 255 is the source colour. Eight clear
-// pixels in a row are skipped, and eight opaque ones copied when they copy.
+// bits 16-23) by its alpha. With `opaqueCopies`, a pixel of alpha 255 is the source colour: it takes
+// the weight 256. Eight clear pixels in a row are skipped, and eight opaque ones copied when they copy.
 template <bool opaqueCopies>
 int32_t AlphaMixRow565(uint8_t* dst, const uint8_t* src, int32_t n) {
-    const __m128i byte = _mm_set1_epi32(255);
+    const __m128i byte = _mm_set1_epi32(255), full = _mm_set1_epi16(255);
     int32_t x = 0;
     for (; x + 8 <= n; x += 8, dst += 16, src += 32) {
         const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
         const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
-        const __m128i alpha = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s0, 16), byte),
-                                              _mm_and_si128(_mm_srli_epi32(s1, 16), byte));
+        __m128i alpha = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s0, 16), byte),
+                                        _mm_and_si128(_mm_srli_epi32(s1, 16), byte));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(alpha, _mm_setzero_si128())) == 0xFFFF) continue;
         // Sign-extended low halves pack back unchanged.
         const __m128i colour = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(s0, 16), 16),
                                                _mm_srai_epi32(_mm_slli_epi32(s1, 16), 16));
-        if (opaqueCopies && _mm_movemask_epi8(_mm_cmpeq_epi16(alpha, _mm_set1_epi16(255))) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), colour);
-            continue;
+        if constexpr (opaqueCopies) {
+            const __m128i opaque = _mm_cmpeq_epi16(alpha, full);
+            if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), colour);
+                continue;
+            }
+            alpha = _mm_sub_epi16(alpha, opaque);  // 256 where opaque
         }
         const __m128i d = _mm_loadu_si128(reinterpret_cast<__m128i*>(dst));
-        __m128i out = FloorMix565x8(colour, d, alpha);
-        if constexpr (opaqueCopies) {
-            const __m128i opaque = _mm_cmpeq_epi16(alpha, _mm_set1_epi16(255));
-            out = _mm_or_si128(_mm_and_si128(opaque, colour), _mm_andnot_si128(opaque, out));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), FloorMix565x8(colour, d, alpha));
     }
     return x;
 }

@@ -23,9 +23,10 @@ std::vector<uint16_t> Lanes(__m128i v) {
     return out;
 }
 
+// Every weight up to 256 (which the alpha rows give an opaque pixel: the source itself).
 TEST(PixelLanes, FloorMixLanesEqualsFloorMixForEveryInput) {
     int mismatches = 0;
-    for (int w = 0; w < 256; ++w) {
+    for (int w = 0; w <= 256; ++w) {
         const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(w));
         for (int t = 0; t < 256; ++t) {
             const __m128i target = _mm_set1_epi16(static_cast<int16_t>(t));
@@ -34,6 +35,38 @@ TEST(PixelLanes, FloorMixLanesEqualsFloorMixForEveryInput) {
                 const std::vector<uint16_t> got = Lanes(FloorMixLanes(target, d, weight));
                 for (int i = 0; i < 8; ++i) mismatches += got[i] != FloorMix<int32_t>(d0 + i, t, w, 8);
             }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// The byte-lane form of the 32-bit mix: each byte of four pixels by its own weight (0..256), every
+// weight on every byte, against FloorMix byte by byte.
+TEST(PixelLanes, FloorMixByBytesEqualsFloorMixOnEveryByte) {
+    std::mt19937 rng(11);
+    int mismatches = 0;
+    for (int w = 0; w <= 256; ++w) {
+        for (int round = 0; round < 64; ++round) {
+            uint32_t t[4], d[4];
+            uint16_t weights[16];  // per byte of the 16, in byte order
+            for (int i = 0; i < 4; ++i) t[i] = rng(), d[i] = rng();
+            for (int b = 0; b < 16; ++b)
+                weights[b] = static_cast<uint16_t>((b + round) % 3 == 0 ? w : rng() % 257);
+            uint16_t even[8], odd[8];
+            for (int lane = 0; lane < 8; ++lane)
+                even[lane] = weights[2 * lane], odd[lane] = weights[2 * lane + 1];
+            __m128i tv, dv, we, wo;
+            std::memcpy(&tv, t, 16);
+            std::memcpy(&dv, d, 16);
+            std::memcpy(&we, even, 16);
+            std::memcpy(&wo, odd, 16);
+            uint8_t got[16], tb[16], db[16];
+            const __m128i out = FloorMix8888x4ByBytes(tv, dv, we, wo);
+            std::memcpy(got, &out, 16);
+            std::memcpy(tb, t, 16);
+            std::memcpy(db, d, 16);
+            for (int b = 0; b < 16; ++b)
+                mismatches += got[b] != FloorMix<int32_t>(db[b], tb[b], weights[b], 8);
         }
     }
     EXPECT_EQ(mismatches, 0);
