@@ -59,9 +59,10 @@ function(korvalund_test_executable target label dir srcs)
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endif()
-  # The tests' own code is checks and set-up: -O1 compiles it in about half the time of -O2, and the
-  # library they test keeps the build's optimisation.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  # The tests' own code is checks and set-up: -O1 compiles it in about half the time of -O2 (-Og in the
+  # sanitizer build's Debug, a third less than its -O1), and the library they test keeps the build's
+  # optimisation.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1> $<$<CONFIG:Debug>:-Og>)
   # Position-dependent: a position-independent executable relocates itself at every start, and each test
   # is a process of its own (for a sanitized test binary that was half of a short test's time).
   target_link_options(${target} PRIVATE -no-pie)
