@@ -49,9 +49,7 @@ function(korvalund_test_executable target label dir srcs)
   add_executable(${target} ${srcs})
   korvalund_shift_jis_strings(${target})
   # The test files are compiled in batches (unity builds; -DKORVALUND_UNITY_TESTS=OFF compiles them one
-  # by one), so the test framework's headers are parsed once a batch. The libraries stay file by file:
-  # the game's tests replace library calls with weak recording doubles at link time, and a batched
-  # library object would bring the library's own definitions in beside whatever else it holds.
+  # by one), so the test framework's headers are parsed once a batch.
   if(KORVALUND_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
     # gcc takes the batched files for headers and warns about fixtures of the unnamed namespace there.
