@@ -330,13 +330,7 @@ BENCHMARK_CAPTURE(BM_Pixman, ScreenCover, Shape::kScreenCover)->Unit(benchmark::
 
 void BM_Present(benchmark::State& state) {
     SetHostKind(HostKind::kHeadless);
-    WNDCLASSEXA window_class{};
-    window_class.cbSize = sizeof(window_class);
-    window_class.lpfnWndProc = DefWindowProcA;
-    window_class.lpszClassName = "PresentBenchWindow";
-    RegisterClassExA(&window_class);
-    HWND window = CreateWindowExA(0, "PresentBenchWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND window = bench::MakeBenchWindow();
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     IDirect3DDevice9* device = MakeDevice(d3d, D3DFMT_R5G6B5, window);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/user/user32.h"
 
 namespace bench {
 
@@ -25,12 +26,14 @@ inline void AppendQuad(std::vector<Vertex>& out, float x, float y, float w, floa
     out.insert(out.end(), {tl, tr, bl, br, bl, tr});
 }
 
-// A device with an 800x600 back buffer of the format, on the window (any handle when headless).
+// A device with a back buffer of the format and size (800x600 unless given), on the window (any handle
+// when headless).
 inline IDirect3DDevice9* MakeDevice(IDirect3D9* d3d, D3DFORMAT format = D3DFMT_X8R8G8B8,
-                                    HWND window = reinterpret_cast<HWND>(uintptr_t(1))) {
+                                    HWND window = reinterpret_cast<HWND>(uintptr_t(1)), UINT width = 800,
+                                    UINT height = 600) {
     D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 800;
-    pp.BackBufferHeight = 600;
+    pp.BackBufferWidth = width;
+    pp.BackBufferHeight = height;
     pp.BackBufferFormat = format;
     pp.SwapEffect = D3DSWAPEFFECT_COPY;
     pp.Windowed = TRUE;
@@ -38,6 +41,17 @@ inline IDirect3DDevice9* MakeDevice(IDirect3D9* d3d, D3DFORMAT format = D3DFMT_X
     IDirect3DDevice9* device = nullptr;
     d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
     return device;
+}
+
+// An 800x600 window of the window stand-in for the present benchmarks (destroyed by the caller).
+inline HWND MakeBenchWindow() {
+    WNDCLASSEXA window_class{};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = DefWindowProcA;
+    window_class.lpszClassName = "PresentBenchWindow";
+    RegisterClassExA(&window_class);
+    return CreateWindowExA(0, "PresentBenchWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                           nullptr, nullptr, nullptr);
 }
 
 // The game's own shapes on an 800x600 X8R8G8B8 back buffer: many small quads (the cost of each quad

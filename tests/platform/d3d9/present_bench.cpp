@@ -7,6 +7,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/host/host.h"
 #include "platform/user/user32.h"
+#include "tests/platform/d3d9/game_shapes.h"
 
 namespace {
 
@@ -19,30 +20,12 @@ constexpr PresentCase kGameFrame{D3DFMT_X8R8G8B8, 800, 600};
 constexpr PresentCase kSixteenBits{D3DFMT_R5G6B5, 800, 600};
 constexpr PresentCase kDoubled{D3DFMT_X8R8G8B8, 400, 300};
 
-IDirect3DDevice9* MakePresentDevice(IDirect3D9* d3d, const PresentCase& c, HWND window) {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = UINT(c.back_width);
-    pp.BackBufferHeight = UINT(c.back_height);
-    pp.BackBufferFormat = c.format;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
-    pp.hDeviceWindow = window;
-    IDirect3DDevice9* device = nullptr;
-    d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
-    return device;
-}
-
 void BM_PresentToWindow(benchmark::State& state, PresentCase c) {
-    WNDCLASSEXA window_class{};
-    window_class.cbSize = sizeof(window_class);
-    window_class.lpfnWndProc = DefWindowProcA;
-    window_class.lpszClassName = "PresentBenchWindow";
-    RegisterClassExA(&window_class);
-    HWND window = CreateWindowExA(0, "PresentBenchWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND window = bench::MakeBenchWindow();
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    IDirect3DDevice9* device = window && d3d ? MakePresentDevice(d3d, c, window) : nullptr;
+    IDirect3DDevice9* device =
+        window && d3d ? bench::MakeDevice(d3d, c.format, window, UINT(c.back_width), UINT(c.back_height))
+                      : nullptr;
     if (!device) {
         state.SkipWithError("no device");
     } else {
