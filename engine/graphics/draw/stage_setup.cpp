@@ -73,25 +73,17 @@ void CopyEntry(SetupPlan& plan, const StageConfigEntry& entry) {
 }
 
 void UntexturedRecords(SetupPlan& plan, int mode, int kind) {
-    StageRecord first{0,
-                      0,
-                      0,
-                      D3DTA_DIFFUSE,
-                      D3DTA_DIFFUSE,
-                      D3DTOP_SELECTARG2,
-                      D3DTA_DIFFUSE,
-                      D3DTA_DIFFUSE,
-                      D3DTOP_SELECTARG2};
+    constexpr int16_t kDiffuse = D3DTA_DIFFUSE;
+    StageRecord first{0, 0, 0, kDiffuse, kDiffuse, D3DTOP_SELECTARG2, kDiffuse, kDiffuse, D3DTOP_SELECTARG2};
     StageRecord second{0, 0, 0, 0, 0, D3DTOP_DISABLE, 0, 0, D3DTOP_DISABLE};
     for (auto& s : plan.stages) s = kClosingStage;
     if (mode == 3) {
-        plan.stages[0] = {
-            0, 0, 0, -1, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_DIFFUSE, -1, D3DTOP_SELECTARG1};
+        plan.stages[0] = {0, 0, 0, -1, kDiffuse, D3DTOP_SELECTARG2, kDiffuse, -1, D3DTOP_SELECTARG1};
         plan.stageCount = 1;
         return;
     }
     if (kind == 1) first.colourArg2 = D3DTA_TFACTOR, first.colourOp = D3DTOP_BLENDDIFFUSEALPHA;
-    if (kind == 2) first.colourArg1 = D3DTA_DIFFUSE | D3DTA_COMPLEMENT, first.colourOp = D3DTOP_SELECTARG1;
+    if (kind == 2) first.colourArg1 = kDiffuse | D3DTA_COMPLEMENT, first.colourOp = D3DTOP_SELECTARG1;
     if (kind == 3) {
         first.colourArg2 = D3DTA_TEXTURE, first.colourOp = D3DTOP_MODULATE4X;
         first.texture = WhiteTexture();

@@ -6,6 +6,7 @@
 
 #include "engine/graphics/device/device_wrappers.h"
 #include "engine/graphics/device/memory_textures.h"
+#include "engine/graphics/device/rect_size.h"
 #include "engine/graphics/device/texture_transfer.h"
 #include "engine/graphics/draw/draw_settings.h"
 #include "engine/graphics/draw/render_state_cache.h"
@@ -75,7 +76,7 @@ FilterPassInput WorkTargetInput(int target) {
 // The rectangle copied to the corner of a work target; with edges, its last column and last row are
 // repeated up to the target's edges, so that clamped sampling beyond the rectangle meets them.
 int CopiedInput(GraphicFilterContext* c, int graphic, const RECT& r, bool edges, FilterPassInput* input) {
-    const int w = int(r.right - r.left), h = int(r.bottom - r.top);
+    const int w = RectWidth(r), h = RectHeight(r);
     const int edge = WorkTargetEdge(std::max(w, h));
     const int target = AcquireWorkTarget(c, edge);
     if (target < 0 || BindFilterTarget(target) < 0) return -1;

@@ -4,6 +4,7 @@
 #include "engine/graphics/device/device_wrappers.h"
 #include "engine/graphics/device/direct3d_system.h"
 #include "engine/graphics/device/graphic_textures.h"
+#include "engine/graphics/device/rect_size.h"
 #include "engine/graphics/device/screen_mem_image.h"
 #include "engine/graphics/device/texture_transfer.h"
 #include "engine/graphics/draw/scene_latch.h"
@@ -45,7 +46,7 @@ int CopyIntoTextures(int source, GraphicEntry* sourceEntry, const RECT& r, int d
     IDirect3DSurface9* from = SourceSurface(sourceEntry);
     if (from == nullptr) return -1;
     if (dest->block->description.renderTarget) {
-        const RECT to{destX, destY, destX + (r.right - r.left), destY + (r.bottom - r.top)};
+        const RECT to{destX, destY, destX + RectWidth(r), destY + RectHeight(r)};
         return FAILED(DeviceStretchRect(from, &r, dest->block->tiles[0].surface, &to, D3DTEXF_NONE)) ? -1 : 0;
     }
     SoftImage image{};
