@@ -12,6 +12,18 @@ function(korvalund_shift_jis_strings target)
   endif()
 endfunction()
 
+# In the AddressSanitizer build, the undefined-behaviour checks of the given sources trap instead of
+# calling the runtime. gcc lays out the record of every check as a global that AddressSanitizer pads and
+# registers, which each sanitized process pays for at its start and in its leak check; the template kernels
+# hold most of them. Only for sources without dynamic-type (vptr) checks, the one kind a trap cannot make:
+# their checks stay the same, and a failing one is reported by AddressSanitizer as an illegal instruction
+# with its stack, file and line (test.sh sets handle_sigill).
+function(korvalund_trap_undefined_checks)
+  if(KORVALUND_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fsanitize-undefined-trap-on-error)
+  endif()
+endfunction()
+
 # Every source below DIR (recursively) whose path does not match EXCLUDE (a regex, may be empty).
 function(korvalund_sources out dir exclude)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
@@ -57,10 +69,9 @@ function(korvalund_test_executable target label dir srcs)
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endif()
-  # The tests' own code is checks and set-up: -O1 compiles it in about half the time of -O2 (-Og in the
-  # sanitizer build's Debug, a third less than its -O1), and the library they test keeps the build's
-  # optimisation.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1> $<$<CONFIG:Debug>:-Og>)
+  # The tests' own code is checks and set-up: -Og compiles it in a quarter less time than -O1 and runs
+  # them as fast; the library they test keeps the build's optimisation.
+  target_compile_options(${target} PRIVATE -Og)
   # Position-dependent: a position-independent executable relocates itself at every start, and each test
   # is a process of its own (for a sanitized test binary that was half of a short test's time).
   target_link_options(${target} PRIVATE -no-pie)
