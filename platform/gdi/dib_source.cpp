@@ -19,12 +19,12 @@ uint16_t ReadU16(const uint8_t* p) {
     return value;
 }
 
-uint32_t PixelOfMasks(uint32_t value, const uint32_t* masks) {
+uint32_t PixelOfMasks(uint32_t value, const DibSource& source) {
     uint32_t pixel = 0xFF000000u;
     for (int channel = 0; channel < 3; ++channel) {
-        int shift = 0, width = 0;
-        MaskShiftWidth(masks[channel], &shift, &width);
-        uint32_t part = width ? WidenChannel((value & masks[channel]) >> shift, width) : 0;
+        const int width = source.mask_width[channel];
+        uint32_t part =
+            width ? WidenChannel((value & source.masks[channel]) >> source.mask_shift[channel], width) : 0;
         pixel |= part << (16 - 8 * channel);
     }
     return pixel;
@@ -179,6 +179,8 @@ bool ReadDibSource(const BITMAPINFO* info, const void* bits, UINT usage, DibSour
             } else {
                 return false;
             }
+            for (int i = 0; i < 3; ++i)
+                MaskShiftWidth(source->masks[i], &source->mask_shift[i], &source->mask_width[i]);
             return true;
         case 24:
             return compression == BI_RGB;
@@ -206,14 +208,14 @@ bool DibSourcePixel(const DibSource& source, int x, int row, uint32_t* pixel) {
             *pixel = source.palette[line[x]];
             break;
         case 16:
-            *pixel = PixelOfMasks(ReadU16(line + 2 * x), source.masks);
+            *pixel = PixelOfMasks(ReadU16(line + 2 * x), source);
             break;
         case 24:
             *pixel = 0xFF000000u | (uint32_t{line[3 * x + 2]} << 16) | (uint32_t{line[3 * x + 1]} << 8) |
                      line[3 * x];
             break;
         case 32:
-            *pixel = PixelOfMasks(ReadU32(line + 4 * x), source.masks);
+            *pixel = PixelOfMasks(ReadU32(line + 4 * x), source);
             break;
         default:
             return false;
