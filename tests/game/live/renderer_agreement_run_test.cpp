@@ -115,12 +115,10 @@ void WriteAll(const void* data, size_t size) {
 void SendFrame(int64_t frame) {
     FrameHeader header{int32_t(frame), 0, 0, runSetup.direct3D ? addCounter.TakeFrame() : -1, Direct3DMode,
                        GetColorDepth()};
-    std::vector<uint8_t> levels;
-    if (drawTarget > 0) {
-        const std::vector<int> read = ReadPictureLevels(drawTarget, kPictureWidth, kPictureHeight);
-        levels.assign(read.begin(), read.end());
-        if (!levels.empty()) header.width = kPictureWidth, header.height = kPictureHeight;
-    }
+    static std::vector<uint8_t> levels;  // one frame's, its memory kept for the next
+    levels.clear();
+    if (drawTarget > 0 && ReadPictureLevelsInto(drawTarget, kPictureWidth, kPictureHeight, &levels))
+        header.width = kPictureWidth, header.height = kPictureHeight;
     WriteAll(&header, sizeof header);
     WriteAll(levels.data(), levels.size());
 }
