@@ -17,25 +17,29 @@ bool ReadPictureLevelsInto(int graphic, int width, int height, std::vector<Level
     SoftImage image{};
     if (LockBackBuffer(&whole, &image, graphic, 1, 0) != 0 || image.pixels == nullptr) return false;
     const ColorFormat& f = image.format;
-    const uint32_t masks[3] = {f.redMask, f.greenMask, f.blueMask};
-    const int shifts[3] = {__builtin_ctz(f.redMask), __builtin_ctz(f.greenMask), __builtin_ctz(f.blueMask)};
+    const uint32_t red = f.redMask, green = f.greenMask, blue = f.blueMask;
+    const int bytes = f.pixelBytes;
+    const int redShift = __builtin_ctz(red), greenShift = __builtin_ctz(green),
+              blueShift = __builtin_ctz(blue);
     levels->resize(size_t(width) * size_t(height) * 3);
     Level* out = levels->data();
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = static_cast<const uint8_t*>(image.pixels) + y * image.pitch;
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* at = row + x * f.pixelBytes;
+        for (int x = 0; x < width; ++x, out += 3) {
+            const uint8_t* at = row + x * bytes;
             uint32_t value = 0;
-            if (f.pixelBytes == 2) {
+            if (bytes == 2) {
                 uint16_t two;
                 std::memcpy(&two, at, 2);
                 value = two;
-            } else if (f.pixelBytes == 4) {
+            } else if (bytes == 4) {
                 std::memcpy(&value, at, 4);
             } else {
-                std::memcpy(&value, at, f.pixelBytes);
+                std::memcpy(&value, at, size_t(bytes));
             }
-            for (int c = 0; c < 3; ++c) *out++ = Level((value & masks[c]) >> shifts[c]);
+            out[0] = Level((value & red) >> redShift);
+            out[1] = Level((value & green) >> greenShift);
+            out[2] = Level((value & blue) >> blueShift);
         }
     }
     ReleaseBackBufferLock();
