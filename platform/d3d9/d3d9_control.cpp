@@ -161,6 +161,10 @@ D3D9PresentedPicture D3D9GetPresentedPicture() {
     return d3d9::CopyPresentedPicture();
 }
 
+void D3D9LookAtPresentedPicture(const std::function<void(const D3D9PresentedPictureView&)>& look) {
+    d3d9::LookAtPresentedPicture(look);
+}
+
 uint64_t D3D9GetPresentCount() {
     return d3d9::PresentCount();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,16 @@ struct D3D9PresentedPicture {
     uint64_t present_count = 0;
 };
 D3D9PresentedPicture D3D9GetPresentedPicture();
+// The same picture in place, for a test that looks at it every frame: look sees the pixels (width x height
+// of them) during the call, without a copy of them. look must not call the Direct3D stand-in or the host.
+struct D3D9PresentedPictureView {
+    UINT width = 0;
+    UINT height = 0;
+    const uint32_t* pixels = nullptr;
+    HWND window = nullptr;
+    uint64_t present_count = 0;
+};
+void D3D9LookAtPresentedPicture(const std::function<void(const D3D9PresentedPictureView&)>& look);
 // Its present_count alone, without copying the picture.
 uint64_t D3D9GetPresentCount();
 

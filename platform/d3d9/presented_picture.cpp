@@ -60,19 +60,42 @@ uint64_t PresentCount() {
 }
 
 D3D9PresentedPicture CopyPresentedPicture() {
-    std::lock_guard lock(picture_mutex);
-    D3D9PresentedPicture copy = Record().picture;
-    if (!Record().in_host) return copy;
-    HostKeptPicture kept;
-    if (HostReadKeptPicture(&kept) && kept.window == copy.window) {
-        copy.width = UINT(kept.width);
-        copy.height = UINT(kept.height);
-        copy.pixels = std::move(kept.pixels);
-    } else {
-        // The kept picture was cleared under a present in flight on another thread.
-        copy.pixels.assign(size_t(copy.width) * size_t(copy.height), kBlack);
-    }
+    D3D9PresentedPicture copy;
+    LookAtPresentedPicture([&copy](const D3D9PresentedPictureView& view) {
+        copy.width = view.width;
+        copy.height = view.height;
+        copy.pixels.assign(view.pixels, view.pixels + size_t(view.width) * size_t(view.height));
+        copy.window = view.window;
+        copy.present_count = view.present_count;
+    });
     return copy;
+}
+
+void LookAtPresentedPicture(const std::function<void(const D3D9PresentedPictureView&)>& look) {
+    std::lock_guard lock(picture_mutex);
+    const D3D9PresentedPicture& picture = Record().picture;
+    D3D9PresentedPictureView view{picture.width, picture.height, picture.pixels.data(), picture.window,
+                                  picture.present_count};
+    if (!Record().in_host) return look(view);
+    struct Looking {
+        D3D9PresentedPictureView& view;
+        const std::function<void(const D3D9PresentedPictureView&)>& look;
+        bool seen = false;
+    } looking{view, look};
+    const auto in_host = [](void* context, HWND window, const HostPicture& kept) {
+        auto& looking = *static_cast<Looking*>(context);
+        if (window != looking.view.window) return;
+        looking.view.width = UINT(kept.width);
+        looking.view.height = UINT(kept.height);
+        looking.view.pixels = kept.pixels;
+        looking.look(looking.view);
+        looking.seen = true;
+    };
+    if (HostLookAtKeptPicture(in_host, &looking) && looking.seen) return;
+    // The kept picture was cleared under a present in flight on another thread.
+    const std::vector<uint32_t> black(size_t(view.width) * size_t(view.height), kBlack);
+    view.pixels = black.data();
+    look(view);
 }
 
 void ClearPresentedPicture() {

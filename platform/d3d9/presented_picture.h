@@ -17,6 +17,7 @@ void NoteHostPresent(HWND window, int width, int height);
 void PaintPresentedPicture(HWND window, int width, int height, const RECT& part, HostFrameWriter write,
                            void* context);
 D3D9PresentedPicture CopyPresentedPicture();
+void LookAtPresentedPicture(const std::function<void(const D3D9PresentedPictureView&)>& look);
 uint64_t PresentCount();
 void ClearPresentedPicture();
 

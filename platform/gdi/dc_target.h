@@ -26,3 +26,8 @@ bool AcquireDcTarget(HDC dc, DcTarget* target);
 void ReleaseDcTarget(DcTarget* target);
 // x and y must lie inside the target. pixel is 0xXXRRGGBB.
 void WriteDcPixel(DcTarget* target, int x, int y, uint32_t pixel);
+// Writes pixels[i] at (x + i, y) for each i below count whose drawn[i] is set; they must lie inside the
+// target.
+void WriteDcRow(DcTarget* target, int x, int y, const uint32_t* pixels, const uint8_t* drawn, int count);
+// Whether the bytes from begin up to end hold any of the target's own pixels.
+bool DcTargetOverlaps(const DcTarget& target, uintptr_t begin, uintptr_t end);

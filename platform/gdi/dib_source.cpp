@@ -1,5 +1,6 @@
 #include "platform/gdi/dib_source.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -19,15 +20,55 @@ uint16_t ReadU16(const uint8_t* p) {
     return value;
 }
 
-uint32_t PixelOfMasks(uint32_t value, const uint32_t* masks) {
-    uint32_t pixel = 0xFF000000u;
-    for (int channel = 0; channel < 3; ++channel) {
-        int shift = 0, width = 0;
-        MaskShiftWidth(masks[channel], &shift, &width);
-        uint32_t part = width ? WidenChannel((value & masks[channel]) >> shift, width) : 0;
-        pixel |= part << (16 - 8 * channel);
+void PrepareChannel(uint32_t mask, DibChannel* channel) {
+    channel->mask = mask;
+    MaskShiftWidth(mask, &channel->shift, &channel->width);
+    const uint32_t span = mask >> channel->shift;
+    channel->looked_up = span <= 0xFF;
+    if (!channel->looked_up) return;
+    for (uint32_t value = 0; value <= span; ++value)
+        channel->widened[value] = uint8_t(channel->width ? WidenChannel(value, channel->width) : 0);
+}
+
+uint32_t ChannelOf(uint32_t value, const DibChannel& channel) {
+    const uint32_t bits = (value & channel.mask) >> channel.shift;
+    if (channel.looked_up) return channel.widened[bits];
+    return channel.width ? WidenChannel(bits, channel.width) : 0;
+}
+
+uint32_t PixelOfMasks(uint32_t value, const DibChannel* channels) {
+    return 0xFF000000u | ChannelOf(value, channels[0]) << 16 | ChannelOf(value, channels[1]) << 8 |
+           ChannelOf(value, channels[2]);
+}
+
+// PixelOfMasks along a row, where runs of one value are common: a value like the one before it is not
+// worked out again.
+class MaskedRow {
+  public:
+    explicit MaskedRow(const DibChannel* channels) : channels_(channels) {}
+    uint32_t operator()(uint32_t value) {
+        if (value != value_ || !known_) {
+            value_ = value;
+            pixel_ = PixelOfMasks(value, channels_);
+            known_ = true;
+        }
+        return pixel_;
     }
-    return pixel;
+
+  private:
+    const DibChannel* channels_;
+    uint32_t value_ = 0;
+    uint32_t pixel_ = 0;
+    bool known_ = false;
+};
+
+// Reads the pixel at each column of a row (-1: none) with pixel_at(column).
+template <typename PixelAt>
+void ReadColumns(const int* columns, int count, uint32_t* pixels, uint8_t* drawn, PixelAt pixel_at) {
+    for (int i = 0; i < count; ++i) {
+        drawn[i] = columns[i] >= 0;
+        if (drawn[i]) pixels[i] = pixel_at(columns[i]);
+    }
 }
 
 // Unpacks RLE8 or RLE4 data of `size` bytes into one index a pixel.
@@ -166,20 +207,22 @@ bool ReadDibSource(const BITMAPINFO* info, const void* bits, UINT usage, DibSour
             return compression == BI_RGB;
         }
         case 16:
-        case 32:
+        case 32: {
+            uint32_t masks[3];
             if (compression == BI_BITFIELDS) {
-                for (int i = 0; i < 3; ++i)
-                    source->masks[i] = ReadU32(header + sizeof(BITMAPINFOHEADER) + 4 * i);
+                for (int i = 0; i < 3; ++i) masks[i] = ReadU32(header + sizeof(BITMAPINFOHEADER) + 4 * i);
             } else if (compression == BI_RGB) {
                 if (source->bit_count == 16) {
-                    source->masks[0] = 0x7C00, source->masks[1] = 0x03E0, source->masks[2] = 0x001F;
+                    masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
                 } else {
-                    source->masks[0] = 0xFF0000, source->masks[1] = 0x00FF00, source->masks[2] = 0x0000FF;
+                    masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
                 }
             } else {
                 return false;
             }
+            for (int i = 0; i < 3; ++i) PrepareChannel(masks[i], &source->channels[i]);
             return true;
+        }
         case 24:
             return compression == BI_RGB;
         default:
@@ -187,36 +230,40 @@ bool ReadDibSource(const BITMAPINFO* info, const void* bits, UINT usage, DibSour
     }
 }
 
-bool DibSourcePixel(const DibSource& source, int x, int row, uint32_t* pixel) {
+void DibSourceRow(const DibSource& source, int row, const int* columns, int count, uint32_t* pixels,
+                  uint8_t* drawn) {
     if (source.rle) {
-        size_t offset = static_cast<size_t>(row) * source.width + x;
-        if (!source.drawn[offset]) return false;
-        *pixel = source.palette[source.unpacked[offset]];
-        return true;
+        const size_t start = static_cast<size_t>(row) * source.width;
+        for (int i = 0; i < count; ++i) {
+            drawn[i] = columns[i] >= 0 && source.drawn[start + columns[i]];
+            if (drawn[i]) pixels[i] = source.palette[source.unpacked[start + columns[i]]];
+        }
+        return;
     }
     const uint8_t* line = source.bits + static_cast<size_t>(row) * source.pitch;
+    const std::vector<uint32_t>& palette = source.palette;
+    const auto read = [&](auto pixel_at) { ReadColumns(columns, count, pixels, drawn, pixel_at); };
     switch (source.bit_count) {
         case 1:
-            *pixel = source.palette[(line[x >> 3] >> (7 - (x & 7))) & 1];
-            break;
+            return read([&](int x) { return palette[(line[x >> 3] >> (7 - (x & 7))) & 1]; });
         case 4:
-            *pixel = source.palette[(x & 1) ? line[x >> 1] & 0x0F : line[x >> 1] >> 4];
-            break;
+            return read([&](int x) { return palette[(x & 1) ? line[x >> 1] & 0x0F : line[x >> 1] >> 4]; });
         case 8:
-            *pixel = source.palette[line[x]];
-            break;
+            return read([&](int x) { return palette[line[x]]; });
         case 16:
-            *pixel = PixelOfMasks(ReadU16(line + 2 * x), source.masks);
-            break;
+            return read([&, masked = MaskedRow(source.channels)](int x) mutable {
+                return masked(ReadU16(line + 2 * x));
+            });
         case 24:
-            *pixel = 0xFF000000u | (uint32_t{line[3 * x + 2]} << 16) | (uint32_t{line[3 * x + 1]} << 8) |
-                     line[3 * x];
-            break;
+            return read([&](int x) {
+                return 0xFF000000u | (uint32_t{line[3 * x + 2]} << 16) | (uint32_t{line[3 * x + 1]} << 8) |
+                       line[3 * x];
+            });
         case 32:
-            *pixel = PixelOfMasks(ReadU32(line + 4 * x), source.masks);
-            break;
+            return read([&, masked = MaskedRow(source.channels)](int x) mutable {
+                return masked(ReadU32(line + 4 * x));
+            });
         default:
-            return false;
+            std::fill_n(drawn, count, uint8_t{0});
     }
-    return true;
 }

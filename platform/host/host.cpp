@@ -361,18 +361,25 @@ bool HostPresent(HWND window, const void* pixels, int width, int height, int pit
 }
 
 bool HostReadKeptPicture(HostKeptPicture* picture) {
+    const auto copy = [](void* context, HWND window, const HostPicture& kept) {
+        auto* out = static_cast<HostKeptPicture*>(context);
+        out->window = window;
+        out->width = kept.width;
+        out->height = kept.height;
+        out->pixels.assign(kept.pixels, kept.pixels + static_cast<size_t>(kept.width) * kept.height);
+    };
+    return HostLookAtKeptPicture(copy, picture);
+}
+
+bool HostLookAtKeptPicture(HostKeptLook look, void* context) {
     HostState& state = Host();
     std::lock_guard lock(state.mutex);
     KeptPicture& kept = state.kept;
     if (!kept.exists) return false;
     SettleKept(state, kept.window);
-    picture->window = kept.window;
-    picture->width = kept.width;
-    picture->height = kept.height;
-    if (kept.pixels.empty())
-        picture->pixels.assign(static_cast<size_t>(kept.width) * kept.height, kBlack);
-    else
-        picture->pixels = kept.pixels;
+    // Still black: the pixels are made, as the next settle would.
+    if (kept.pixels.empty()) kept.pixels.assign(static_cast<size_t>(kept.width) * kept.height, kBlack);
+    look(context, kept.window, HostPicture{kept.pixels.data(), kept.width, kept.height, kept.width});
     return true;
 }
 

@@ -89,6 +89,11 @@ struct HostKeptPicture {
 };
 // False when nothing was kept since the last clear.
 bool HostReadKeptPicture(HostKeptPicture* picture);
+// The kept picture in place, for a reader that looks at it often (every frame): look(context, window,
+// picture) sees its pixels during the call, without a copy of them. look must not call the host. False
+// when nothing was kept since the last clear.
+using HostKeptLook = void (*)(void* context, HWND window, const HostPicture& picture);
+bool HostLookAtKeptPicture(HostKeptLook look, void* context);
 void HostClearKeptPicture();
 
 // What the window shows, as 0xAARRGGBB pixels. The SDL host reads it back from its renderer.

@@ -23,15 +23,19 @@ void CopyPictureRow(const uint8_t* in, uint32_t* out, int count, uint32_t alpha_
         std::memcpy(out, in, static_cast<size_t>(count) * sizeof(uint32_t));
         return;
     }
-    // Four pixels a step in a vector register: the compiler does not vectorise this loop at -O2.
-    using Four = uint32_t __attribute__((vector_size(16)));
-    const Four fill = {alpha_or, alpha_or, alpha_or, alpha_or};
+    // Thirty-two pixels a step in one vector: the compiler does not vectorise this loop at -O2, and the
+    // sanitizer builds check every access, so a few wide ones cost least there (a sixth of four-pixel
+    // steps) and as much as four-pixel steps elsewhere.
+    constexpr int kStep = 32;
+    using Pixels = uint32_t __attribute__((vector_size(4 * kStep)));
+    Pixels fill = {};
+    fill |= alpha_or;
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        Four four;
-        std::memcpy(&four, in + 4 * static_cast<size_t>(i), sizeof(four));
-        four |= fill;
-        std::memcpy(out + i, &four, sizeof(four));
+    for (; i + kStep <= count; i += kStep) {
+        Pixels pixels;
+        std::memcpy(&pixels, in + 4 * static_cast<size_t>(i), sizeof(pixels));
+        pixels |= fill;
+        std::memcpy(out + i, &pixels, sizeof(pixels));
     }
     for (; i < count; ++i) out[i] = LoadPixel(in + 4 * static_cast<size_t>(i)) | alpha_or;
 }

@@ -313,9 +313,11 @@ inline std::vector<std::pair<long, long>> CirclePoints(const Canvas& cv, const S
         else
             it->second = {std::min(it->second.first, x), std::max(it->second.second, x)};
     }
-    for (auto [y, span] : rows)
-        for (long x = span.first; x <= span.second; ++x)
-            if (inside(x, y)) pts.push_back({x, y});
+    // Only the part of each row inside the clip is walked: a disc can be far larger than it.
+    for (auto [y, span] : rows) {
+        if (y < t || y >= b) continue;
+        for (long x = std::max(span.first, l); x <= std::min(span.second, r - 1); ++x) pts.push_back({x, y});
+    }
     return pts;
 }
 

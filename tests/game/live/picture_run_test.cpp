@@ -9,8 +9,7 @@ namespace {
 
 // "none" before the first Present; else whether the picture is 800 x 600 made of uniform 2 x 2 blocks,
 // and whether it holds more than one colour.
-std::string DescribePicture() {
-    const D3D9PresentedPicture picture = D3D9GetPresentedPicture();
+std::string Describe(const D3D9PresentedPictureView& picture) {
     if (picture.present_count == 0) return "none";
     if (picture.width != 800 || picture.height != 600)
         return "size " + std::to_string(picture.width) + "x" + std::to_string(picture.height);
@@ -28,6 +27,14 @@ std::string DescribePicture() {
         }
     }
     return std::string(doubled ? "doubled" : "not doubled") + (oneColour ? " one colour" : " picture");
+}
+
+// Looked at in place: a copy of the picture every frame was half of the run's time.
+std::string DescribePicture() {
+    std::string description;
+    D3D9LookAtPresentedPicture(
+        [&](const D3D9PresentedPictureView& picture) { description = Describe(picture); });
+    return description;
 }
 
 class PictureRunTest : public LiveProgramTest {

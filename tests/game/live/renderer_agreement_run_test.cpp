@@ -115,12 +115,10 @@ void WriteAll(const void* data, size_t size) {
 void SendFrame(int64_t frame) {
     FrameHeader header{int32_t(frame), 0, 0, runSetup.direct3D ? addCounter.TakeFrame() : -1, Direct3DMode,
                        GetColorDepth()};
-    std::vector<uint8_t> levels;
-    if (drawTarget > 0) {
-        const std::vector<int> read = ReadPictureLevels(drawTarget, kPictureWidth, kPictureHeight);
-        levels.assign(read.begin(), read.end());
-        if (!levels.empty()) header.width = kPictureWidth, header.height = kPictureHeight;
-    }
+    static std::vector<uint8_t> levels;  // one frame's, its memory kept for the next
+    levels.clear();
+    if (drawTarget > 0 && ReadPictureLevelsInto(drawTarget, kPictureWidth, kPictureHeight, &levels))
+        header.width = kPictureWidth, header.height = kPictureHeight;
     WriteAll(&header, sizeof header);
     WriteAll(levels.data(), levels.size());
 }
@@ -144,6 +142,19 @@ bool ReadFrame(int fd, Frame* f) {
     if (!ReadAll(fd, &f->header, sizeof f->header)) return false;
     f->levels.resize(size_t(f->header.width) * size_t(f->header.height) * 3);
     return ReadAll(fd, f->levels.data(), f->levels.size());
+}
+
+// The largest difference between two pictures' levels, in steps; a row of the same bytes on both sides is
+// passed over at once.
+int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    constexpr size_t kRow = size_t(kPictureWidth) * 3;
+    int largest = 0;
+    for (size_t at = 0; at < a.size(); at += kRow) {
+        const size_t end = std::min(at + kRow, a.size());
+        if (std::memcmp(&a[at], &b[at], end - at) == 0) continue;
+        for (size_t i = at; i < end; ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+    }
+    return largest;
 }
 
 // The figures of a comparison: frames with a picture on both sides, identical, within one step, beyond
@@ -222,9 +233,7 @@ class RendererAgreementRunTest : public LiveProgramTest, public ::testing::WithP
             if (!asMeant) break;
             if (d.header.width == 0 || d.levels.size() != s.levels.size()) continue;
             ++figures.frames;
-            int largest = 0;
-            for (size_t i = 0; i < d.levels.size(); ++i)
-                largest = std::max(largest, std::abs(d.levels[i] - s.levels[i]));
+            const int largest = LargestDifference(d.levels, s.levels);
             figures.largest = std::max(figures.largest, largest);
             const int bound = steps + d.header.adds;
             if (largest == 0) {

@@ -96,6 +96,15 @@ class PresentTest : public DeviceTest {
         return pixels;
     }
 
+    // The presented picture as a look at it in place sees it.
+    static std::vector<uint32_t> Looked() {
+        std::vector<uint32_t> pixels;
+        D3D9LookAtPresentedPicture([&](const D3D9PresentedPictureView& picture) {
+            pixels.assign(picture.pixels, picture.pixels + size_t(picture.width) * picture.height);
+        });
+        return pixels;
+    }
+
     HWND window = nullptr;
     HWND other = nullptr;
     std::vector<uint32_t> back;
@@ -199,6 +208,7 @@ TEST_F(PresentTest, ThePresentedPictureKeepsWhatThePresentsShowedWhateverTheWind
         DrawSquareThroughGdi(window, shown, 20, 10);
         EXPECT_EQ(Shown(window), shown);
         EXPECT_EQ(D3D9GetPresentedPicture().pixels, presented) << "drawn on after the present";
+        EXPECT_EQ(Looked(), presented) << "looked at in place";
 
         // A present of a part paints it over the presented picture, not over the square.
         const RECT src{4, 4, 12, 12}, dest{26, 16, 50, 40};
@@ -218,6 +228,7 @@ TEST_F(PresentTest, ThePresentedPictureKeepsWhatThePresentsShowedWhateverTheWind
         picture = D3D9GetPresentedPicture();
         EXPECT_EQ(picture.window, window);
         EXPECT_EQ(picture.pixels, presented) << "after the window's end";
+        EXPECT_EQ(Looked(), presented) << "looked at after the window's end";
 
         // A present into no window keeps a picture of the back buffer's size; the next into a window starts
         // that window's black.
@@ -228,6 +239,7 @@ TEST_F(PresentTest, ThePresentedPictureKeepsWhatThePresentsShowedWhateverTheWind
         ASSERT_EQ(picture.width, UINT(kBackWidth));
         ASSERT_EQ(picture.height, UINT(kBackHeight));
         EXPECT_EQ(picture.pixels, back);
+        EXPECT_EQ(Looked(), back) << "looked at, presented into no window";
         std::vector<uint32_t> other_presented(size_t(kClientWidth) * kClientHeight, 0xFF000000u);
         ASSERT_EQ(device->Present(&src, &dest, other, nullptr), D3D_OK);
         ApplyPresent(other_presented, src, dest);

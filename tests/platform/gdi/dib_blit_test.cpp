@@ -56,6 +56,7 @@ class MemoryTarget {
         return value;
     }
     const uint8_t* Row(int y) const { return static_cast<uint8_t*>(bits_) + y * pitch_; }
+    uint32_t* Pixels() const { return static_cast<uint32_t*>(bits_); }
 
   private:
     int width_;
@@ -197,6 +198,20 @@ TEST_F(DibBlitTest, StretchCountsSourceRowsFromTheBottomAndReplicatesPixels) {
                                      {0x30, 0x30, 0x31, 0x31}};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(target.At(x, y), expected[y][x]) << x << "," << y;
+}
+
+// The section's own pixels as the source, shifted right by one over themselves: each pixel is read after
+// the ones left of it were written, so the first one spreads along the row.
+TEST_F(DibBlitTest, ASectionDrawnIntoItselfReadsEachPixelAfterTheOnesBeforeItWereWritten) {
+    MemoryTarget target(4, 1);
+    const uint32_t start[4] = {0x11, 0x22, 0x33, 0x44};
+    std::memcpy(target.Pixels(), start, sizeof(start));
+    BITMAPINFO info{};
+    info.bmiHeader = Header(4, -1, 32);
+    EXPECT_EQ(
+        StretchDIBits(target.dc(), 1, 0, 3, 1, 0, 0, 3, 1, target.Pixels(), &info, DIB_RGB_COLORS, SRCCOPY),
+        1);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(target.At(x, 0), 0x11u) << x;
 }
 
 TEST_F(DibBlitTest, ClippedDestinationAndTwentyFourBitSections) {

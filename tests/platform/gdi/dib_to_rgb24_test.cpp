@@ -144,6 +144,39 @@ TEST_F(DibToRgb24, FiveAndSixBitChannelsWidenByRepeatingTheirTopBits) {
     EXPECT_EQ(a.At(0, 0), 0u);
 }
 
+// Bit-field masks of every width: a channel of 1 to 7 bits repeats its bits down to the eighth, a wider one
+// keeps its top 8, a zero mask reads 0, and a mask with a gap reads its lowest run of bits.
+TEST_F(DibToRgb24, BitFieldMasksOfAnyWidthGiveEightBitChannels) {
+    struct Case {
+        int bits;
+        DWORD masks[3];
+        uint32_t pixel;
+        uint32_t expected;  // 0xRRGGBB
+    };
+    const Case cases[] = {
+        {32, {0x3FF00000, 0x000FFC00, 0x000003FF}, 0x3FF80001, 0xFF8000},  // 10 bits: 0x3FF, 0x200, 0x001
+        {32, {0xFFFF0000, 0, 0x0000FFFF}, 0x12345678, 0x120056},           // 16 bits, no green
+        {32, {0x0003F000, 0x000000F0, 0x00000003}, 0x00021092, 0x8699AA},  // 6, 4, 2 bits
+        {32, {0x000001FF, 0x0003FE00, 0}, 0x000201FF, 0xFF8000},           // 9 bits: 0x1FF, 0x100
+        {32, {0, 0, 0}, 0xFFFFFFFF, 0x000000},
+        {16, {0x0004, 0x0002, 0x0001}, 0x0005, 0xFF00FF},  // 1 bit each
+        {16, {0x00E0, 0x001C, 0x0003}, 0x00A9, 0xB64955},  // 3-3-2: 101, 010, 01
+        {16, {0x3F80, 0x007F, 0}, 0x207F, 0x81FF00},       // 7 bits: 1000000, 1111111
+        {16, {0x0107, 0x7000, 0x0800}, 0x0100, 0x800000},  // red 0x107: bit 8 lands in bit 7 of 3-bit red
+        {16, {0x0107, 0x7000, 0x0800}, 0x0805, 0xB600FF},  // red 101, blue 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bits << " bits, pixel 0x" << std::hex << c.pixel);
+        std::vector<uint8_t> bits(4);
+        std::memcpy(bits.data(), &c.pixel, size_t(c.bits / 8));
+        Rgb24Target target(1, 1);
+        ASSERT_EQ(
+            target.Draw(Info(1, 1, c.bits, BI_BITFIELDS, {c.masks[0], c.masks[1], c.masks[2]}), bits, 1, 1),
+            1);
+        EXPECT_EQ(target.At(0, 0), c.expected);
+    }
+}
+
 TEST_F(DibToRgb24, AnythingElseDrawsNothing) {
     const std::vector<uint8_t> bits(64, 0x11);
     struct Case {

@@ -79,6 +79,27 @@ TEST(PictureStretchTest, MatchesThePerPixelRule) {
         }
 }
 
+// Every row length up to a few steps of the row copy past its widest one, from sources at every byte
+// alignment: each pixel ORed with the alpha, and nothing written past the row.
+TEST(PictureStretchTest, RowCopiesOfEveryLengthAndAlignment) {
+    for (uint32_t alpha_or : {0xFF000000u, 0u})
+        for (int offset = 0; offset < 4; ++offset)
+            for (int count = 0; count <= 100; ++count) {
+                SCOPED_TRACE(testing::Message() << count << " pixels from byte " << offset << ", alpha "
+                                                << std::hex << alpha_or);
+                std::vector<uint8_t> in(size_t(4 * count + offset + 4));
+                for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 37 + 11);
+                std::vector<uint32_t> out(size_t(count) + 1, kUntouched);
+                CopyPictureRow(in.data() + offset, out.data(), count, alpha_or);
+                for (int x = 0; x < count; ++x) {
+                    uint32_t pixel;
+                    std::memcpy(&pixel, &in[size_t(offset + 4 * x)], 4);
+                    ASSERT_EQ(out[size_t(x)], pixel | alpha_or) << "pixel " << x;
+                }
+                ASSERT_EQ(out[size_t(count)], kUntouched);
+            }
+}
+
 TEST(PictureStretchTest, EmptyDestIsRefusedAndOneOutsideWritesNothing) {
     const Source source(8, 8);
     const StretchSource in{source.bytes.data(), 8, 8, source.pitch_bytes};
