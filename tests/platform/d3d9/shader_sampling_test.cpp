@@ -129,6 +129,88 @@ TEST(ShaderSamplingTest, TexelsEqualTheFixedFunctionSamplersForEveryAddressModeA
     }
 }
 
+// Each lane's texel from the shader sampler at lanes (u, v) against the stages' texel at that lane's
+// coordinates; false at the first that differs.
+bool LanesTakeTheStagesTexels(const Samplers& s, const LaneFloat& u, const LaneFloat& v,
+                              d3d9::TexelIndexCache* cache) {
+    const LaneFloat w = {};
+    d3d9::SampleRequest r;
+    r.coordinates[0] = &u, r.coordinates[1] = &v, r.coordinates[2] = &w;
+    r.texels = cache;
+    d3d9::LaneVector out;
+    d3d9::SampleLanes(s.shader, r, &out);
+    const SurfaceStore& level = *s.fixed.texture;
+    for (int l = 0; l < d3d9::kShaderLanes; ++l) {
+        const d3d9::ColorF expected = d3d9::UnitColor(d3d9::SampleStage(
+            s.fixed, d3d9::TexelFixed(u[l], level.width), d3d9::TexelFixed(v[l], level.height), false));
+        const float got[4] = {out.c[0][l], out.c[1][l], out.c[2][l], out.c[3][l]};
+        if (got[0] != expected.r || got[1] != expected.g || got[2] != expected.b || got[3] != expected.a) {
+            ADD_FAILURE() << "format " << level.format << " size " << level.width << "x" << level.height
+                          << " modes " << s.shader.address[0] << "/" << s.shader.address[1] << " filter "
+                          << s.shader.linear_mag << " lane " << l << " at " << u[l] << ", " << v[l]
+                          << (cache ? " cached" : "");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Lanes of their own coordinates, as a quad's pixels give them (some shared between lanes, some not), on
+// 2D levels of 8-bit formats that the stages' sampler reads: each lane's texel is the stages' texel at its
+// coordinates, whether the texel indices come through a cache kept across samples (of levels of other
+// sizes and modes, its generation wrapping on the way) or are worked out anew.
+TEST(ShaderSamplingTest, EachLaneTakesTheStagesTexelWithAndWithoutTheIndexCache) {
+    std::mt19937 rng(17);
+    const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5,
+                                 D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_L8,     D3DFMT_DXT1};
+    const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
+                           D3DTADDRESS_MIRRORONCE};
+    const int sizes[][2] = {{8, 5}, {16, 4}, {3, 7}};
+    d3d9::TexelIndexCache caches[2];
+    caches[0].generation = caches[1].generation = 0xFFFFFFF0u;
+    // A pool of values met again and again, at every size and mode: random ones, texel edges of each
+    // size, NaN, a far value and -0.
+    std::vector<float> pool = {NAN, 1e30f, -1e30f, -0.0f};
+    std::uniform_real_distribution<float> any(-2.5f, 3.5f);
+    for (int i = 0; i < 24; ++i) pool.push_back(any(rng));
+    for (const auto& size : sizes)
+        for (int t = -2; t <= 2 * size[0]; t += 5) pool.push_back(float(t) / float(size[0]));
+    auto pick = [&] { return pool[rng() % pool.size()]; };
+    // Four lanes' values along an axis by pattern: shared along a row, along a column, by all, by none.
+    auto lanes = [&](int pattern) {
+        const float a = pick(), b = pick();
+        switch (pattern) {
+            case 0:
+                return LaneFloat{a, b, a, b};
+            case 1:
+                return LaneFloat{a, a, b, b};
+            case 2:
+                return d3d9::Broadcast(a);
+            default:
+                return LaneFloat{a, b, pick(), pick()};
+        }
+    };
+    // Levels of every format and size; the size changes under the same modes from sample to sample.
+    std::vector<std::vector<SurfaceStore>> levels;
+    for (D3DFORMAT format : formats)
+        for (const auto& size : sizes)
+            if (!d3d9::IsBlockFormat(format) || (size[0] % 4 == 0 && size[1] % 4 == 0))
+                levels.push_back({RandomLevel(format, size[0], size[1], rng)});
+    for (DWORD mode_u : modes)
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+            for (const std::vector<SurfaceStore>& level : levels) {
+                const DWORD mode_v = modes[(mode_u + 2) % 5];
+                Samplers s = Make(level, mode_u, mode_v, filter, filter, D3DTEXF_NONE);
+                s.shader.stores[0] = &level[0];
+                for (int k = 0; k < 16; ++k) {
+                    const LaneFloat u = lanes(k % 4), v = lanes(k / 4);
+                    ASSERT_TRUE(LanesTakeTheStagesTexels(s, u, v, caches));
+                    ASSERT_TRUE(LanesTakeTheStagesTexels(s, u, v, nullptr));
+                }
+            }
+    EXPECT_LT(caches[0].generation, 0xFFFFFFF0u) << "the cache's generation did not wrap";
+}
+
 // Formats of wider channels: the shader's float texels equal the stages' float sampler's, unclamped.
 TEST(ShaderSamplingTest, WideTexelsEqualTheStagesFloatSamplerUnclamped) {
     std::mt19937 rng(23);
