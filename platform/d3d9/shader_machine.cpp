@@ -231,7 +231,6 @@ void ShaderMachine::Sample(const ShaderInstruction& in, const LaneFloat* const (
     if (in.op == kTex && in.controls == kTexProject)
         for (LaneFloat& c : coordinate) c = c / *s[3];
     SampleRequest r;
-    r.texels = texels_;
     LaneFloat along_x[3], along_y[3];
     for (int a = 0; a < 3; ++a) r.coordinates[a] = &coordinate[a];
     if (in.op == kTexLdl) {

@@ -131,12 +131,10 @@ TEST(ShaderSamplingTest, TexelsEqualTheFixedFunctionSamplersForEveryAddressModeA
 
 // Each lane's texel from the shader sampler at lanes (u, v) against the stages' texel at that lane's
 // coordinates; false at the first that differs.
-bool LanesTakeTheStagesTexels(const Samplers& s, const LaneFloat& u, const LaneFloat& v,
-                              d3d9::TexelIndexCache* cache) {
+bool LanesTakeTheStagesTexels(const Samplers& s, const LaneFloat& u, const LaneFloat& v) {
     const LaneFloat w = {};
     d3d9::SampleRequest r;
     r.coordinates[0] = &u, r.coordinates[1] = &v, r.coordinates[2] = &w;
-    r.texels = cache;
     d3d9::LaneVector out;
     d3d9::SampleLanes(s.shader, r, &out);
     const SurfaceStore& level = *s.fixed.texture;
@@ -147,8 +145,7 @@ bool LanesTakeTheStagesTexels(const Samplers& s, const LaneFloat& u, const LaneF
         if (got[0] != expected.r || got[1] != expected.g || got[2] != expected.b || got[3] != expected.a) {
             ADD_FAILURE() << "format " << level.format << " size " << level.width << "x" << level.height
                           << " modes " << s.shader.address[0] << "/" << s.shader.address[1] << " filter "
-                          << s.shader.linear_mag << " lane " << l << " at " << u[l] << ", " << v[l]
-                          << (cache ? " cached" : "");
+                          << s.shader.linear_mag << " lane " << l << " at " << u[l] << ", " << v[l];
             return false;
         }
     }
@@ -156,59 +153,58 @@ bool LanesTakeTheStagesTexels(const Samplers& s, const LaneFloat& u, const LaneF
 }
 
 // Lanes of their own coordinates, as a quad's pixels give them (some shared between lanes, some not), on
-// 2D levels of 8-bit formats that the stages' sampler reads: each lane's texel is the stages' texel at its
-// coordinates, whether the texel indices come through a cache kept across samples (of levels of other
-// sizes and modes, its generation wrapping on the way) or are worked out anew.
-TEST(ShaderSamplingTest, EachLaneTakesTheStagesTexelWithAndWithoutTheIndexCache) {
+// 2D levels of 8-bit formats that the stages' sampler reads, inside the texture and outside it: each
+// lane's texel is the stages' texel at its coordinates.
+TEST(ShaderSamplingTest, EachLaneTakesTheStagesTexel) {
     std::mt19937 rng(17);
     const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5,
                                  D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_L8,     D3DFMT_DXT1};
     const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
                            D3DTADDRESS_MIRRORONCE};
     const int sizes[][2] = {{8, 5}, {16, 4}, {3, 7}};
-    d3d9::TexelIndexCache caches[2];
-    caches[0].generation = caches[1].generation = 0xFFFFFFF0u;
-    // A pool of values met again and again, at every size and mode: random ones, texel edges of each
-    // size, NaN, a far value and -0.
-    std::vector<float> pool = {NAN, 1e30f, -1e30f, -0.0f};
-    std::uniform_real_distribution<float> any(-2.5f, 3.5f);
-    for (int i = 0; i < 24; ++i) pool.push_back(any(rng));
-    for (const auto& size : sizes)
-        for (int t = -2; t <= 2 * size[0]; t += 5) pool.push_back(float(t) / float(size[0]));
-    auto pick = [&] { return pool[rng() % pool.size()]; };
-    // Four lanes' values along an axis by pattern: shared along a row, along a column, by all, by none.
-    auto lanes = [&](int pattern) {
-        const float a = pick(), b = pick();
-        switch (pattern) {
-            case 0:
-                return LaneFloat{a, b, a, b};
-            case 1:
-                return LaneFloat{a, a, b, b};
-            case 2:
-                return d3d9::Broadcast(a);
-            default:
-                return LaneFloat{a, b, pick(), pick()};
-        }
+    // Coordinates along an axis of a size, most inside the texture: texel edges and the coordinates a
+    // hair around them where the rounding to 1/256 texel turns, random ones, NaN, far values and -0.
+    std::uniform_real_distribution<float> any(-0.5f, 1.5f);
+    auto coordinates = [&](int size) {
+        std::vector<float> c = {NAN, 1e30f, -1e30f, -0.0f, 2.0e5f, -3.5f, 32767.99f / float(size)};
+        for (int t = -2; t <= 2 * size; ++t)
+            for (double hair : {0.0, -128.0, -127.5, -128.5, 127.5, -32768.0})
+                c.push_back(float((t * 65536.0 + hair) / (size * 65536.0)));
+        for (int i = 0; i < 24; ++i) c.push_back(any(rng));
+        return c;
     };
-    // Levels of every format and size; the size changes under the same modes from sample to sample.
+    // Four lanes' values by pattern: shared along a row, along a column, by none.
+    auto lanes = [&](const std::vector<float>& c, int pattern) {
+        const float a = c[rng() % c.size()], b = c[rng() % c.size()];
+        if (pattern == 0) return LaneFloat{a, b, a, b};
+        if (pattern == 1) return LaneFloat{a, a, b, b};
+        return LaneFloat{a, b, c[rng() % c.size()], c[rng() % c.size()]};
+    };
+    // Levels of every format and size; the size changes under the same modes from level to level.
     std::vector<std::vector<SurfaceStore>> levels;
     for (D3DFORMAT format : formats)
         for (const auto& size : sizes)
-            if (!d3d9::IsBlockFormat(format) || (size[0] % 4 == 0 && size[1] % 4 == 0))
+            if (!d3d9::IsBlockFormat(format) || (size[0] % 4 == 0 && size[1] % 4 == 0)) {
                 levels.push_back({RandomLevel(format, size[0], size[1], rng)});
+                // The X byte holds what was written there, and reads as 255.
+                if (format == D3DFMT_X8R8G8B8)
+                    for (uint8_t& b : levels.back()[0].bits) b = uint8_t(rng());
+            }
     for (DWORD mode_u : modes)
         for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
             for (const std::vector<SurfaceStore>& level : levels) {
                 const DWORD mode_v = modes[(mode_u + 2) % 5];
                 Samplers s = Make(level, mode_u, mode_v, filter, filter, D3DTEXF_NONE);
                 s.shader.stores[0] = &level[0];
-                for (int k = 0; k < 16; ++k) {
-                    const LaneFloat u = lanes(k % 4), v = lanes(k / 4);
-                    ASSERT_TRUE(LanesTakeTheStagesTexels(s, u, v, caches));
-                    ASSERT_TRUE(LanesTakeTheStagesTexels(s, u, v, nullptr));
-                }
+                const std::vector<float> us = coordinates(level[0].width), vs = coordinates(level[0].height);
+                // Every coordinate in all lanes along one axis, beside lanes of a pattern along the other.
+                for (float u : us)
+                    ASSERT_TRUE(LanesTakeTheStagesTexels(s, d3d9::Broadcast(u), lanes(vs, rng() % 3)));
+                for (float v : vs)
+                    ASSERT_TRUE(LanesTakeTheStagesTexels(s, lanes(us, rng() % 3), d3d9::Broadcast(v)));
+                for (int k = 0; k < 9; ++k)
+                    ASSERT_TRUE(LanesTakeTheStagesTexels(s, lanes(us, k % 3), lanes(vs, k / 3)));
             }
-    EXPECT_LT(caches[0].generation, 0xFFFFFFF0u) << "the cache's generation did not wrap";
 }
 
 // Formats of wider channels: the shader's float texels equal the stages' float sampler's, unclamped.
