@@ -101,16 +101,14 @@ void PointLanes(const ShaderSampler& s, const SurfaceStore& t, const SampleReque
                   y = Texels(*r.coordinates[1], s.address[1], t.height);
     if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
         const uint32_t border = ArgbFromColor(s.border8), set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
-        uint32_t words[kShaderLanes];
-        for (int l = 0; l < kShaderLanes; ++l) {
-            if (x[l] < 0 || y[l] < 0) {
-                words[l] = border;
-                continue;
-            }
-            std::memcpy(&words[l], t.At(x[l], y[l]), 4);
-            words[l] |= set;
-        }
-        const LaneUInt w = {words[0], words[1], words[2], words[3]};
+        auto word = [&](int l) {
+            if (x[l] < 0 || y[l] < 0) return border;
+            uint32_t w;
+            std::memcpy(&w, t.At(x[l], y[l]), 4);
+            return w | set;
+        };
+        // Built from the words in registers: read back from memory as one, four stores would stall it.
+        const LaneUInt w = {word(0), word(1), word(2), word(3)};
         out->c[0] = UnitLanes((LaneInt)(w >> 16 & 255));
         out->c[1] = UnitLanes((LaneInt)(w >> 8 & 255));
         out->c[2] = UnitLanes((LaneInt)(w & 255));

@@ -3,6 +3,9 @@
 // to 8 bits (the device model drops the fraction of every product, as the software kernels do), then
 // written at the target's precision; a 16-bit target reads its channels as the nearest 8-bit value.
 #include <cmath>
+#include <random>
+
+#include "platform/d3d9/pixel_pipeline.h"
 
 #include "tests/platform/d3d9/d3d9_test_support.h"
 
@@ -14,7 +17,7 @@ struct BlendSetupCase {
     DWORD src, dst, op;
 };
 
-double Factor(DWORD f, double s, double sa, double d, double da) {
+double Factor(DWORD f, double s, double sa, double d, double da, double constant = -1, bool alpha = false) {
     switch (f) {
         case D3DBLEND_ZERO:
             return 0;
@@ -34,6 +37,14 @@ double Factor(DWORD f, double s, double sa, double d, double da) {
             return 1 - d;
         case D3DBLEND_DESTALPHA:
             return da;
+        case D3DBLEND_INVDESTALPHA:
+            return 1 - da;
+        case D3DBLEND_SRCALPHASAT:
+            return alpha ? 1 : std::min(sa, 1 - da);
+        case D3DBLEND_BLENDFACTOR:
+            return constant;
+        case D3DBLEND_INVBLENDFACTOR:
+            return 1 - constant;
         default:
             return -1;
     }
@@ -44,6 +55,76 @@ int ReadBack(int v8, int max) {
     if (max == 255) return v8;
     int q = int(std::lround(v8 * max / 255.0));
     return int(std::lround(q * 255.0 / max));
+}
+
+// One channel of the blend in fractions of full scale: clamped to [0, 1] and truncated to 8 bits; a factor
+// that is not one counts as 0 and an operation that is not one adds.
+int BlendedChannel(DWORD op, DWORD src, DWORD dst, int s8, int sa8, int d8, int da8, int k8, bool alpha) {
+    const double s = s8 / 255.0, sa = sa8 / 255.0, d = d8 / 255.0, da = da8 / 255.0, k = k8 / 255.0;
+    const double fs = std::max(0.0, Factor(src, s, sa, d, da, k, alpha)),
+                 fd = std::max(0.0, Factor(dst, s, sa, d, da, k, alpha));
+    double r;
+    switch (op) {
+        case D3DBLENDOP_SUBTRACT:
+            r = s * fs - d * fd;
+            break;
+        case D3DBLENDOP_REVSUBTRACT:
+            r = d * fd - s * fs;
+            break;
+        case D3DBLENDOP_MIN:
+            r = std::min(s, d);
+            break;
+        case D3DBLENDOP_MAX:
+            r = std::max(s, d);
+            break;
+        default:
+            r = s * fs + d * fd;
+    }
+    return int(std::floor(std::clamp(r, 0.0, 1.0) * 255 + 1e-9));
+}
+
+// Every factor (and one that is none) for colour and alpha apart, every operation (and one that is none),
+// on random colours and the extremes: each channel as the blend arithmetic gives it.
+TEST(BlendColors, EveryFactorAndOperationOnEachChannel) {
+    std::mt19937 rng(41);
+    const DWORD factors[] = {D3DBLEND_ZERO,           D3DBLEND_ONE,
+                             D3DBLEND_SRCCOLOR,       D3DBLEND_INVSRCCOLOR,
+                             D3DBLEND_SRCALPHA,       D3DBLEND_INVSRCALPHA,
+                             D3DBLEND_DESTALPHA,      D3DBLEND_INVDESTALPHA,
+                             D3DBLEND_DESTCOLOR,      D3DBLEND_INVDESTCOLOR,
+                             D3DBLEND_SRCALPHASAT,    D3DBLEND_BLENDFACTOR,
+                             D3DBLEND_INVBLENDFACTOR, 99};
+    const DWORD ops[] = {D3DBLENDOP_ADD, D3DBLENDOP_SUBTRACT, D3DBLENDOP_REVSUBTRACT,
+                         D3DBLENDOP_MIN, D3DBLENDOP_MAX,      77};
+    std::vector<uint32_t> colors = {0x00000000, 0xFFFFFFFF, 0x80808080, 0x7F01FE80};
+    for (int i = 0; i < 6; ++i) colors.push_back(rng());
+    for (DWORD op : ops)
+        for (DWORD src : factors)
+            for (DWORD dst : factors) {
+                d3d9::BlendSetup b;
+                b.enabled = true;
+                b.src = src, b.dst = dst, b.op = op;
+                // The alpha channel's own factors and operation, out of step with the colour's.
+                b.src_alpha = factors[(src + 3) % std::size(factors)];
+                b.dst_alpha = factors[(dst + 5) % std::size(factors)];
+                b.op_alpha = ops[(op + 2) % std::size(ops)];
+                b.factor = d3d9::ColorFromArgb(rng());
+                for (uint32_t sc : colors)
+                    for (uint32_t dc : colors) {
+                        const d3d9::Color s = d3d9::ColorFromArgb(sc), d = d3d9::ColorFromArgb(dc),
+                                          k = b.factor;
+                        const d3d9::Color got = d3d9::BlendColors(b, s, d);
+                        const d3d9::Color expected = {
+                            BlendedChannel(op, src, dst, s.r, s.a, d.r, d.a, k.r, false),
+                            BlendedChannel(op, src, dst, s.g, s.a, d.g, d.a, k.g, false),
+                            BlendedChannel(op, src, dst, s.b, s.a, d.b, d.a, k.b, false),
+                            BlendedChannel(b.op_alpha, b.src_alpha, b.dst_alpha, s.a, s.a, d.a, d.a, k.a,
+                                           true)};
+                        ASSERT_EQ(got, expected) << "op " << op << " factors " << src << "/" << dst
+                                                 << " alpha " << b.src_alpha << "/" << b.dst_alpha << " op "
+                                                 << b.op_alpha << std::hex << " src " << sc << " dst " << dc;
+                    }
+            }
 }
 
 class BlendingTest : public DeviceTest {};
