@@ -48,18 +48,15 @@ void ShadedColors(PixelShaderDraw& d, int quad, LaneInt channels[4]) {
                                 Saturate(d.machine.Slot(d.color_slot, quad).c[c]) * 255.0f + 0.5f, LaneInt);
 }
 
-Color LaneColor(const LaneInt channels[4], int lane) {
-    return {channels[0][lane], channels[1][lane], channels[2][lane], channels[3][lane]};
+// Whether the draw's pixels reach the target on 8-bit channels: a float or 16-bit-channel target takes the
+// program's output unclamped, as the stages' float path gives it.
+bool WritesEightBits(const PixelShaderDraw& d, const PixelPipeline& p) {
+    return IsPackedFormat(p.target->format) || d.color_slot == kNoSlot;
 }
 
-// A lane's colour written through the pixel pipeline: a float or 16-bit-channel target takes the
-// program's output unclamped, as the stages' float path gives it.
-void WriteShadedPixel(PixelShaderDraw& d, const PixelPipeline& p, int quad, int lane, int x, int y, int depth,
-                      const LaneInt channels[4]) {
-    if (IsPackedFormat(p.target->format) || d.color_slot == kNoSlot) {
-        WritePixel(p, x, y, depth, LaneColor(channels, lane));
-        return;
-    }
+// A lane's output written unclamped through the pixel pipeline.
+void WriteShadedFloat(PixelShaderDraw& d, const PixelPipeline& p, int quad, int lane, int x, int y,
+                      int depth) {
     const LaneVector& out = d.machine.Slot(d.color_slot, quad);
     WritePixelFloat(p, x, y, depth, ColorF{out.c[0][lane], out.c[1][lane], out.c[2][lane], out.c[3][lane]});
 }
@@ -126,8 +123,6 @@ class TriangleShader {
             for (int c = 0; c < 4; ++c) m_.Fill(program.face_slot, c, Broadcast(t.front ? 1.0f : -1.0f));
         block_ = SamplesTarget(d, p_.target) ? 1 : m_.BlockQuads();
         weighs_ = !whole_box_ || p_.depth;
-        plain_ = IsPackedFormat(p_.target->format) && !p_.alpha_test && !p_.depth && !p_.blend.enabled &&
-                 p_.write_mask == 0xF;
         for (int i = 0; i < count_; ++i) weighs_ = weighs_ || items_[i].kind == Interpolant::kColor;
         for (int k = 0; k < 3; ++k) {
             z_[k] = DepthFixed(t.v[k]->z);
@@ -235,33 +230,23 @@ class TriangleShader {
         } else {
             alive[0] = m_.Run(kAllLanes) & pending_[0].covered;
         }
-        if (plain_ &&
-            DispatchColorFormat(p_.target->format, [&](auto f) { WritePlain<decltype(f)::value>(n, alive); }))
+        if (!WritesEightBits(d_, p_)) {
+            for (int i = 0; i < n; ++i)
+                for (int l = 0; l < kShaderLanes; ++l)
+                    if (alive[i] >> l & 1)
+                        WriteShadedFloat(d_, p_, i, l, pending_[i].x + (l & 1), pending_[i].y + (l >> 1),
+                                         Depth(i, l, pending_[i].w));
             return;
-        for (int i = 0; i < n; ++i) {
-            const Pending& quad = pending_[i];
-            if (!alive[i]) continue;
-            LaneInt colors[4];
-            ShadedColors(d_, i, colors);
-            for (int l = 0; l < kShaderLanes; ++l)
-                if (alive[i] >> l & 1)
-                    WriteShadedPixel(d_, p_, i, l, quad.x + (l & 1), quad.y + (l >> 1), Depth(i, l, quad.w),
-                                     colors);
         }
-    }
-
-    // The quads' colours stored as they are (no test, blend or mask), as WritePixel stores them then.
-    template <D3DFORMAT F>
-    void WritePlain(int n, const LaneMask* alive) {
+        int count = 0;
         for (int i = 0; i < n; ++i) {
             if (!alive[i]) continue;
-            LaneInt colors[4];
-            ShadedColors(d_, i, colors);
-            for (int l = 0; l < kShaderLanes; ++l)
-                if (alive[i] >> l & 1)
-                    Encode<F>(p_.target->At(pending_[i].x + (l & 1), pending_[i].y + (l >> 1)),
-                              LaneColor(colors, l));
+            ShadedQuad& q = shaded_[count++];
+            q.x = pending_[i].x, q.y = pending_[i].y, q.lanes = alive[i];
+            ShadedColors(d_, i, q.color);
+            for (int l = 0; l < kShaderLanes && p_.depth; ++l) q.depth[l] = Depth(i, l, pending_[i].w);
         }
+        WriteQuads(p_, shaded_, count);
     }
 
     void Interpolate(const Interpolant& item, int quad, int x, int y, const int64_t (*w)[kShaderLanes],
@@ -318,7 +303,7 @@ class TriangleShader {
     // The vertices' weights are needed: for coverage, depth or colours (a whole box of flat colour
     // without depth needs none).
     bool weighs_ = true;
-    bool plain_ = false;  // the pixels go to the target unchanged
+    ShadedQuad shaded_[kShaderBlockQuads];  // the block's quads on their way to the target
 };
 
 }  // namespace
@@ -407,9 +392,16 @@ void ShadePixel(PixelShaderDraw& d, const RasterSetup& r, int px, int py, const 
         depth = int(
             FloorDiv(__int128(wa) * DepthFixed(a.z) + __int128(wb) * DepthFixed(b.z) + 128 * sum, 256 * sum));
     }
-    LaneInt colors[4];
-    ShadedColors(d, 0, colors);
-    WriteShadedPixel(d, p, 0, 0, px, py, std::max(depth, 0), colors);
+    depth = std::max(depth, 0);
+    if (!WritesEightBits(d, p)) {
+        WriteShadedFloat(d, p, 0, 0, px, py, depth);
+        return;
+    }
+    ShadedQuad q;
+    q.x = px, q.y = py, q.lanes = 1;
+    ShadedColors(d, 0, q.color);
+    q.depth[0] = depth;
+    WriteQuads(p, &q, 1);
 }
 
 }  // namespace d3d9

@@ -2,8 +2,10 @@
 // in floating point: channels are fractions of full scale, the result is clamped to [0, 1] and truncated
 // to 8 bits (the device model drops the fraction of every product, as the software kernels do), then
 // written at the target's precision; a 16-bit target reads its channels as the nearest 8-bit value.
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "platform/d3d9/pixel_pipeline.h"
 
@@ -125,6 +127,91 @@ TEST(BlendColors, EveryFactorAndOperationOnEachChannel) {
                                                  << b.op_alpha << std::hex << " src " << sc << " dst " << dc;
                     }
             }
+}
+
+// Quads of shaded pixels written whole leave the target and the depth buffer as their pixels written one
+// by one do, on every packed target format and one that is not packed, under blends, alpha tests, depth
+// tests and write masks.
+TEST(WriteQuads, EqualTheirPixelsWrittenOneByOne) {
+    std::mt19937 rng(43);
+    struct Blend {
+        bool enabled;
+        DWORD src, dst, op, src_alpha, dst_alpha, op_alpha;
+    };
+    const Blend blends[] = {
+        {false, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        {true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA,
+         D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD},
+        {true, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, D3DBLEND_ONE, D3DBLEND_DESTALPHA,
+         D3DBLENDOP_MAX},
+        {true, D3DBLEND_BLENDFACTOR, D3DBLEND_INVDESTCOLOR, D3DBLENDOP_SUBTRACT, D3DBLEND_SRCALPHASAT,
+         D3DBLEND_ZERO, D3DBLENDOP_ADD}};
+    struct Tests {
+        bool alpha_test;
+        DWORD alpha_func, depth_func;
+        bool depth_write;
+        DWORD write_mask;
+    };
+    const Tests tests[] = {{false, D3DCMP_ALWAYS, D3DCMP_LESSEQUAL, true, 0xF},
+                           {true, D3DCMP_GREATER, D3DCMP_LESS, true, 0xF},
+                           {true, D3DCMP_LESSEQUAL, D3DCMP_GREATEREQUAL, false, 0x5},
+                           {true, D3DCMP_NEVER, D3DCMP_ALWAYS, true, 0x8},
+                           {false, D3DCMP_ALWAYS, D3DCMP_NOTEQUAL, true, 0x0}};
+    const D3DFORMAT targets[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,      D3DFMT_X1R5G5B5,
+                                 D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_A16B16G16R16};
+    int written = 0;  // cases whose quads changed the target
+    for (D3DFORMAT format : targets)
+        for (D3DFORMAT depth_format : {D3DFMT_UNKNOWN, D3DFMT_D16, D3DFMT_D24S8})
+            for (const Blend& b : blends)
+                for (const Tests& t : tests) {
+                    d3d9::SurfaceStore target, depth;
+                    target.Allocate(format, 7, 5);
+                    for (uint8_t& v : target.bits) v = uint8_t(rng());
+                    if (depth_format != D3DFMT_UNKNOWN) {
+                        depth.Allocate(depth_format, 7, 5);
+                        for (uint8_t& v : depth.bits) v = uint8_t(rng());
+                    }
+                    d3d9::PixelPipeline p;
+                    p.target = &target;
+                    p.depth = depth_format != D3DFMT_UNKNOWN ? &depth : nullptr;
+                    p.depth_func = t.depth_func;
+                    p.depth_write = t.depth_write;
+                    p.alpha_test = t.alpha_test;
+                    p.alpha_func = t.alpha_func;
+                    p.alpha_ref = int(rng() % 256);
+                    p.write_mask = t.write_mask;
+                    p.blend = {b.enabled,   b.src,       b.dst,      b.op,
+                               b.src_alpha, b.dst_alpha, b.op_alpha, d3d9::ColorFromArgb(rng())};
+                    // Quads anywhere on the target (overlapping), each lane that lies on it written or not.
+                    std::vector<d3d9::ShadedQuad> quads(12);
+                    for (d3d9::ShadedQuad& q : quads) {
+                        q.x = int(rng() % 7), q.y = int(rng() % 5);
+                        for (int l = 0; l < d3d9::kShaderLanes; ++l) {
+                            const bool on = q.x + (l & 1) < 7 && q.y + (l >> 1) < 5;
+                            q.lanes |= d3d9::LaneMask(on && rng() % 4 != 0) << l;
+                            for (int c = 0; c < 4; ++c) q.color[c][l] = int(rng() % 256);
+                            q.depth[l] = int(rng() % 65536);
+                        }
+                    }
+                    const d3d9::SurfaceStore target_before = target, depth_before = depth;
+                    d3d9::WriteQuads(p, quads.data(), int(quads.size()));
+                    const d3d9::SurfaceStore quadwise = target, depthwise = depth;
+                    target = target_before, depth = depth_before;
+                    for (const d3d9::ShadedQuad& q : quads)
+                        for (int l = 0; l < d3d9::kShaderLanes; ++l)
+                            if (q.lanes >> l & 1)
+                                d3d9::WritePixel(
+                                    p, q.x + (l & 1), q.y + (l >> 1), q.depth[l],
+                                    {q.color[0][l], q.color[1][l], q.color[2][l], q.color[3][l]});
+                    ASSERT_TRUE(std::equal(target.bits.begin(), target.bits.end(), quadwise.bits.begin()))
+                        << "format " << format << " depth " << depth_format << " blend " << b.src << "/"
+                        << b.dst << " alpha test " << t.alpha_func << " depth test " << t.depth_func
+                        << " mask " << t.write_mask;
+                    ASSERT_TRUE(std::equal(depth.bits.begin(), depth.bits.end(), depthwise.bits.begin()));
+                    written +=
+                        !std::equal(target.bits.begin(), target.bits.end(), target_before.bits.begin());
+                }
+    EXPECT_GT(written, 7 * 3 * 4 * 5 / 2) << "too few cases wrote anything";
 }
 
 class BlendingTest : public DeviceTest {};
