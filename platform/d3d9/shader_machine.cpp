@@ -253,18 +253,44 @@ void ShaderMachine::Sample(const ShaderInstruction& in, const LaneFloat* const (
     SampleLanes(sampler, r, out);
 }
 
+LaneVector* ShaderMachine::StraightDestination(const ShaderInstruction& in) {
+    const ShaderDestination& d = in.destination;
+    if (active_ != kAllLanes || in.predicated || d.relative != RelativeBy::kNone) return nullptr;
+    for (int i = 0; i < in.source_count; ++i) {
+        const ShaderOperand& o = in.sources[i];
+        // A modified source was copied out before anything is written.
+        if (o.file == OperandFile::kLanes && o.modifier == kModNone &&
+            (o.relative != RelativeBy::kNone || o.slot == d.slot))
+            return nullptr;
+    }
+    return &Slot(d.slot);
+}
+
 void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
     const LaneFloat* s[4][4];
     for (int i = 0; i < in.source_count; ++i) Read(in.sources[i], i, quads, s[i]);
+    // Sources an instruction does not have read as its first, so that every operation takes three.
+    for (int i = in.source_count; i < 3 && in.source_count > 0; ++i) std::copy(s[0], s[0] + 4, s[i]);
     // Component c of source i in quad q.
     auto at = [&](int i, int c, int q) -> const LaneFloat& { return s[i][c][q * kQuadStride]; };
     LaneVector* r = result_;
     const uint8_t mask = in.destination.mask;
-    // The written components only: the others are never stored.
+    LaneVector* const straight = StraightDestination(in);
+    // The written components only, component by component: the others are never stored. Written straight
+    // to the destination where it may be (saturated there), else left for Write; true when written.
     auto each = [&](auto f) {
-        for (int c = 0; c < 4; ++c)
-            if (mask >> c & 1)
-                for (int q = 0; q < quads; ++q) r[q].c[c] = f(at(0, c, q), c, q);
+        LaneVector* out = straight ? straight : r;
+        const bool saturate = straight && in.destination.saturate;
+        for (int c = 0; c < 4; ++c) {
+            if (!(mask >> c & 1)) continue;
+            const LaneFloat *a = s[0][c], *b = s[1][c], *e = s[2][c];
+            for (int q = 0; q < quads; ++q) {
+                const int at = q * kQuadStride;
+                const LaneFloat v = f(a[at], b[at], e[at]);
+                out[q].c[c] = saturate ? Saturate(v) : v;
+            }
+        }
+        return straight != nullptr;
     };
     auto fill = [&](auto f) {
         for (int q = 0; q < quads; ++q) {
@@ -278,56 +304,51 @@ void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
         for (int k = 1; k < n; ++k) sum += at(0, k, q) * at(1, k, q);
         return sum;
     };
+    using V = const LaneFloat&;
+    const LaneFloat one = Broadcast(1), zero = Broadcast(0);
+    bool written = false;
     switch (in.op) {
         case kMov:
-            each([](const LaneFloat& a, int, int) { return a; });
+            written = each([](V a, V, V) { return a; });
             break;
         case kAdd:
-            each([&](const LaneFloat& a, int c, int q) { return a + at(1, c, q); });
+            written = each([](V a, V b, V) { return a + b; });
             break;
         case kSub:
-            each([&](const LaneFloat& a, int c, int q) { return a - at(1, c, q); });
+            written = each([](V a, V b, V) { return a - b; });
             break;
         case kMul:
-            each([&](const LaneFloat& a, int c, int q) { return a * at(1, c, q); });
+            written = each([](V a, V b, V) { return a * b; });
             break;
         case kMad:
-            each([&](const LaneFloat& a, int c, int q) { return a * at(1, c, q) + at(2, c, q); });
+            written = each([](V a, V b, V e) { return a * b + e; });
             break;
         case kMin:
-            each([&](const LaneFloat& a, int c, int q) { return a < at(1, c, q) ? a : at(1, c, q); });
+            written = each([](V a, V b, V) { return a < b ? a : b; });
             break;
         case kMax:
-            each([&](const LaneFloat& a, int c, int q) { return a >= at(1, c, q) ? a : at(1, c, q); });
+            written = each([](V a, V b, V) { return a >= b ? a : b; });
             break;
         case kSlt:
-            each([&](const LaneFloat& a, int c, int q) {
-                return a < at(1, c, q) ? Broadcast(1) : Broadcast(0);
-            });
+            written = each([&](V a, V b, V) { return a < b ? one : zero; });
             break;
         case kSge:
-            each([&](const LaneFloat& a, int c, int q) {
-                return a >= at(1, c, q) ? Broadcast(1) : Broadcast(0);
-            });
+            written = each([&](V a, V b, V) { return a >= b ? one : zero; });
             break;
         case kSgn:
-            each([](const LaneFloat& a, int, int) {
-                return (a > 0.0f ? Broadcast(1) : Broadcast(0)) - (a < 0.0f ? Broadcast(1) : Broadcast(0));
-            });
+            written = each([&](V a, V, V) { return (a > 0.0f ? one : zero) - (a < 0.0f ? one : zero); });
             break;
         case kAbs:
-            each([](const LaneFloat& a, int, int) { return Abs(a); });
+            written = each([](V a, V, V) { return Abs(a); });
             break;
         case kFrc:
-            each([](const LaneFloat& a, int, int) { return EachLane(a, Fraction); });
+            written = each([](V a, V, V) { return EachLane(a, Fraction); });
             break;
         case kLrp:
-            each([&](const LaneFloat& a, int c, int q) {
-                return at(2, c, q) + a * (at(1, c, q) - at(2, c, q));
-            });
+            written = each([](V a, V b, V e) { return e + a * (b - e); });
             break;
         case kCmp:
-            each([&](const LaneFloat& a, int c, int q) { return a >= 0.0f ? at(1, c, q) : at(2, c, q); });
+            written = each([](V a, V b, V e) { return a >= 0.0f ? b : e; });
             break;
         case kDp3:
             fill([&](int q) { return dot(3, q); });
@@ -399,24 +420,26 @@ void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
             }
             break;
         case kMova:
-            each([](const LaneFloat& a, int, int) { return EachLane(a, RoundToNearest); });
+            written = each([](V a, V, V) { return EachLane(a, RoundToNearest); });
             break;
         case kDsx:
-            each([](const LaneFloat& a, int, int) { return AlongX(a); });
+            written = each([](V a, V, V) { return AlongX(a); });
             break;
         case kDsy:
-            each([](const LaneFloat& a, int, int) { return AlongY(a); });
+            written = each([](V a, V, V) { return AlongY(a); });
             break;
         case kSetP:
-            each([&](const LaneFloat& a, int c, int q) {
-                return Compared(in.controls, a, at(1, c, q)) ? Broadcast(1) : Broadcast(0);
-            });
+            written = each([&](V a, V b, V) { return Compared(in.controls, a, b) ? one : zero; });
             break;
         case kTex:
         case kTexLdl:
-        case kTexLdd:
-            for (int q = 0; q < quads; ++q) Sample(in, s, q, &r[q]);
+        case kTexLdd: {
+            // Samples give all four components: straight to a destination that takes them as they are.
+            written = straight && mask == 0xF && !in.destination.saturate;
+            LaneVector* out = written ? straight : r;
+            for (int q = 0; q < quads; ++q) Sample(in, s, q, &out[q]);
             break;
+        }
         case kTexKill: {  // never in a block
             const LaneInt below = (at(0, 0, 0) < 0.0f) | (at(0, 1, 0) < 0.0f) | (at(0, 2, 0) < 0.0f);
             killed_ |= active_ & LanesOf(below);
@@ -425,7 +448,7 @@ void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
         default:  // nop
             return;
     }
-    Write(in, r, quads);
+    if (!written) Write(in, r, quads);
 }
 
 void ShaderMachine::Break(LaneMask lanes) {

@@ -73,6 +73,10 @@ class ShaderMachine {
     void Read(const ShaderOperand& o, int scratch, int quads, const LaneFloat* out[4]);
     const LaneVector* Register(const ShaderOperand& o, int scratch);
     void Write(const ShaderInstruction& in, const LaneVector* value, int quads);
+    // The destination register of quad 0 when the instruction may write its results there as it makes
+    // them: every lane written, at a slot no source reads as it is (a result would change a source still
+    // to be read); null when they must wait for Write.
+    LaneVector* StraightDestination(const ShaderInstruction& in);
     LaneMask Condition(const ShaderOperand& o);
     LaneMask Compare(const ShaderInstruction& in);
     void Sample(const ShaderInstruction& in, const LaneFloat* const (*sources)[4], int quad, LaneVector* out);
