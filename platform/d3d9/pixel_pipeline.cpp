@@ -193,7 +193,7 @@ bool IsPackedTexture(const SurfaceStore* t) {
     return !t || IsPackedFormat(t->format);
 }
 
-uint8_t* QuadPixel(SurfaceStore& t, const ShadedQuad& q, int lane) {
+[[gnu::always_inline]] inline uint8_t* QuadPixel(SurfaceStore& t, const ShadedQuad& q, int lane) {
     return t.At(q.x + (lane & 1), q.y + (lane >> 1));
 }
 

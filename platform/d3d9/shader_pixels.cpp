@@ -79,12 +79,17 @@ bool SamplesTarget(const PixelShaderDraw& d, const SurfaceStore* target) {
 struct Plane {
     double c0 = 0, cx = 0, cy = 0;
     double At(int px, int py) const { return c0 + cx * px + cy * py; }
-    // The values at the quad's four pixels from (px, py).
-    void AtQuad(int px, int py, double* out) const {
-        const double base = At(px, py);
-        out[0] = base, out[1] = base + cx, out[2] = base + cy, out[3] = base + cx + cy;
+    // The value at lane l of a quad whose first pixel has the value `base`.
+    double Lane(double base, int l) const {
+        return l == 0 ? base : l == 1 ? base + cx : l == 2 ? base + cy : base + cx + cy;
     }
 };
+
+// Lanes of f(l), made in registers.
+template <typename F>
+LaneFloat EachLane(F f) {
+    return LaneFloat{f(0), f(1), f(2), f(3)};
+}
 
 Plane PlaneOf(const TriangleEdges& t, const double* a) {
     Plane p;
@@ -194,10 +199,12 @@ class TriangleShader {
             for (int l = 0; l < kShaderLanes; ++l)
                 w[k][l] = base + (l & 1) * step_x_[k] + (l >> 1) * step_y_[k];
         }
-        for (int l = 0; l < kShaderLanes; ++l) {
+        const IntRect& box = t_.box;
+        if (whole_box_ && x >= box.left && x + 1 < box.right && y >= box.top && y + 1 < box.bottom)
+            covered = kAllLanes;
+        for (int l = 0; l < kShaderLanes && covered != kAllLanes; ++l) {
             const int px = x + (l & 1), py = y + (l >> 1);
-            const bool in_box =
-                px >= t_.box.left && px < t_.box.right && py >= t_.box.top && py < t_.box.bottom;
+            const bool in_box = px >= box.left && px < box.right && py >= box.top && py < box.bottom;
             const bool inside =
                 in_box && (whole_box_ || (w[0][l] + t_.bias[0] >= 0 && w[1][l] + t_.bias[1] >= 0 &&
                                           w[2][l] + t_.bias[2] >= 0));
@@ -205,9 +212,8 @@ class TriangleShader {
         }
         if (!covered) return;
         const int index = count_pending_;
-        double q[kShaderLanes];
-        if (perspective_) rhw_.AtQuad(x, y, q);
-        for (int i = 0; i < count_; ++i) Interpolate(items_[i], index, x, y, w, q);
+        const double rhw = perspective_ ? rhw_.At(x, y) : 0;
+        for (int i = 0; i < count_; ++i) Interpolate(items_[i], index, x, y, w, rhw);
         const ShaderProgram& program = m_.program();
         if (program.position_slot != kNoSlot) {
             LaneVector& pos = m_.Slot(program.position_slot, index);
@@ -249,25 +255,31 @@ class TriangleShader {
         WriteQuads(p_, shaded_, count);
     }
 
+    // `rhw`: rhw at the quad's first pixel, when the triangle is drawn in perspective.
     void Interpolate(const Interpolant& item, int quad, int x, int y, const int64_t (*w)[kShaderLanes],
-                     const double* q) {
+                     double rhw) {
         LaneFloat& out = item.target[quad * kQuadStride];
-        double v[kShaderLanes];
         switch (item.kind) {
             case Interpolant::kColor:
-                for (int l = 0; l < kShaderLanes; ++l)
-                    out[l] = ColorUnit(
+                out = EachLane([&](int l) {
+                    return ColorUnit(
                         double(w[0][l] * item.color[0] + w[1][l] * item.color[1] + w[2][l] * item.color[2]),
                         double(t_.area));
+                });
                 break;
-            case Interpolant::kAffine:
-                item.plane.AtQuad(x, y, v);
-                for (int l = 0; l < kShaderLanes; ++l) out[l] = float(v[l]);
+            case Interpolant::kAffine: {
+                const double base = item.plane.At(x, y);
+                out = EachLane([&](int l) { return float(item.plane.Lane(base, l)); });
                 break;
-            case Interpolant::kPerspective:
-                item.plane.AtQuad(x, y, v);
-                for (int l = 0; l < kShaderLanes; ++l) out[l] = q[l] != 0 ? float(v[l] / q[l]) : 0.0f;
+            }
+            case Interpolant::kPerspective: {
+                const double base = item.plane.At(x, y);
+                out = EachLane([&](int l) {
+                    const double q = rhw_.Lane(rhw, l);
+                    return q != 0 ? float(item.plane.Lane(base, l) / q) : 0.0f;
+                });
                 break;
+            }
         }
     }
 
