@@ -221,10 +221,25 @@ LaneMask ShaderMachine::Compare(const ShaderInstruction& in) {
     return LanesOf(Compared(in.controls, *a[0], *b[0]));
 }
 
-void ShaderMachine::Sample(const ShaderInstruction& in, const LaneFloat* const (*sources)[4], int q,
+void ShaderMachine::Sample(const ShaderInstruction& in, const LaneFloat* const (*sources)[4], int quads,
                            LaneVector* out) {
     static const ShaderSampler kUnbound;
     const ShaderSampler& sampler = samplers_ ? samplers_[in.sources[1].slot] : kUnbound;
+    // A plain texld whose sampler takes no level of detail samples the coordinates as they are, all quads
+    // at once.
+    if (in.op == kTex && in.controls != kTexProject && in.controls != kTexBias &&
+        !TakesLevelOfDetail(sampler)) {
+        SampleRequest r;
+        for (int a = 0; a < 3; ++a) r.coordinates[a] = sources[0][a];
+        r.quads = quads;
+        SampleLanes(sampler, r, out);
+        return;
+    }
+    for (int q = 0; q < quads; ++q) SampleQuad(in, sampler, sources, q, &out[q]);
+}
+
+void ShaderMachine::SampleQuad(const ShaderInstruction& in, const ShaderSampler& sampler,
+                               const LaneFloat* const (*sources)[4], int q, LaneVector* out) {
     const int at = q * kQuadStride;
     const LaneFloat* s[4] = {sources[0][0] + at, sources[0][1] + at, sources[0][2] + at, sources[0][3] + at};
     LaneFloat coordinate[3] = {*s[0], *s[1], *s[2]};
@@ -239,8 +254,7 @@ void ShaderMachine::Sample(const ShaderInstruction& in, const LaneFloat* const (
     } else if (in.op == kTexLdd) {
         for (int a = 0; a < 3; ++a)
             r.gradients_x[a] = sources[2][a] + at, r.gradients_y[a] = sources[3][a] + at;
-    } else if (sampler.level_count > 0 &&
-               (sampler.mip_filter != D3DTEXF_NONE || sampler.linear_min != sampler.linear_mag)) {
+    } else if (TakesLevelOfDetail(sampler)) {
         // Only a sampler whose level or filter depends on the level of detail needs the gradients.
         for (int a = 0; a < 3; ++a) {
             along_x[a] = AlongX(coordinate[a]);
@@ -437,7 +451,7 @@ void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
             // Samples give all four components: straight to a destination that takes them as they are.
             written = straight && mask == 0xF && !in.destination.saturate;
             LaneVector* out = written ? straight : r;
-            for (int q = 0; q < quads; ++q) Sample(in, s, q, &out[q]);
+            Sample(in, s, quads, out);
             break;
         }
         case kTexKill: {  // never in a block

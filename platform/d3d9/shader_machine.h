@@ -79,7 +79,11 @@ class ShaderMachine {
     LaneVector* StraightDestination(const ShaderInstruction& in);
     LaneMask Condition(const ShaderOperand& o);
     LaneMask Compare(const ShaderInstruction& in);
-    void Sample(const ShaderInstruction& in, const LaneFloat* const (*sources)[4], int quad, LaneVector* out);
+    // texld and its forms for quads 0..quads-1 into out[q].
+    void Sample(const ShaderInstruction& in, const LaneFloat* const (*sources)[4], int quads,
+                LaneVector* out);
+    void SampleQuad(const ShaderInstruction& in, const ShaderSampler& sampler,
+                    const LaneFloat* const (*sources)[4], int quad, LaneVector* out);
     void Break(LaneMask lanes);
     int Jump(int pc);  // the flow-control instruction at pc
 

@@ -93,32 +93,48 @@ void ChannelLanes(const Color* c, LaneVector* out) {
     out->c[3] = UnitLanes(LaneInt{c[0].a, c[1].a, c[2].a, c[3].a});
 }
 
-// Point samples of every lane from a 2D level of an 8-bit format: the stages' point rule, with the format's
-// decoder inlined. 32-bit texels are split into channels on the lanes.
+// Point samples of every lane of every quad from a 2D level of an 8-bit format: the stages' point rule, with
+// the format's decoder inlined. 32-bit texels are split into channels on the lanes.
 template <D3DFORMAT F>
 void PointLanes(const ShaderSampler& s, const SurfaceStore& t, const SampleRequest& r, LaneVector* out) {
-    const LaneInt x = Texels(*r.coordinates[0], s.address[0], t.width),
-                  y = Texels(*r.coordinates[1], s.address[1], t.height);
-    if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
-        const uint32_t border = ArgbFromColor(s.border8), set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
-        auto word = [&](int l) {
-            if (x[l] < 0 || y[l] < 0) return border;
-            uint32_t w;
-            std::memcpy(&w, t.At(x[l], y[l]), 4);
-            return w | set;
-        };
-        // Built from the words in registers: read back from memory as one, four stores would stall it.
-        const LaneUInt w = {word(0), word(1), word(2), word(3)};
-        out->c[0] = UnitLanes((LaneInt)(w >> 16 & 255));
-        out->c[1] = UnitLanes((LaneInt)(w >> 8 & 255));
-        out->c[2] = UnitLanes((LaneInt)(w & 255));
-        out->c[3] = UnitLanes((LaneInt)(w >> 24));
-    } else {
-        Color c[kShaderLanes];
-        for (int l = 0; l < kShaderLanes; ++l)
-            c[l] = x[l] < 0 || y[l] < 0 ? s.border8 : Decode<F>(t.At(x[l], y[l]));
-        ChannelLanes(c, out);
+    for (int q = 0; q < r.quads; ++q) {
+        const int at = q * kQuadStride;
+        const LaneInt x = Texels(r.coordinates[0][at], s.address[0], t.width),
+                      y = Texels(r.coordinates[1][at], s.address[1], t.height);
+        if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
+            const uint32_t border = ArgbFromColor(s.border8), set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+            auto word = [&](int l) {
+                if (x[l] < 0 || y[l] < 0) return border;
+                uint32_t w;
+                std::memcpy(&w, t.At(x[l], y[l]), 4);
+                return w | set;
+            };
+            // Built from the words in registers: read back from memory as one, four stores would stall it.
+            const LaneUInt w = {word(0), word(1), word(2), word(3)};
+            out[q].c[0] = UnitLanes((LaneInt)(w >> 16 & 255));
+            out[q].c[1] = UnitLanes((LaneInt)(w >> 8 & 255));
+            out[q].c[2] = UnitLanes((LaneInt)(w & 255));
+            out[q].c[3] = UnitLanes((LaneInt)(w >> 24));
+        } else {
+            Color c[kShaderLanes];
+            for (int l = 0; l < kShaderLanes; ++l)
+                c[l] = x[l] < 0 || y[l] < 0 ? s.border8 : Decode<F>(t.At(x[l], y[l]));
+            ChannelLanes(c, &out[q]);
+        }
     }
+}
+
+// Quad q of a request of several, as a request of its own.
+SampleRequest QuadOf(const SampleRequest& r, int q) {
+    SampleRequest one = r;
+    one.quads = 1;
+    for (int a = 0; a < 3; ++a) {
+        const int at = q * kQuadStride;
+        one.coordinates[a] += at;
+        if (one.gradients_x[a]) one.gradients_x[a] += at;
+        if (one.gradients_y[a]) one.gradients_y[a] += at;
+    }
+    return one;
 }
 
 // A 2D level of an 8-bit format through the stages' sampler itself.
@@ -244,7 +260,7 @@ void SetSamplerStates(const DWORD* states, ShaderSampler* s) {
 
 void SampleLanes(const ShaderSampler& s, const SampleRequest& request, LaneVector* out) {
     // One level and one filter whatever the level of detail, 8 bits: the common case, straight.
-    if (s.level_count > 0 && s.mip_filter == D3DTEXF_NONE && s.linear_min == s.linear_mag) {
+    if (s.level_count > 0 && !TakesLevelOfDetail(s)) {
         const int level = std::min(s.first_level, s.level_count - 1);
         const SurfaceStore* store = s.stores[level];
         if (store && !s.linear_mag && DispatchColorFormat(store->format, [&](auto f) {
@@ -252,16 +268,19 @@ void SampleLanes(const ShaderSampler& s, const SampleRequest& request, LaneVecto
             }))
             return;
         if (store) {
-            for (int l = 0; l < kShaderLanes; ++l)
-                Store(Unit(StageTexel(s, level, (*request.coordinates[0])[l], (*request.coordinates[1])[l],
-                                      s.linear_mag)),
-                      l, out);
+            for (int q = 0; q < request.quads; ++q) {
+                const LaneFloat &u = request.coordinates[0][q * kQuadStride],
+                                &v = request.coordinates[1][q * kQuadStride];
+                for (int l = 0; l < kShaderLanes; ++l)
+                    Store(Unit(StageTexel(s, level, u[l], v[l], s.linear_mag)), l, &out[q]);
+            }
             return;
         }
     }
-    for (int l = 0; l < kShaderLanes; ++l) {
-        const ColorF c = s.level_count > 0 ? SampleLane(s, request, l) : ColorF{0, 0, 0, 1};
-        Store(c, l, out);
+    for (int q = 0; q < request.quads; ++q) {
+        const SampleRequest r = QuadOf(request, q);
+        for (int l = 0; l < kShaderLanes; ++l)
+            Store(s.level_count > 0 ? SampleLane(s, r, l) : ColorF{0, 0, 0, 1}, l, &out[q]);
     }
 }
 

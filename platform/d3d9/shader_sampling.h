@@ -45,13 +45,21 @@ void SetSamplerStates(const DWORD* states, ShaderSampler* s);
 // per lane, or given per lane.
 enum class LodSource { kGradients, kGiven };
 
+// The lanes of `quads` quads: quad q's coordinates (and gradients) follow quad 0's at + q * kQuadStride,
+// its texels go to out[q]; the lod is every quad's.
 struct SampleRequest {
     const LaneFloat* coordinates[3];       // u, v, w
     const LaneFloat* gradients_x[3] = {};  // kGradients
     const LaneFloat* gradients_y[3] = {};
     LaneFloat lod = {};  // kGradients: a bias; kGiven: the level of detail
     LodSource source = LodSource::kGradients;
+    int quads = 1;
 };
+
+// Whether the sampler's level or filter depends on the level of detail (else it needs no gradients).
+inline bool TakesLevelOfDetail(const ShaderSampler& s) {
+    return s.level_count > 0 && (s.mip_filter != D3DTEXF_NONE || s.linear_min != s.linear_mag);
+}
 
 // The texels of every lane; (0, 0, 0, 1) where no texture is bound.
 void SampleLanes(const ShaderSampler& s, const SampleRequest& request, LaneVector* out);

@@ -207,6 +207,44 @@ TEST(ShaderSamplingTest, EachLaneTakesTheStagesTexel) {
             }
 }
 
+// A request of several quads (coordinates a register's quads apart) gives each quad the texels it gets on
+// its own: through the stages' sampler (point and linear), through the float path, and with no texture.
+TEST(ShaderSamplingTest, ARequestOfSeveralQuadsSamplesEachAsItsOwn) {
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> any(-0.5f, 1.5f);
+    const std::vector<SurfaceStore> levels[] = {{RandomLevel(D3DFMT_A8R8G8B8, 8, 5, rng)},
+                                                {RandomLevel(D3DFMT_R5G6B5, 7, 3, rng)},
+                                                {RandomLevel(D3DFMT_A16B16G16R16F, 6, 4, rng)}};
+    constexpr int kQuads = 5;
+    d3d9::LaneVector coordinates[kQuads];
+    for (d3d9::LaneVector& c : coordinates)
+        for (LaneFloat& v : c.c)
+            for (int l = 0; l < d3d9::kShaderLanes; ++l) v[l] = any(rng);
+    for (const std::vector<SurfaceStore>& level : levels)
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+            for (bool bound : {true, false}) {
+                Samplers s = Make(level, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, filter, filter, D3DTEXF_NONE);
+                if (!d3d9::IsWideFormat(level[0].format)) s.shader.stores[0] = &level[0];
+                if (!bound) s.shader.level_count = 0;
+                d3d9::SampleRequest all;
+                for (int a = 0; a < 3; ++a) all.coordinates[a] = &coordinates[0].c[a];
+                all.quads = kQuads;
+                d3d9::LaneVector together[kQuads];
+                d3d9::SampleLanes(s.shader, all, together);
+                for (int q = 0; q < kQuads; ++q) {
+                    d3d9::SampleRequest one;
+                    for (int a = 0; a < 3; ++a) one.coordinates[a] = &coordinates[q].c[a];
+                    d3d9::LaneVector alone;
+                    d3d9::SampleLanes(s.shader, one, &alone);
+                    for (int c = 0; c < 4; ++c)
+                        for (int l = 0; l < d3d9::kShaderLanes; ++l)
+                            ASSERT_EQ(together[q].c[c][l], alone.c[c][l])
+                                << "format " << level[0].format << " filter " << filter << " bound " << bound
+                                << " quad " << q << " channel " << c << " lane " << l;
+                }
+            }
+}
+
 // Formats of wider channels: the shader's float texels equal the stages' float sampler's, unclamped.
 TEST(ShaderSamplingTest, WideTexelsEqualTheStagesFloatSamplerUnclamped) {
     std::mt19937 rng(23);
