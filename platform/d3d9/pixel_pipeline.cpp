@@ -193,28 +193,36 @@ bool IsPackedTexture(const SurfaceStore* t) {
     return !t || IsPackedFormat(t->format);
 }
 
-[[gnu::always_inline]] inline uint8_t* QuadPixel(SurfaceStore& t, const ShadedQuad& q, int lane) {
-    return t.At(q.x + (lane & 1), q.y + (lane >> 1));
-}
-
 constexpr bool IsArgb32(D3DFORMAT f) {
     return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8;
 }
 
+// The pixels of a quad's two rows (lanes 0 and 1, lanes 2 and 3): each row's first pixel, where the row has
+// lanes to write (null otherwise). A quad's first pixel lies on the target, the others where written.
+struct QuadRows {
+    uint8_t* row[2];
+    int bytes;  // from one pixel to the next
+    uint8_t* Pixel(int lane) const { return row[lane >> 1] + (lane & 1) * bytes; }
+};
+QuadRows RowsOf(SurfaceStore& t, const ShadedQuad& q, LaneMask lanes) {
+    return {{lanes & 3 ? t.At(q.x, q.y) : nullptr, lanes & 12 ? t.At(q.x, q.y + 1) : nullptr},
+            t.bytes_per_pixel};
+}
+
 // The pixels of a quad's lanes on 8-bit channels (those of other lanes 0), as Decode reads them.
 template <D3DFORMAT F>
-ColorLanes ReadQuad(SurfaceStore& t, const ShadedQuad& q, LaneMask lanes) {
+ColorLanes ReadQuad(const QuadRows& rows, LaneMask lanes) {
     if constexpr (IsArgb32(F)) {
         auto word = [&](int l) {
             uint32_t w = 0;
-            if (lanes >> l & 1) std::memcpy(&w, QuadPixel(t, q, l), 4);
+            if (lanes >> l & 1) std::memcpy(&w, rows.Pixel(l), 4);
             return F == D3DFMT_X8R8G8B8 ? w | 0xFF000000u : w;
         };
         // Built from the words in registers: read back from memory as one, four stores would stall it.
         const LaneUInt w = {word(0), word(1), word(2), word(3)};
         return {{w >> 16 & 255, w >> 8 & 255, w & 255, w >> 24}};
     } else {
-        auto pixel = [&](int l) { return lanes >> l & 1 ? Decode<F>(QuadPixel(t, q, l)) : Color{}; };
+        auto pixel = [&](int l) { return lanes >> l & 1 ? Decode<F>(rows.Pixel(l)) : Color{}; };
         const Color c[kShaderLanes] = {pixel(0), pixel(1), pixel(2), pixel(3)};
         auto channel = [&](int Color::*m) {
             return LaneUInt{unsigned(c[0].*m), unsigned(c[1].*m), unsigned(c[2].*m), unsigned(c[3].*m)};
@@ -223,19 +231,32 @@ ColorLanes ReadQuad(SurfaceStore& t, const ShadedQuad& q, LaneMask lanes) {
     }
 }
 
-// A quad's lanes written as Encode writes each pixel.
+// A quad's lanes written as Encode writes each pixel; two 32-bit pixels of a row go together.
 template <D3DFORMAT F>
-void StoreQuad(SurfaceStore& t, const ShadedQuad& q, LaneMask lanes, const ColorLanes& c) {
+void StoreQuad(const QuadRows& rows, LaneMask lanes, const ColorLanes& c) {
     if constexpr (IsArgb32(F)) {
         const LaneUInt alpha = F == D3DFMT_X8R8G8B8 ? LaneUInt{} + 255 : c.c[3];
         const LaneUInt w = alpha << 24 | c.c[0] << 16 | c.c[1] << 8 | c.c[2];
-        for (int l = 0; l < kShaderLanes; ++l)
-            if (lanes >> l & 1) std::memcpy(QuadPixel(t, q, l), &w[l], 4);
+        for (int r = 0; r < 2; ++r) {
+            const uint32_t first = w[2 * r], second = w[2 * r + 1];
+            switch (lanes >> (2 * r) & 3) {
+                case 1:
+                    std::memcpy(rows.row[r], &first, 4);
+                    break;
+                case 2:
+                    std::memcpy(rows.row[r] + 4, &second, 4);
+                    break;
+                case 3: {
+                    const uint64_t both = first | uint64_t(second) << 32;
+                    std::memcpy(rows.row[r], &both, 8);
+                    break;
+                }
+            }
+        }
     } else {
         for (int l = 0; l < kShaderLanes; ++l)
             if (lanes >> l & 1)
-                Encode<F>(QuadPixel(t, q, l),
-                          {int(c.c[0][l]), int(c.c[1][l]), int(c.c[2][l]), int(c.c[3][l])});
+                Encode<F>(rows.Pixel(l), {int(c.c[0][l]), int(c.c[1][l]), int(c.c[2][l]), int(c.c[3][l])});
     }
 }
 
@@ -249,13 +270,14 @@ void WriteQuad(const PixelPipeline& p, const ShadedQuad& q) {
             lanes &= ~(1u << l);
     if (!lanes) return;
     ColorLanes c = {{(LaneUInt)q.color[0], (LaneUInt)q.color[1], (LaneUInt)q.color[2], (LaneUInt)q.color[3]}};
+    const QuadRows rows = RowsOf(*p.target, q, lanes);
     if (p.blend.enabled || p.write_mask != 0xF) {
-        const ColorLanes d = ReadQuad<F>(*p.target, q, lanes);
+        const ColorLanes d = ReadQuad<F>(rows, lanes);
         if (p.blend.enabled) c = BlendColors(p.blend, c, d);
         for (int ch = 0; ch < 4; ++ch)
             if (!(p.write_mask >> ch & 1)) c.c[ch] = d.c[ch];
     }
-    StoreQuad<F>(*p.target, q, lanes, c);
+    StoreQuad<F>(rows, lanes, c);
 }
 
 }  // namespace

@@ -41,11 +41,13 @@ float ColorUnit(double weighted, double total) {
 
 // The colour the program wrote for each lane of a quad, on 8-bit channels (saturated, rounded).
 void ShadedColors(PixelShaderDraw& d, int quad, LaneInt channels[4]) {
+    if (d.color_slot == kNoSlot) {
+        for (int c = 0; c < 4; ++c) channels[c] = LaneInt{};
+        return;
+    }
+    const LaneVector& out = d.machine.Slot(d.color_slot, quad);
     for (int c = 0; c < 4; ++c)
-        channels[c] = d.color_slot == kNoSlot
-                          ? LaneInt{}
-                          : __builtin_convertvector(
-                                Saturate(d.machine.Slot(d.color_slot, quad).c[c]) * 255.0f + 0.5f, LaneInt);
+        channels[c] = __builtin_convertvector(Saturate(out.c[c]) * 255.0f + 0.5f, LaneInt);
 }
 
 // Whether the draw's pixels reach the target on 8-bit channels: a float or 16-bit-channel target takes the
