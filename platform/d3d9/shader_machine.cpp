@@ -95,6 +95,16 @@ int IndexOffset(float v) {
     return v >= -65536.0f && v <= 65536.0f ? int(v) : 1 << 20;
 }
 
+// Whether an instruction that writes the components of `mask` one after the other reads, through
+// `swizzle`, one that it has already written.
+bool ReadsWrittenComponent(uint8_t mask, uint8_t swizzle) {
+    for (int c = 0; c < 4; ++c) {
+        const int from = SwizzleComponent(swizzle, c);
+        if ((mask >> c & 1) && from < c && (mask >> from & 1)) return true;
+    }
+    return false;
+}
+
 // A pixel program that runs the same instructions on every lane: it can run a block of quads at once.
 bool IsStraight(const ShaderProgram& program) {
     if (!program.pixel || program.code.size() > size_t(kShaderInstructionBudget)) return false;
@@ -267,15 +277,15 @@ void ShaderMachine::SampleQuad(const ShaderInstruction& in, const ShaderSampler&
     SampleLanes(sampler, r, out);
 }
 
-LaneVector* ShaderMachine::StraightDestination(const ShaderInstruction& in) {
+LaneVector* ShaderMachine::StraightDestination(const ShaderInstruction& in, bool component_wise) {
     const ShaderDestination& d = in.destination;
     if (active_ != kAllLanes || in.predicated || d.relative != RelativeBy::kNone) return nullptr;
     for (int i = 0; i < in.source_count; ++i) {
         const ShaderOperand& o = in.sources[i];
         // A modified source was copied out before anything is written.
-        if (o.file == OperandFile::kLanes && o.modifier == kModNone &&
-            (o.relative != RelativeBy::kNone || o.slot == d.slot))
-            return nullptr;
+        if (o.file != OperandFile::kLanes || o.modifier != kModNone) continue;
+        if (o.relative != RelativeBy::kNone) return nullptr;
+        if (o.slot == d.slot && (!component_wise || ReadsWrittenComponent(d.mask, o.swizzle))) return nullptr;
     }
     return &Slot(d.slot);
 }
@@ -289,10 +299,10 @@ void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
     auto at = [&](int i, int c, int q) -> const LaneFloat& { return s[i][c][q * kQuadStride]; };
     LaneVector* r = result_;
     const uint8_t mask = in.destination.mask;
-    LaneVector* const straight = StraightDestination(in);
     // The written components only, component by component: the others are never stored. Written straight
     // to the destination where it may be (saturated there), else left for Write; true when written.
     auto each = [&](auto f) {
+        LaneVector* const straight = StraightDestination(in, true);
         LaneVector* out = straight ? straight : r;
         const bool saturate = straight && in.destination.saturate;
         for (int c = 0; c < 4; ++c) {
@@ -449,6 +459,7 @@ void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
         case kTexLdl:
         case kTexLdd: {
             // Samples give all four components: straight to a destination that takes them as they are.
+            LaneVector* const straight = StraightDestination(in, false);
             written = straight && mask == 0xF && !in.destination.saturate;
             LaneVector* out = written ? straight : r;
             Sample(in, s, quads, out);

@@ -74,9 +74,10 @@ class ShaderMachine {
     const LaneVector* Register(const ShaderOperand& o, int scratch);
     void Write(const ShaderInstruction& in, const LaneVector* value, int quads);
     // The destination register of quad 0 when the instruction may write its results there as it makes
-    // them: every lane written, at a slot no source reads as it is (a result would change a source still
-    // to be read); null when they must wait for Write.
-    LaneVector* StraightDestination(const ShaderInstruction& in);
+    // them: every lane written, and no source reads a value written before it is read (a component-wise
+    // instruction's source may be its destination if no component reads one written before it); null
+    // when they must wait for Write.
+    LaneVector* StraightDestination(const ShaderInstruction& in, bool component_wise);
     LaneMask Condition(const ShaderOperand& o);
     LaneMask Compare(const ShaderInstruction& in);
     // texld and its forms for quads 0..quads-1 into out[q].
