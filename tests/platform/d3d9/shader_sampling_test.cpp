@@ -322,6 +322,17 @@ TEST(ShaderSamplingTest, TheLevelOfDetailChoosesTheMipLevel) {
         }
 }
 
+// Every 8-bit value on every lane reads as the table of v / 255 has it.
+TEST(ShaderSamplingTest, UnitLanesReadEveryByteAsTheTable) {
+    for (int v = 0; v < 256; ++v) {
+        const LaneFloat unit = d3d9::UnitLanes(d3d9::LaneInt{v, 255 - v, v / 2, 255});
+        EXPECT_EQ(unit[0], d3d9::kUnitFloats.v[v]) << v;
+        EXPECT_EQ(unit[1], d3d9::kUnitFloats.v[255 - v]) << v;
+        EXPECT_EQ(unit[2], d3d9::kUnitFloats.v[v / 2]) << v;
+        EXPECT_EQ(unit[3], 1.0f);
+    }
+}
+
 TEST(ShaderSamplingTest, WithoutATextureSamplesAreOpaqueBlack) {
     d3d9::ShaderSampler none;
     EXPECT_EQ(ShaderTexel(none, 0.5f, 0.5f, 1.0f), (Color{0, 0, 0, 255}));
