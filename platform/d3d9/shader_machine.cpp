@@ -293,8 +293,6 @@ LaneVector* ShaderMachine::StraightDestination(const ShaderInstruction& in, bool
 void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
     const LaneFloat* s[4][4];
     for (int i = 0; i < in.source_count; ++i) Read(in.sources[i], i, quads, s[i]);
-    // Sources an instruction does not have read as its first, so that every operation takes three.
-    for (int i = in.source_count; i < 3 && in.source_count > 0; ++i) std::copy(s[0], s[0] + 4, s[i]);
     // Component c of source i in quad q.
     auto at = [&](int i, int c, int q) -> const LaneFloat& { return s[i][c][q * kQuadStride]; };
     LaneVector* r = result_;
@@ -307,7 +305,9 @@ void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
         const bool saturate = straight && in.destination.saturate;
         for (int c = 0; c < 4; ++c) {
             if (!(mask >> c & 1)) continue;
-            const LaneFloat *a = s[0][c], *b = s[1][c], *e = s[2][c];
+            // Sources an instruction does not have read as its first, so that every operation takes three.
+            const int n = in.source_count;
+            const LaneFloat *a = s[0][c], *b = n > 1 ? s[1][c] : a, *e = n > 2 ? s[2][c] : a;
             for (int q = 0; q < quads; ++q) {
                 const int at = q * kQuadStride;
                 const LaneFloat v = f(a[at], b[at], e[at]);
