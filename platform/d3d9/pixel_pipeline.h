@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/device_state.h"
 #include "platform/d3d9/pixel_format.h"
+#include "platform/d3d9/shader_lanes.h"
 #include "platform/d3d9/surface_store.h"
 #include "platform/d3d9/texel_float.h"
 
@@ -85,10 +86,24 @@ void ShadeFragment(const PixelPipeline& p, const Fragment& f);
 void WritePixel(const PixelPipeline& p, int x, int y, int depth, Color c);
 void WritePixelFloat(const PixelPipeline& p, int x, int y, int depth, const ColorF& c);
 
-inline bool CompareFunc(DWORD func, int value, int reference) {
+// A 2x2 quad of shaded pixels: lane l is pixel (x + (l & 1), y + (l >> 1)), its colour on 8-bit channels
+// (r, g, b, a), each a lane vector.
+struct ShadedQuad {
+    int x = 0, y = 0;
+    LaneMask lanes = 0;  // the pixels to write
+    LaneInt color[4] = {};
+    LaneInt depth = {};  // 0..65535
+};
+// Each quad's pixels through the tests, blending and write, quad after quad, as WritePixel takes them one
+// by one; the target and the tests are looked at once for all of them.
+void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count);
+
+// The comparison of value against reference: a bool, or on lanes a lane mask.
+template <typename V>
+inline auto CompareFunc(DWORD func, V value, V reference) {
     switch (func) {
         case D3DCMP_NEVER:
-            return false;
+            return value != value;
         case D3DCMP_LESS:
             return value < reference;
         case D3DCMP_EQUAL:
@@ -102,17 +117,24 @@ inline bool CompareFunc(DWORD func, int value, int reference) {
         case D3DCMP_GREATEREQUAL:
             return value >= reference;
         default:
-            return true;
+            return value == value;
     }
 }
 
-// Factor for one channel, 0..255 (or 0..1 on floats); `dst_alpha` is full for targets without alpha.
+// Factor for one channel, 0..255 on 8-bit channels (scalars or lanes of them), 0..1 on floats; `dst_alpha`
+// is full for targets without alpha.
 template <typename V>
 inline V BlendFactor(DWORD factor, V s, V sa, V d, V da, V constant, bool alpha_channel) {
-    constexpr V one = std::is_same_v<V, int> ? V(255) : V(1);
+    const V one = V{} + (std::is_same_v<V, float> ? 1 : 255);
+    auto lesser = [](V a, V b) {
+        if constexpr (std::is_arithmetic_v<V>)
+            return std::min(a, b);
+        else
+            return a < b ? a : b;
+    };
     switch (factor) {
         case D3DBLEND_ZERO:
-            return 0;
+            return V{};
         case D3DBLEND_ONE:
             return one;
         case D3DBLEND_SRCCOLOR:
@@ -132,19 +154,25 @@ inline V BlendFactor(DWORD factor, V s, V sa, V d, V da, V constant, bool alpha_
         case D3DBLEND_INVDESTCOLOR:
             return one - d;
         case D3DBLEND_SRCALPHASAT:
-            return alpha_channel ? one : std::min(sa, one - da);
+            return alpha_channel ? one : lesser(sa, one - da);
         case D3DBLEND_BLENDFACTOR:
             return constant;
         case D3DBLEND_INVBLENDFACTOR:
             return one - constant;
         default:
-            return 0;
+            return V{};
     }
 }
 
-// result = trunc((s * fs (op) d * fd) / 255), clamped to 0..255.
-inline int BlendChannel(DWORD op, int s, int fs, int d, int fd) {
-    int v;
+// The channels r, g, b, a of four pixels, 8-bit values on lanes (unsigned: their products wrap as the
+// blend means them to, with no check for overflow).
+struct ColorLanes {
+    LaneUInt c[4];
+};
+
+// result = trunc((s * fs (op) d * fd) / 255), clamped to 0..255, on each lane.
+inline LaneUInt BlendChannel(DWORD op, LaneUInt s, LaneUInt fs, LaneUInt d, LaneUInt fd) {
+    LaneUInt v;
     switch (op) {
         case D3DBLENDOP_SUBTRACT:
             v = s * fs - d * fd;
@@ -153,17 +181,19 @@ inline int BlendChannel(DWORD op, int s, int fs, int d, int fd) {
             v = d * fd - s * fs;
             break;
         case D3DBLENDOP_MIN:
-            return std::min(s, d);
+            return s < d ? s : d;
         case D3DBLENDOP_MAX:
-            return std::max(s, d);
+            return s > d ? s : d;
         default:
             v = s * fs + d * fd;
             break;
     }
-    if (v <= 0) return 0;
-    return std::min(255, Div255(v));
+    const LaneUInt full = LaneUInt{} + 255, quotient = v / 255;
+    return (LaneUInt)((LaneInt)v > 0) & (quotient < full ? quotient : full);
 }
 
+// The blend of four pixels at once.
+ColorLanes BlendColors(const BlendSetup& b, const ColorLanes& src, const ColorLanes& dst);
 Color BlendColors(const BlendSetup& b, Color src, Color dst);
 // The blend on floats, unclamped.
 ColorF BlendColorsFloat(const BlendSetup& b, const ColorF& src, const ColorF& dst);

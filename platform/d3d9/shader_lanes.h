@@ -9,6 +9,7 @@ namespace d3d9 {
 constexpr int kShaderLanes = 4;
 typedef float LaneFloat __attribute__((vector_size(kShaderLanes * 4)));
 typedef int32_t LaneInt __attribute__((vector_size(kShaderLanes * 4)));
+typedef uint32_t LaneUInt __attribute__((vector_size(kShaderLanes * 4)));
 using LaneMask = uint32_t;  // one bit per lane
 constexpr LaneMask kAllLanes = (1u << kShaderLanes) - 1;
 

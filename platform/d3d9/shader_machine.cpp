@@ -95,6 +95,16 @@ int IndexOffset(float v) {
     return v >= -65536.0f && v <= 65536.0f ? int(v) : 1 << 20;
 }
 
+// Whether an instruction that writes the components of `mask` one after the other reads, through
+// `swizzle`, one that it has already written.
+bool ReadsWrittenComponent(uint8_t mask, uint8_t swizzle) {
+    for (int c = 0; c < 4; ++c) {
+        const int from = SwizzleComponent(swizzle, c);
+        if ((mask >> c & 1) && from < c && (mask >> from & 1)) return true;
+    }
+    return false;
+}
+
 // A pixel program that runs the same instructions on every lane: it can run a block of quads at once.
 bool IsStraight(const ShaderProgram& program) {
     if (!program.pixel || program.code.size() > size_t(kShaderInstructionBudget)) return false;
@@ -221,17 +231,31 @@ LaneMask ShaderMachine::Compare(const ShaderInstruction& in) {
     return LanesOf(Compared(in.controls, *a[0], *b[0]));
 }
 
-void ShaderMachine::Sample(const ShaderInstruction& in, const LaneFloat* const (*sources)[4], int q,
+void ShaderMachine::Sample(const ShaderInstruction& in, const LaneFloat* const (*sources)[4], int quads,
                            LaneVector* out) {
     static const ShaderSampler kUnbound;
     const ShaderSampler& sampler = samplers_ ? samplers_[in.sources[1].slot] : kUnbound;
+    // A plain texld whose sampler takes no level of detail samples the coordinates as they are, all quads
+    // at once.
+    if (in.op == kTex && in.controls != kTexProject && in.controls != kTexBias &&
+        !TakesLevelOfDetail(sampler)) {
+        SampleRequest r;
+        for (int a = 0; a < 3; ++a) r.coordinates[a] = sources[0][a];
+        r.quads = quads;
+        SampleLanes(sampler, r, out);
+        return;
+    }
+    for (int q = 0; q < quads; ++q) SampleQuad(in, sampler, sources, q, &out[q]);
+}
+
+void ShaderMachine::SampleQuad(const ShaderInstruction& in, const ShaderSampler& sampler,
+                               const LaneFloat* const (*sources)[4], int q, LaneVector* out) {
     const int at = q * kQuadStride;
     const LaneFloat* s[4] = {sources[0][0] + at, sources[0][1] + at, sources[0][2] + at, sources[0][3] + at};
     LaneFloat coordinate[3] = {*s[0], *s[1], *s[2]};
     if (in.op == kTex && in.controls == kTexProject)
         for (LaneFloat& c : coordinate) c = c / *s[3];
     SampleRequest r;
-    r.texels = texels_;
     LaneFloat along_x[3], along_y[3];
     for (int a = 0; a < 3; ++a) r.coordinates[a] = &coordinate[a];
     if (in.op == kTexLdl) {
@@ -240,8 +264,7 @@ void ShaderMachine::Sample(const ShaderInstruction& in, const LaneFloat* const (
     } else if (in.op == kTexLdd) {
         for (int a = 0; a < 3; ++a)
             r.gradients_x[a] = sources[2][a] + at, r.gradients_y[a] = sources[3][a] + at;
-    } else if (sampler.level_count > 0 &&
-               (sampler.mip_filter != D3DTEXF_NONE || sampler.linear_min != sampler.linear_mag)) {
+    } else if (TakesLevelOfDetail(sampler)) {
         // Only a sampler whose level or filter depends on the level of detail needs the gradients.
         for (int a = 0; a < 3; ++a) {
             along_x[a] = AlongX(coordinate[a]);
@@ -254,6 +277,19 @@ void ShaderMachine::Sample(const ShaderInstruction& in, const LaneFloat* const (
     SampleLanes(sampler, r, out);
 }
 
+LaneVector* ShaderMachine::StraightDestination(const ShaderInstruction& in, bool component_wise) {
+    const ShaderDestination& d = in.destination;
+    if (active_ != kAllLanes || in.predicated || d.relative != RelativeBy::kNone) return nullptr;
+    for (int i = 0; i < in.source_count; ++i) {
+        const ShaderOperand& o = in.sources[i];
+        // A modified source was copied out before anything is written.
+        if (o.file != OperandFile::kLanes || o.modifier != kModNone) continue;
+        if (o.relative != RelativeBy::kNone) return nullptr;
+        if (o.slot == d.slot && (!component_wise || ReadsWrittenComponent(d.mask, o.swizzle))) return nullptr;
+    }
+    return &Slot(d.slot);
+}
+
 void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
     const LaneFloat* s[4][4];
     for (int i = 0; i < in.source_count; ++i) Read(in.sources[i], i, quads, s[i]);
@@ -261,11 +297,24 @@ void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
     auto at = [&](int i, int c, int q) -> const LaneFloat& { return s[i][c][q * kQuadStride]; };
     LaneVector* r = result_;
     const uint8_t mask = in.destination.mask;
-    // The written components only: the others are never stored.
+    // The written components only, component by component: the others are never stored. Written straight
+    // to the destination where it may be (saturated there), else left for Write; true when written.
     auto each = [&](auto f) {
-        for (int c = 0; c < 4; ++c)
-            if (mask >> c & 1)
-                for (int q = 0; q < quads; ++q) r[q].c[c] = f(at(0, c, q), c, q);
+        LaneVector* const straight = StraightDestination(in, true);
+        LaneVector* out = straight ? straight : r;
+        const bool saturate = straight && in.destination.saturate;
+        for (int c = 0; c < 4; ++c) {
+            if (!(mask >> c & 1)) continue;
+            // Sources an instruction does not have read as its first, so that every operation takes three.
+            const int n = in.source_count;
+            const LaneFloat *a = s[0][c], *b = n > 1 ? s[1][c] : a, *e = n > 2 ? s[2][c] : a;
+            for (int q = 0; q < quads; ++q) {
+                const int at = q * kQuadStride;
+                const LaneFloat v = f(a[at], b[at], e[at]);
+                out[q].c[c] = saturate ? Saturate(v) : v;
+            }
+        }
+        return straight != nullptr;
     };
     auto fill = [&](auto f) {
         for (int q = 0; q < quads; ++q) {
@@ -279,56 +328,51 @@ void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
         for (int k = 1; k < n; ++k) sum += at(0, k, q) * at(1, k, q);
         return sum;
     };
+    using V = const LaneFloat&;
+    const LaneFloat one = Broadcast(1), zero = Broadcast(0);
+    bool written = false;
     switch (in.op) {
         case kMov:
-            each([](const LaneFloat& a, int, int) { return a; });
+            written = each([](V a, V, V) { return a; });
             break;
         case kAdd:
-            each([&](const LaneFloat& a, int c, int q) { return a + at(1, c, q); });
+            written = each([](V a, V b, V) { return a + b; });
             break;
         case kSub:
-            each([&](const LaneFloat& a, int c, int q) { return a - at(1, c, q); });
+            written = each([](V a, V b, V) { return a - b; });
             break;
         case kMul:
-            each([&](const LaneFloat& a, int c, int q) { return a * at(1, c, q); });
+            written = each([](V a, V b, V) { return a * b; });
             break;
         case kMad:
-            each([&](const LaneFloat& a, int c, int q) { return a * at(1, c, q) + at(2, c, q); });
+            written = each([](V a, V b, V e) { return a * b + e; });
             break;
         case kMin:
-            each([&](const LaneFloat& a, int c, int q) { return a < at(1, c, q) ? a : at(1, c, q); });
+            written = each([](V a, V b, V) { return a < b ? a : b; });
             break;
         case kMax:
-            each([&](const LaneFloat& a, int c, int q) { return a >= at(1, c, q) ? a : at(1, c, q); });
+            written = each([](V a, V b, V) { return a >= b ? a : b; });
             break;
         case kSlt:
-            each([&](const LaneFloat& a, int c, int q) {
-                return a < at(1, c, q) ? Broadcast(1) : Broadcast(0);
-            });
+            written = each([&](V a, V b, V) { return a < b ? one : zero; });
             break;
         case kSge:
-            each([&](const LaneFloat& a, int c, int q) {
-                return a >= at(1, c, q) ? Broadcast(1) : Broadcast(0);
-            });
+            written = each([&](V a, V b, V) { return a >= b ? one : zero; });
             break;
         case kSgn:
-            each([](const LaneFloat& a, int, int) {
-                return (a > 0.0f ? Broadcast(1) : Broadcast(0)) - (a < 0.0f ? Broadcast(1) : Broadcast(0));
-            });
+            written = each([&](V a, V, V) { return (a > 0.0f ? one : zero) - (a < 0.0f ? one : zero); });
             break;
         case kAbs:
-            each([](const LaneFloat& a, int, int) { return Abs(a); });
+            written = each([](V a, V, V) { return Abs(a); });
             break;
         case kFrc:
-            each([](const LaneFloat& a, int, int) { return EachLane(a, Fraction); });
+            written = each([](V a, V, V) { return EachLane(a, Fraction); });
             break;
         case kLrp:
-            each([&](const LaneFloat& a, int c, int q) {
-                return at(2, c, q) + a * (at(1, c, q) - at(2, c, q));
-            });
+            written = each([](V a, V b, V e) { return e + a * (b - e); });
             break;
         case kCmp:
-            each([&](const LaneFloat& a, int c, int q) { return a >= 0.0f ? at(1, c, q) : at(2, c, q); });
+            written = each([](V a, V b, V e) { return a >= 0.0f ? b : e; });
             break;
         case kDp3:
             fill([&](int q) { return dot(3, q); });
@@ -400,24 +444,27 @@ void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
             }
             break;
         case kMova:
-            each([](const LaneFloat& a, int, int) { return EachLane(a, RoundToNearest); });
+            written = each([](V a, V, V) { return EachLane(a, RoundToNearest); });
             break;
         case kDsx:
-            each([](const LaneFloat& a, int, int) { return AlongX(a); });
+            written = each([](V a, V, V) { return AlongX(a); });
             break;
         case kDsy:
-            each([](const LaneFloat& a, int, int) { return AlongY(a); });
+            written = each([](V a, V, V) { return AlongY(a); });
             break;
         case kSetP:
-            each([&](const LaneFloat& a, int c, int q) {
-                return Compared(in.controls, a, at(1, c, q)) ? Broadcast(1) : Broadcast(0);
-            });
+            written = each([&](V a, V b, V) { return Compared(in.controls, a, b) ? one : zero; });
             break;
         case kTex:
         case kTexLdl:
-        case kTexLdd:
-            for (int q = 0; q < quads; ++q) Sample(in, s, q, &r[q]);
+        case kTexLdd: {
+            // Samples give all four components: straight to a destination that takes them as they are.
+            LaneVector* const straight = StraightDestination(in, false);
+            written = straight && mask == 0xF && !in.destination.saturate;
+            LaneVector* out = written ? straight : r;
+            Sample(in, s, quads, out);
             break;
+        }
         case kTexKill: {  // never in a block
             const LaneInt below = (at(0, 0, 0) < 0.0f) | (at(0, 1, 0) < 0.0f) | (at(0, 2, 0) < 0.0f);
             killed_ |= active_ & LanesOf(below);
@@ -426,7 +473,7 @@ void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
         default:  // nop
             return;
     }
-    Write(in, r, quads);
+    if (!written) Write(in, r, quads);
 }
 
 void ShaderMachine::Break(LaneMask lanes) {

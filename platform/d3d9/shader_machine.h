@@ -73,9 +73,18 @@ class ShaderMachine {
     void Read(const ShaderOperand& o, int scratch, int quads, const LaneFloat* out[4]);
     const LaneVector* Register(const ShaderOperand& o, int scratch);
     void Write(const ShaderInstruction& in, const LaneVector* value, int quads);
+    // The destination register of quad 0 when the instruction may write its results there as it makes
+    // them: every lane written, and no source reads a value written before it is read (a component-wise
+    // instruction's source may be its destination if no component reads one written before it); null
+    // when they must wait for Write.
+    LaneVector* StraightDestination(const ShaderInstruction& in, bool component_wise);
     LaneMask Condition(const ShaderOperand& o);
     LaneMask Compare(const ShaderInstruction& in);
-    void Sample(const ShaderInstruction& in, const LaneFloat* const (*sources)[4], int quad, LaneVector* out);
+    // texld and its forms for quads 0..quads-1 into out[q].
+    void Sample(const ShaderInstruction& in, const LaneFloat* const (*sources)[4], int quads,
+                LaneVector* out);
+    void SampleQuad(const ShaderInstruction& in, const ShaderSampler& sampler,
+                    const LaneFloat* const (*sources)[4], int quad, LaneVector* out);
     void Break(LaneMask lanes);
     int Jump(int pc);  // the flow-control instruction at pc
 
@@ -85,7 +94,6 @@ class ShaderMachine {
     int block_ = 1;
     LaneVector made_[4][kShaderBlockQuads];  // relative reads and modified sources
     LaneVector result_[kShaderBlockQuads];
-    TexelIndexCache texels_[2];  // along u and v
     float floats_[256][4] = {};
     int ints_[16][4] = {};
     bool bools_[16] = {};

@@ -41,25 +41,24 @@ float ColorUnit(double weighted, double total) {
 
 // The colour the program wrote for each lane of a quad, on 8-bit channels (saturated, rounded).
 void ShadedColors(PixelShaderDraw& d, int quad, LaneInt channels[4]) {
-    for (int c = 0; c < 4; ++c)
-        channels[c] = d.color_slot == kNoSlot
-                          ? LaneInt{}
-                          : __builtin_convertvector(
-                                Saturate(d.machine.Slot(d.color_slot, quad).c[c]) * 255.0f + 0.5f, LaneInt);
-}
-
-Color LaneColor(const LaneInt channels[4], int lane) {
-    return {channels[0][lane], channels[1][lane], channels[2][lane], channels[3][lane]};
-}
-
-// A lane's colour written through the pixel pipeline: a float or 16-bit-channel target takes the
-// program's output unclamped, as the stages' float path gives it.
-void WriteShadedPixel(PixelShaderDraw& d, const PixelPipeline& p, int quad, int lane, int x, int y, int depth,
-                      const LaneInt channels[4]) {
-    if (IsPackedFormat(p.target->format) || d.color_slot == kNoSlot) {
-        WritePixel(p, x, y, depth, LaneColor(channels, lane));
+    if (d.color_slot == kNoSlot) {
+        for (int c = 0; c < 4; ++c) channels[c] = LaneInt{};
         return;
     }
+    const LaneVector& out = d.machine.Slot(d.color_slot, quad);
+    for (int c = 0; c < 4; ++c)
+        channels[c] = __builtin_convertvector(Saturate(out.c[c]) * 255.0f + 0.5f, LaneInt);
+}
+
+// Whether the draw's pixels reach the target on 8-bit channels: a float or 16-bit-channel target takes the
+// program's output unclamped, as the stages' float path gives it.
+bool WritesEightBits(const PixelShaderDraw& d, const PixelPipeline& p) {
+    return IsPackedFormat(p.target->format) || d.color_slot == kNoSlot;
+}
+
+// A lane's output written unclamped through the pixel pipeline.
+void WriteShadedFloat(PixelShaderDraw& d, const PixelPipeline& p, int quad, int lane, int x, int y,
+                      int depth) {
     const LaneVector& out = d.machine.Slot(d.color_slot, quad);
     WritePixelFloat(p, x, y, depth, ColorF{out.c[0][lane], out.c[1][lane], out.c[2][lane], out.c[3][lane]});
 }
@@ -82,12 +81,17 @@ bool SamplesTarget(const PixelShaderDraw& d, const SurfaceStore* target) {
 struct Plane {
     double c0 = 0, cx = 0, cy = 0;
     double At(int px, int py) const { return c0 + cx * px + cy * py; }
-    // The values at the quad's four pixels from (px, py).
-    void AtQuad(int px, int py, double* out) const {
-        const double base = At(px, py);
-        out[0] = base, out[1] = base + cx, out[2] = base + cy, out[3] = base + cx + cy;
+    // The value at lane l of a quad whose first pixel has the value `base`.
+    double Lane(double base, int l) const {
+        return l == 0 ? base : l == 1 ? base + cx : l == 2 ? base + cy : base + cx + cy;
     }
 };
+
+// Lanes of f(l), made in registers.
+template <typename F>
+LaneFloat EachLane(F f) {
+    return LaneFloat{f(0), f(1), f(2), f(3)};
+}
 
 Plane PlaneOf(const TriangleEdges& t, const double* a) {
     Plane p;
@@ -126,8 +130,6 @@ class TriangleShader {
             for (int c = 0; c < 4; ++c) m_.Fill(program.face_slot, c, Broadcast(t.front ? 1.0f : -1.0f));
         block_ = SamplesTarget(d, p_.target) ? 1 : m_.BlockQuads();
         weighs_ = !whole_box_ || p_.depth;
-        plain_ = IsPackedFormat(p_.target->format) && !p_.alpha_test && !p_.depth && !p_.blend.enabled &&
-                 p_.write_mask == 0xF;
         for (int i = 0; i < count_; ++i) weighs_ = weighs_ || items_[i].kind == Interpolant::kColor;
         for (int k = 0; k < 3; ++k) {
             z_[k] = DepthFixed(t.v[k]->z);
@@ -199,10 +201,12 @@ class TriangleShader {
             for (int l = 0; l < kShaderLanes; ++l)
                 w[k][l] = base + (l & 1) * step_x_[k] + (l >> 1) * step_y_[k];
         }
-        for (int l = 0; l < kShaderLanes; ++l) {
+        const IntRect& box = t_.box;
+        if (whole_box_ && x >= box.left && x + 1 < box.right && y >= box.top && y + 1 < box.bottom)
+            covered = kAllLanes;
+        for (int l = 0; l < kShaderLanes && covered != kAllLanes; ++l) {
             const int px = x + (l & 1), py = y + (l >> 1);
-            const bool in_box =
-                px >= t_.box.left && px < t_.box.right && py >= t_.box.top && py < t_.box.bottom;
+            const bool in_box = px >= box.left && px < box.right && py >= box.top && py < box.bottom;
             const bool inside =
                 in_box && (whole_box_ || (w[0][l] + t_.bias[0] >= 0 && w[1][l] + t_.bias[1] >= 0 &&
                                           w[2][l] + t_.bias[2] >= 0));
@@ -210,9 +214,8 @@ class TriangleShader {
         }
         if (!covered) return;
         const int index = count_pending_;
-        double q[kShaderLanes];
-        if (perspective_) rhw_.AtQuad(x, y, q);
-        for (int i = 0; i < count_; ++i) Interpolate(items_[i], index, x, y, w, q);
+        const double rhw = perspective_ ? rhw_.At(x, y) : 0;
+        for (int i = 0; i < count_; ++i) Interpolate(items_[i], index, x, y, w, rhw);
         const ShaderProgram& program = m_.program();
         if (program.position_slot != kNoSlot) {
             LaneVector& pos = m_.Slot(program.position_slot, index);
@@ -235,54 +238,50 @@ class TriangleShader {
         } else {
             alive[0] = m_.Run(kAllLanes) & pending_[0].covered;
         }
-        if (plain_ &&
-            DispatchColorFormat(p_.target->format, [&](auto f) { WritePlain<decltype(f)::value>(n, alive); }))
+        if (!WritesEightBits(d_, p_)) {
+            for (int i = 0; i < n; ++i)
+                for (int l = 0; l < kShaderLanes; ++l)
+                    if (alive[i] >> l & 1)
+                        WriteShadedFloat(d_, p_, i, l, pending_[i].x + (l & 1), pending_[i].y + (l >> 1),
+                                         Depth(i, l, pending_[i].w));
             return;
-        for (int i = 0; i < n; ++i) {
-            const Pending& quad = pending_[i];
-            if (!alive[i]) continue;
-            LaneInt colors[4];
-            ShadedColors(d_, i, colors);
-            for (int l = 0; l < kShaderLanes; ++l)
-                if (alive[i] >> l & 1)
-                    WriteShadedPixel(d_, p_, i, l, quad.x + (l & 1), quad.y + (l >> 1), Depth(i, l, quad.w),
-                                     colors);
         }
-    }
-
-    // The quads' colours stored as they are (no test, blend or mask), as WritePixel stores them then.
-    template <D3DFORMAT F>
-    void WritePlain(int n, const LaneMask* alive) {
+        int count = 0;
         for (int i = 0; i < n; ++i) {
             if (!alive[i]) continue;
-            LaneInt colors[4];
-            ShadedColors(d_, i, colors);
-            for (int l = 0; l < kShaderLanes; ++l)
-                if (alive[i] >> l & 1)
-                    Encode<F>(p_.target->At(pending_[i].x + (l & 1), pending_[i].y + (l >> 1)),
-                              LaneColor(colors, l));
+            ShadedQuad& q = shaded_[count++];
+            q.x = pending_[i].x, q.y = pending_[i].y, q.lanes = alive[i];
+            ShadedColors(d_, i, q.color);
+            for (int l = 0; l < kShaderLanes && p_.depth; ++l) q.depth[l] = Depth(i, l, pending_[i].w);
         }
+        WriteQuads(p_, shaded_, count);
     }
 
+    // `rhw`: rhw at the quad's first pixel, when the triangle is drawn in perspective.
     void Interpolate(const Interpolant& item, int quad, int x, int y, const int64_t (*w)[kShaderLanes],
-                     const double* q) {
+                     double rhw) {
         LaneFloat& out = item.target[quad * kQuadStride];
-        double v[kShaderLanes];
         switch (item.kind) {
             case Interpolant::kColor:
-                for (int l = 0; l < kShaderLanes; ++l)
-                    out[l] = ColorUnit(
+                out = EachLane([&](int l) {
+                    return ColorUnit(
                         double(w[0][l] * item.color[0] + w[1][l] * item.color[1] + w[2][l] * item.color[2]),
                         double(t_.area));
+                });
                 break;
-            case Interpolant::kAffine:
-                item.plane.AtQuad(x, y, v);
-                for (int l = 0; l < kShaderLanes; ++l) out[l] = float(v[l]);
+            case Interpolant::kAffine: {
+                const double base = item.plane.At(x, y);
+                out = EachLane([&](int l) { return float(item.plane.Lane(base, l)); });
                 break;
-            case Interpolant::kPerspective:
-                item.plane.AtQuad(x, y, v);
-                for (int l = 0; l < kShaderLanes; ++l) out[l] = q[l] != 0 ? float(v[l] / q[l]) : 0.0f;
+            }
+            case Interpolant::kPerspective: {
+                const double base = item.plane.At(x, y);
+                out = EachLane([&](int l) {
+                    const double q = rhw_.Lane(rhw, l);
+                    return q != 0 ? float(item.plane.Lane(base, l) / q) : 0.0f;
+                });
                 break;
+            }
         }
     }
 
@@ -318,7 +317,7 @@ class TriangleShader {
     // The vertices' weights are needed: for coverage, depth or colours (a whole box of flat colour
     // without depth needs none).
     bool weighs_ = true;
-    bool plain_ = false;  // the pixels go to the target unchanged
+    ShadedQuad shaded_[kShaderBlockQuads];  // the block's quads on their way to the target
 };
 
 }  // namespace
@@ -407,9 +406,16 @@ void ShadePixel(PixelShaderDraw& d, const RasterSetup& r, int px, int py, const 
         depth = int(
             FloorDiv(__int128(wa) * DepthFixed(a.z) + __int128(wb) * DepthFixed(b.z) + 128 * sum, 256 * sum));
     }
-    LaneInt colors[4];
-    ShadedColors(d, 0, colors);
-    WriteShadedPixel(d, p, 0, 0, px, py, std::max(depth, 0), colors);
+    depth = std::max(depth, 0);
+    if (!WritesEightBits(d, p)) {
+        WriteShadedFloat(d, p, 0, 0, px, py, depth);
+        return;
+    }
+    ShadedQuad q;
+    q.x = px, q.y = py, q.lanes = 1;
+    ShadedColors(d, 0, q.color);
+    q.depth[0] = depth;
+    WriteQuads(p, &q, 1);
 }
 
 }  // namespace d3d9

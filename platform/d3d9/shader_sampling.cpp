@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/d3d9/rasterizer.h"
 #include "platform/d3d9/texel_address.h"
 #include "platform/d3d9/texel_snap.h"
@@ -26,48 +30,111 @@ float ChannelOf(const ColorF& c, int channel) {
     return channels[channel];
 }
 
-// The texel each lane's coordinate points at along one axis (-1 for the border). A quad's lanes mostly
-// share their coordinate along an axis with another lane, which then gives its texel; the others come
-// from `cache` when it has them.
-void Texels(const LaneFloat& coordinate, DWORD address, int size, TexelIndexCache* cache, int* out) {
-    uint32_t bits[kShaderLanes];
-    std::memcpy(bits, &coordinate, sizeof(bits));
-    if (cache && (cache->address != address || cache->size != size)) {
-        cache->address = address, cache->size = size;
-        if (++cache->generation == 0) {  // wrapped: no entry of an earlier generation may pass for current
-            for (TexelIndexCache::Entry& e : cache->entries) e.made = 0;
-            cache->generation = 1;
-        }
-    }
+// The texel a coordinate points at along one axis (-1 for the border).
+int TexelIndex(float coordinate, DWORD address, int size) {
+    return TexelAddress(address, TexelOf(TexelFixed(coordinate, size)), size);
+}
+
+#if defined(__SSE2__)
+// TexelIndex of four lanes at once where each lands inside the texture, which every address mode leaves
+// as it is: TexelFixed's product, rounded half away from zero as RoundHalfAway rounds, and TexelOf's snap,
+// on 32-bit lanes. A value beyond them (or NaN) converts to the lowest integer and so lands outside, as
+// does one whose snap overflows. False when a lane lands outside.
+bool TexelsInside(const LaneFloat& coordinate, int size, LaneInt* out) {
+    const __m128 c = (__m128)coordinate;
+    const __m128d scale = _mm_set1_pd(double(size)), fixed = _mm_set1_pd(65536.0);
+    const __m128d low = _mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(c), scale), fixed);
+    const __m128d high = _mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(c, c)), scale), fixed);
+    const __m128i whole_low = _mm_cvttpd_epi32(low), whole_high = _mm_cvttpd_epi32(high);
+    const __m128d fraction_low = _mm_sub_pd(low, _mm_cvtepi32_pd(whole_low)),
+                  fraction_high = _mm_sub_pd(high, _mm_cvtepi32_pd(whole_high));
+    // The 64-bit lanes' comparisons narrowed to 32-bit lanes (all ones or zero).
+    auto narrowed = [](__m128d a, __m128d b) {
+        return _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(a), _mm_castpd_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    };
+    const __m128d half = _mm_set1_pd(0.5), minus_half = _mm_set1_pd(-0.5);
+    const __m128i up = narrowed(_mm_cmpge_pd(fraction_low, half), _mm_cmpge_pd(fraction_high, half));
+    const __m128i down =
+        narrowed(_mm_cmple_pd(fraction_low, minus_half), _mm_cmple_pd(fraction_high, minus_half));
+    const __m128i rounded = _mm_add_epi32(_mm_sub_epi32(_mm_unpacklo_epi64(whole_low, whole_high), up), down);
+    const __m128i texel = _mm_srai_epi32(_mm_add_epi32(rounded, _mm_set1_epi32(128)), 16);
+    const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(texel, _mm_setzero_si128()),
+                                         _mm_cmpgt_epi32(texel, _mm_set1_epi32(size - 1)));
+    if (_mm_movemask_epi8(outside) != 0) return false;
+    *out = (LaneInt)texel;
+    return true;
+}
+#else
+bool TexelsInside(const LaneFloat&, int, LaneInt*) {
+    return false;
+}
+#endif
+
+// The texel each lane's coordinate points at along one axis (-1 for the border). Lanes outside the
+// texture mostly share their coordinate with another lane, which then gives its texel.
+LaneInt Texels(const LaneFloat& coordinate, DWORD address, int size) {
+    LaneInt inside;
+    if (TexelsInside(coordinate, size, &inside)) return inside;
+    int out[kShaderLanes];
     for (int l = 0; l < kShaderLanes; ++l) {
         int same = l;
         for (int k = 0; k < l && same == l; ++k)
-            if (bits[k] == bits[l]) same = k;
-        if (same < l) {
-            out[l] = out[same];
-            continue;
+            if (coordinate[k] == coordinate[l]) same = k;
+        out[l] = same < l ? out[same] : TexelIndex(coordinate[l], address, size);
+    }
+    return LaneInt{out[0], out[1], out[2], out[3]};
+}
+
+// Lanes of 8-bit channels as floats from four colours.
+void ChannelLanes(const Color* c, LaneVector* out) {
+    out->c[0] = UnitLanes(LaneInt{c[0].r, c[1].r, c[2].r, c[3].r});
+    out->c[1] = UnitLanes(LaneInt{c[0].g, c[1].g, c[2].g, c[3].g});
+    out->c[2] = UnitLanes(LaneInt{c[0].b, c[1].b, c[2].b, c[3].b});
+    out->c[3] = UnitLanes(LaneInt{c[0].a, c[1].a, c[2].a, c[3].a});
+}
+
+// Point samples of every lane of every quad from a 2D level of an 8-bit format: the stages' point rule, with
+// the format's decoder inlined. 32-bit texels are split into channels on the lanes.
+template <D3DFORMAT F>
+void PointLanes(const ShaderSampler& s, const SurfaceStore& t, const SampleRequest& r, LaneVector* out) {
+    for (int q = 0; q < r.quads; ++q) {
+        const int at = q * kQuadStride;
+        const LaneInt x = Texels(r.coordinates[0][at], s.address[0], t.width),
+                      y = Texels(r.coordinates[1][at], s.address[1], t.height);
+        if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
+            const uint32_t border = ArgbFromColor(s.border8), set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+            auto word = [&](int l) {
+                if (x[l] < 0 || y[l] < 0) return border;
+                uint32_t w;
+                std::memcpy(&w, t.At(x[l], y[l]), 4);
+                return w | set;
+            };
+            // Built from the words in registers: read back from memory as one, four stores would stall it.
+            const LaneUInt w = {word(0), word(1), word(2), word(3)};
+            out[q].c[0] = UnitLanes((LaneInt)(w >> 16 & 255));
+            out[q].c[1] = UnitLanes((LaneInt)(w >> 8 & 255));
+            out[q].c[2] = UnitLanes((LaneInt)(w & 255));
+            out[q].c[3] = UnitLanes((LaneInt)(w >> 24));
+        } else {
+            Color c[kShaderLanes];
+            for (int l = 0; l < kShaderLanes; ++l)
+                c[l] = x[l] < 0 || y[l] < 0 ? s.border8 : Decode<F>(t.At(x[l], y[l]));
+            ChannelLanes(c, &out[q]);
         }
-        if (!cache) {
-            out[l] = TexelAddress(address, TexelOf(TexelFixed(coordinate[l], size)), size);
-            continue;
-        }
-        TexelIndexCache::Entry& e = cache->entries[bits[l] * 0x9E3779B1u >> (32 - TexelIndexCache::kBits)];
-        if (e.made != cache->generation || e.bits != bits[l])
-            e = {bits[l], cache->generation,
-                 TexelAddress(address, TexelOf(TexelFixed(coordinate[l], size)), size)};
-        out[l] = e.texel;
     }
 }
 
-// Point samples of every lane from a 2D level of an 8-bit format: the stages' point rule, with the format's
-// decoder inlined.
-template <D3DFORMAT F>
-void PointLanes(const ShaderSampler& s, const SurfaceStore& t, const SampleRequest& r, LaneVector* out) {
-    int x[kShaderLanes], y[kShaderLanes];
-    Texels(*r.coordinates[0], s.address[0], t.width, r.texels ? &r.texels[0] : nullptr, x);
-    Texels(*r.coordinates[1], s.address[1], t.height, r.texels ? &r.texels[1] : nullptr, y);
-    for (int l = 0; l < kShaderLanes; ++l)
-        Store(Unit(x[l] < 0 || y[l] < 0 ? s.border8 : Decode<F>(t.At(x[l], y[l]))), l, out);
+// Quad q of a request of several, as a request of its own.
+SampleRequest QuadOf(const SampleRequest& r, int q) {
+    SampleRequest one = r;
+    one.quads = 1;
+    for (int a = 0; a < 3; ++a) {
+        const int at = q * kQuadStride;
+        one.coordinates[a] += at;
+        if (one.gradients_x[a]) one.gradients_x[a] += at;
+        if (one.gradients_y[a]) one.gradients_y[a] += at;
+    }
+    return one;
 }
 
 // A 2D level of an 8-bit format through the stages' sampler itself.
@@ -193,7 +260,7 @@ void SetSamplerStates(const DWORD* states, ShaderSampler* s) {
 
 void SampleLanes(const ShaderSampler& s, const SampleRequest& request, LaneVector* out) {
     // One level and one filter whatever the level of detail, 8 bits: the common case, straight.
-    if (s.level_count > 0 && s.mip_filter == D3DTEXF_NONE && s.linear_min == s.linear_mag) {
+    if (s.level_count > 0 && !TakesLevelOfDetail(s)) {
         const int level = std::min(s.first_level, s.level_count - 1);
         const SurfaceStore* store = s.stores[level];
         if (store && !s.linear_mag && DispatchColorFormat(store->format, [&](auto f) {
@@ -201,16 +268,19 @@ void SampleLanes(const ShaderSampler& s, const SampleRequest& request, LaneVecto
             }))
             return;
         if (store) {
-            for (int l = 0; l < kShaderLanes; ++l)
-                Store(Unit(StageTexel(s, level, (*request.coordinates[0])[l], (*request.coordinates[1])[l],
-                                      s.linear_mag)),
-                      l, out);
+            for (int q = 0; q < request.quads; ++q) {
+                const LaneFloat &u = request.coordinates[0][q * kQuadStride],
+                                &v = request.coordinates[1][q * kQuadStride];
+                for (int l = 0; l < kShaderLanes; ++l)
+                    Store(Unit(StageTexel(s, level, u[l], v[l], s.linear_mag)), l, &out[q]);
+            }
             return;
         }
     }
-    for (int l = 0; l < kShaderLanes; ++l) {
-        const ColorF c = s.level_count > 0 ? SampleLane(s, request, l) : ColorF{0, 0, 0, 1};
-        Store(c, l, out);
+    for (int q = 0; q < request.quads; ++q) {
+        const SampleRequest r = QuadOf(request, q);
+        for (int l = 0; l < kShaderLanes; ++l)
+            Store(s.level_count > 0 ? SampleLane(s, r, l) : ColorF{0, 0, 0, 1}, l, &out[q]);
     }
 }
 

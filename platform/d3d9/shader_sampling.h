@@ -45,29 +45,21 @@ void SetSamplerStates(const DWORD* states, ShaderSampler* s);
 // per lane, or given per lane.
 enum class LodSource { kGradients, kGiven };
 
-// The texel index a coordinate gives along one axis of a size and address mode, kept by the coordinate's
-// bits: the quads of a draw meet the same coordinates again and again (along a row, and in every row of
-// an axis-aligned draw).
-struct TexelIndexCache {
-    static constexpr int kBits = 11, kEntries = 1 << kBits;
-    struct Entry {
-        uint32_t bits, made;  // made: the cache's generation that stored it
-        int texel;
-    };
-    DWORD address = 0;
-    int size = -1;
-    uint32_t generation = 1;
-    Entry entries[kEntries] = {};
-};
-
+// The lanes of `quads` quads: quad q's coordinates (and gradients) follow quad 0's at + q * kQuadStride,
+// its texels go to out[q]; the lod is every quad's.
 struct SampleRequest {
     const LaneFloat* coordinates[3];       // u, v, w
     const LaneFloat* gradients_x[3] = {};  // kGradients
     const LaneFloat* gradients_y[3] = {};
     LaneFloat lod = {};  // kGradients: a bias; kGiven: the level of detail
     LodSource source = LodSource::kGradients;
-    TexelIndexCache* texels = nullptr;  // u and v; kept by the caller across samples
+    int quads = 1;
 };
+
+// Whether the sampler's level or filter depends on the level of detail (else it needs no gradients).
+inline bool TakesLevelOfDetail(const ShaderSampler& s) {
+    return s.level_count > 0 && (s.mip_filter != D3DTEXF_NONE || s.linear_min != s.linear_mag);
+}
 
 // The texels of every lane; (0, 0, 0, 1) where no texture is bound.
 void SampleLanes(const ShaderSampler& s, const SampleRequest& request, LaneVector* out);

@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/d3d9_types.h"
 #include "platform/d3d9/pixel_format.h"
+#include "platform/d3d9/shader_lanes.h"
 
 namespace d3d9 {
 
@@ -23,6 +24,11 @@ constexpr UnitFloats MakeUnitFloats() {
     return t;
 }
 inline constexpr UnitFloats kUnitFloats = MakeUnitFloats();
+
+// Lanes of 8-bit channel values (0..255) as kUnitFloats reads them.
+inline LaneFloat UnitLanes(LaneInt v) {
+    return __builtin_convertvector(v, LaneFloat) / 255.0f;
+}
 
 inline ColorF UnitColor(Color c) {
     const float* unit = kUnitFloats.v;

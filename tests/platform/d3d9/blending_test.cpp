@@ -2,7 +2,12 @@
 // in floating point: channels are fractions of full scale, the result is clamped to [0, 1] and truncated
 // to 8 bits (the device model drops the fraction of every product, as the software kernels do), then
 // written at the target's precision; a 16-bit target reads its channels as the nearest 8-bit value.
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
+
+#include "platform/d3d9/pixel_pipeline.h"
 
 #include "tests/platform/d3d9/d3d9_test_support.h"
 
@@ -14,7 +19,7 @@ struct BlendSetupCase {
     DWORD src, dst, op;
 };
 
-double Factor(DWORD f, double s, double sa, double d, double da) {
+double Factor(DWORD f, double s, double sa, double d, double da, double constant = -1, bool alpha = false) {
     switch (f) {
         case D3DBLEND_ZERO:
             return 0;
@@ -34,6 +39,14 @@ double Factor(DWORD f, double s, double sa, double d, double da) {
             return 1 - d;
         case D3DBLEND_DESTALPHA:
             return da;
+        case D3DBLEND_INVDESTALPHA:
+            return 1 - da;
+        case D3DBLEND_SRCALPHASAT:
+            return alpha ? 1 : std::min(sa, 1 - da);
+        case D3DBLEND_BLENDFACTOR:
+            return constant;
+        case D3DBLEND_INVBLENDFACTOR:
+            return 1 - constant;
         default:
             return -1;
     }
@@ -44,6 +57,161 @@ int ReadBack(int v8, int max) {
     if (max == 255) return v8;
     int q = int(std::lround(v8 * max / 255.0));
     return int(std::lround(q * 255.0 / max));
+}
+
+// One channel of the blend in fractions of full scale: clamped to [0, 1] and truncated to 8 bits; a factor
+// that is not one counts as 0 and an operation that is not one adds.
+int BlendedChannel(DWORD op, DWORD src, DWORD dst, int s8, int sa8, int d8, int da8, int k8, bool alpha) {
+    const double s = s8 / 255.0, sa = sa8 / 255.0, d = d8 / 255.0, da = da8 / 255.0, k = k8 / 255.0;
+    const double fs = std::max(0.0, Factor(src, s, sa, d, da, k, alpha)),
+                 fd = std::max(0.0, Factor(dst, s, sa, d, da, k, alpha));
+    double r;
+    switch (op) {
+        case D3DBLENDOP_SUBTRACT:
+            r = s * fs - d * fd;
+            break;
+        case D3DBLENDOP_REVSUBTRACT:
+            r = d * fd - s * fs;
+            break;
+        case D3DBLENDOP_MIN:
+            r = std::min(s, d);
+            break;
+        case D3DBLENDOP_MAX:
+            r = std::max(s, d);
+            break;
+        default:
+            r = s * fs + d * fd;
+    }
+    return int(std::floor(std::clamp(r, 0.0, 1.0) * 255 + 1e-9));
+}
+
+// Every factor (and one that is none) for colour and alpha apart, every operation (and one that is none),
+// on random colours and the extremes: each channel as the blend arithmetic gives it.
+TEST(BlendColors, EveryFactorAndOperationOnEachChannel) {
+    std::mt19937 rng(41);
+    const DWORD factors[] = {D3DBLEND_ZERO,           D3DBLEND_ONE,
+                             D3DBLEND_SRCCOLOR,       D3DBLEND_INVSRCCOLOR,
+                             D3DBLEND_SRCALPHA,       D3DBLEND_INVSRCALPHA,
+                             D3DBLEND_DESTALPHA,      D3DBLEND_INVDESTALPHA,
+                             D3DBLEND_DESTCOLOR,      D3DBLEND_INVDESTCOLOR,
+                             D3DBLEND_SRCALPHASAT,    D3DBLEND_BLENDFACTOR,
+                             D3DBLEND_INVBLENDFACTOR, 99};
+    const DWORD ops[] = {D3DBLENDOP_ADD, D3DBLENDOP_SUBTRACT, D3DBLENDOP_REVSUBTRACT,
+                         D3DBLENDOP_MIN, D3DBLENDOP_MAX,      77};
+    std::vector<uint32_t> colors = {0x00000000, 0xFFFFFFFF, 0x80808080, 0x7F01FE80};
+    for (int i = 0; i < 6; ++i) colors.push_back(rng());
+    for (DWORD op : ops)
+        for (DWORD src : factors)
+            for (DWORD dst : factors) {
+                d3d9::BlendSetup b;
+                b.enabled = true;
+                b.src = src, b.dst = dst, b.op = op;
+                // The alpha channel's own factors and operation, out of step with the colour's.
+                b.src_alpha = factors[(src + 3) % std::size(factors)];
+                b.dst_alpha = factors[(dst + 5) % std::size(factors)];
+                b.op_alpha = ops[(op + 2) % std::size(ops)];
+                b.factor = d3d9::ColorFromArgb(rng());
+                for (uint32_t sc : colors)
+                    for (uint32_t dc : colors) {
+                        const d3d9::Color s = d3d9::ColorFromArgb(sc), d = d3d9::ColorFromArgb(dc),
+                                          k = b.factor;
+                        const d3d9::Color got = d3d9::BlendColors(b, s, d);
+                        const d3d9::Color expected = {
+                            BlendedChannel(op, src, dst, s.r, s.a, d.r, d.a, k.r, false),
+                            BlendedChannel(op, src, dst, s.g, s.a, d.g, d.a, k.g, false),
+                            BlendedChannel(op, src, dst, s.b, s.a, d.b, d.a, k.b, false),
+                            BlendedChannel(b.op_alpha, b.src_alpha, b.dst_alpha, s.a, s.a, d.a, d.a, k.a,
+                                           true)};
+                        ASSERT_EQ(got, expected) << "op " << op << " factors " << src << "/" << dst
+                                                 << " alpha " << b.src_alpha << "/" << b.dst_alpha << " op "
+                                                 << b.op_alpha << std::hex << " src " << sc << " dst " << dc;
+                    }
+            }
+}
+
+// Quads of shaded pixels written whole leave the target and the depth buffer as their pixels written one
+// by one do, on every packed target format and one that is not packed, under blends, alpha tests, depth
+// tests and write masks.
+TEST(WriteQuads, EqualTheirPixelsWrittenOneByOne) {
+    std::mt19937 rng(43);
+    struct Blend {
+        bool enabled;
+        DWORD src, dst, op, src_alpha, dst_alpha, op_alpha;
+    };
+    const Blend blends[] = {
+        {false, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+        {true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA,
+         D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD},
+        {true, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, D3DBLEND_ONE, D3DBLEND_DESTALPHA,
+         D3DBLENDOP_MAX},
+        {true, D3DBLEND_BLENDFACTOR, D3DBLEND_INVDESTCOLOR, D3DBLENDOP_SUBTRACT, D3DBLEND_SRCALPHASAT,
+         D3DBLEND_ZERO, D3DBLENDOP_ADD}};
+    struct Tests {
+        bool alpha_test;
+        DWORD alpha_func, depth_func;
+        bool depth_write;
+        DWORD write_mask;
+    };
+    const Tests tests[] = {{false, D3DCMP_ALWAYS, D3DCMP_LESSEQUAL, true, 0xF},
+                           {true, D3DCMP_GREATER, D3DCMP_LESS, true, 0xF},
+                           {true, D3DCMP_LESSEQUAL, D3DCMP_GREATEREQUAL, false, 0x5},
+                           {true, D3DCMP_NEVER, D3DCMP_ALWAYS, true, 0x8},
+                           {false, D3DCMP_ALWAYS, D3DCMP_NOTEQUAL, true, 0x0}};
+    const D3DFORMAT targets[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,      D3DFMT_X1R5G5B5,
+                                 D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_A16B16G16R16};
+    int written = 0;  // cases whose quads changed the target
+    for (D3DFORMAT format : targets)
+        for (D3DFORMAT depth_format : {D3DFMT_UNKNOWN, D3DFMT_D16, D3DFMT_D24S8})
+            for (const Blend& b : blends)
+                for (const Tests& t : tests) {
+                    d3d9::SurfaceStore target, depth;
+                    target.Allocate(format, 7, 5);
+                    for (uint8_t& v : target.bits) v = uint8_t(rng());
+                    if (depth_format != D3DFMT_UNKNOWN) {
+                        depth.Allocate(depth_format, 7, 5);
+                        for (uint8_t& v : depth.bits) v = uint8_t(rng());
+                    }
+                    d3d9::PixelPipeline p;
+                    p.target = &target;
+                    p.depth = depth_format != D3DFMT_UNKNOWN ? &depth : nullptr;
+                    p.depth_func = t.depth_func;
+                    p.depth_write = t.depth_write;
+                    p.alpha_test = t.alpha_test;
+                    p.alpha_func = t.alpha_func;
+                    p.alpha_ref = int(rng() % 256);
+                    p.write_mask = t.write_mask;
+                    p.blend = {b.enabled,   b.src,       b.dst,      b.op,
+                               b.src_alpha, b.dst_alpha, b.op_alpha, d3d9::ColorFromArgb(rng())};
+                    // Quads anywhere on the target (overlapping), each lane that lies on it written or not.
+                    std::vector<d3d9::ShadedQuad> quads(12);
+                    for (d3d9::ShadedQuad& q : quads) {
+                        q.x = int(rng() % 7), q.y = int(rng() % 5);
+                        for (int l = 0; l < d3d9::kShaderLanes; ++l) {
+                            const bool on = q.x + (l & 1) < 7 && q.y + (l >> 1) < 5;
+                            q.lanes |= d3d9::LaneMask(on && rng() % 4 != 0) << l;
+                            for (int c = 0; c < 4; ++c) q.color[c][l] = int(rng() % 256);
+                            q.depth[l] = int(rng() % 65536);
+                        }
+                    }
+                    const d3d9::SurfaceStore target_before = target, depth_before = depth;
+                    d3d9::WriteQuads(p, quads.data(), int(quads.size()));
+                    const d3d9::SurfaceStore quadwise = target, depthwise = depth;
+                    target = target_before, depth = depth_before;
+                    for (const d3d9::ShadedQuad& q : quads)
+                        for (int l = 0; l < d3d9::kShaderLanes; ++l)
+                            if (q.lanes >> l & 1)
+                                d3d9::WritePixel(
+                                    p, q.x + (l & 1), q.y + (l >> 1), q.depth[l],
+                                    {q.color[0][l], q.color[1][l], q.color[2][l], q.color[3][l]});
+                    ASSERT_TRUE(std::equal(target.bits.begin(), target.bits.end(), quadwise.bits.begin()))
+                        << "format " << format << " depth " << depth_format << " blend " << b.src << "/"
+                        << b.dst << " alpha test " << t.alpha_func << " depth test " << t.depth_func
+                        << " mask " << t.write_mask;
+                    ASSERT_TRUE(std::equal(depth.bits.begin(), depth.bits.end(), depthwise.bits.begin()));
+                    written +=
+                        !std::equal(target.bits.begin(), target.bits.end(), target_before.bits.begin());
+                }
+    EXPECT_GT(written, 7 * 3 * 4 * 5 / 2) << "too few cases wrote anything";
 }
 
 class BlendingTest : public DeviceTest {};

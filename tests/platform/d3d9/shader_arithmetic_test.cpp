@@ -254,6 +254,98 @@ TEST(ShaderArithmeticTest, SwizzlesMasksAndModifiersShapeWhatIsWritten) {
     }
 }
 
+// An instruction whose destination is also one of its sources, read through swizzles that take the
+// components it writes: every source reads the register as it was before the instruction. texld's
+// partial write keeps the other components.
+TEST(ShaderArithmeticTest, ADestinationThatIsASourceIsReadAsItWasBefore) {
+    struct Operand {
+        bool input;  // v0, else r0
+        uint32_t swizzle;
+        uint8_t modifier;
+    };
+    struct Case {
+        const char* name;
+        uint16_t opcode;
+        uint32_t mask;
+        bool saturate;
+        std::vector<Operand> sources;
+        std::function<float(float, float, float)> expect;
+    };
+    const uint32_t yx = Swizzle(1, 0, 0, 0), wzyx = Swizzle(3, 2, 1, 0), yzwx = Swizzle(1, 2, 3, 0),
+                   zxyw = Swizzle(2, 0, 1, 3), wxyz = Swizzle(3, 0, 1, 2), xyzw = kSwizzleXyzw;
+    const Case cases[] = {
+        {"mov", sh::kMov, 0x3, false, {{false, yx, 0}}, [](float a, float, float) { return a; }},
+        {"add",
+         sh::kAdd,
+         0xE,
+         false,
+         {{false, zxyw, 0}, {true, xyzw, 0}},
+         [](float a, float b, float) { return a + b; }},
+        {"mad",
+         sh::kMad,
+         0xD,
+         false,
+         {{false, wzyx, 0}, {false, yzwx, 0}, {false, xyzw, 0}},
+         [](float a, float b, float c) { return a * b + c; }},
+        {"lrp",
+         sh::kLrp,
+         0xF,
+         false,
+         {{false, yzwx, 0}, {true, xyzw, 0}, {false, wxyz, 0}},
+         [](float a, float b, float c) { return a * (b - c) + c; }},
+        {"cmp",
+         sh::kCmp,
+         0x7,
+         false,
+         {{false, wzyx, sh::kModNegate}, {false, yzwx, 0}, {true, zxyw, 0}},
+         [](float a, float b, float c) { return a >= 0 ? b : c; }},
+        {"max",
+         sh::kMax,
+         0xF,
+         true,
+         {{false, wxyz, 0}, {false, yzwx, 0}},
+         [](float a, float b, float) { return std::clamp(a >= b ? a : b, 0.0f, 1.0f); }},
+        {"frc",
+         sh::kFrc,
+         0x3,
+         false,
+         {{false, yx, 0}},
+         [](float a, float, float) { return a - std::floor(a); }},
+    };
+    const Vec4 input = {-0.5f, 2.0f, 0.25f, -3.0f}, before = {7.5f, -8.25f, 0.375f, 10.0f};
+    for (const Case& k : cases) {
+        ProgramRunner run;
+        run.tokens().Op(kOpMov, {Destination(kRegTemp, 0), Source(kRegConst, 0)});
+        std::vector<uint32_t> operands = {Destination(kRegTemp, 0, k.mask) | (k.saturate ? kSaturate : 0)};
+        for (const Operand& o : k.sources)
+            operands.push_back(o.input ? run.In(0, o.swizzle, Modifier(o.modifier))
+                                       : Source(kRegTemp, 0, o.swizzle, Modifier(o.modifier)));
+        // The instruction with its length in its token, as the builder writes it.
+        run.tokens().tokens.push_back(k.opcode | uint32_t(operands.size()) << 24);
+        run.tokens().tokens.insert(run.tokens().tokens.end(), operands.begin(), operands.end());
+        run.tokens().Op(kOpMov, {run.Out(), Source(kRegTemp, 0)});
+        Vec4 want = before;
+        for (size_t c = 0; c < 4; ++c) {
+            if (!(k.mask >> c & 1)) continue;
+            float v[3] = {};
+            for (size_t i = 0; i < k.sources.size(); ++i) {
+                const Operand& o = k.sources[i];
+                v[i] = (o.input ? input : before)[(o.swizzle >> (2 * c)) & 3];
+                if (o.modifier == sh::kModNegate) v[i] = -v[i];
+            }
+            want[c] = k.expect(v[0], v[1], v[2]);
+        }
+        ExpectLanes(run.Run({{input, {}, {}, {}}}, {before}), {want}, k.name);
+    }
+    // A sampler with no texture gives (0, 0, 0, 1): x and z are written, y and w kept.
+    ProgramRunner run;
+    run.tokens().DeclareSampler2D(0);
+    run.tokens().Op(kOpMov, {Destination(kRegTemp, 0), Source(kRegConst, 0)});
+    run.tokens().Op(kOpTexld, {Destination(kRegTemp, 0, 0x5), run.In(0), Source(kRegSampler, 0)});
+    run.tokens().Op(kOpMov, {run.Out(), Source(kRegTemp, 0)});
+    ExpectLanes(run.Run({{input, {}, {}, {}}}, {before}), {{0.0f, before[1], 0.0f, before[3]}}, "texld");
+}
+
 TEST(ShaderArithmeticTest, SaturateTurnsNanAndInfinitiesIntoTheRange) {
     ProgramRunner run;
     run.tokens().Op(Op(sh::kRcp), {Destination(kRegTemp, 1), run.In(0, 0x00)});

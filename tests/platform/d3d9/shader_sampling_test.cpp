@@ -129,6 +129,122 @@ TEST(ShaderSamplingTest, TexelsEqualTheFixedFunctionSamplersForEveryAddressModeA
     }
 }
 
+// Each lane's texel from the shader sampler at lanes (u, v) against the stages' texel at that lane's
+// coordinates; false at the first that differs.
+bool LanesTakeTheStagesTexels(const Samplers& s, const LaneFloat& u, const LaneFloat& v) {
+    const LaneFloat w = {};
+    d3d9::SampleRequest r;
+    r.coordinates[0] = &u, r.coordinates[1] = &v, r.coordinates[2] = &w;
+    d3d9::LaneVector out;
+    d3d9::SampleLanes(s.shader, r, &out);
+    const SurfaceStore& level = *s.fixed.texture;
+    for (int l = 0; l < d3d9::kShaderLanes; ++l) {
+        const d3d9::ColorF expected = d3d9::UnitColor(d3d9::SampleStage(
+            s.fixed, d3d9::TexelFixed(u[l], level.width), d3d9::TexelFixed(v[l], level.height), false));
+        const float got[4] = {out.c[0][l], out.c[1][l], out.c[2][l], out.c[3][l]};
+        if (got[0] != expected.r || got[1] != expected.g || got[2] != expected.b || got[3] != expected.a) {
+            ADD_FAILURE() << "format " << level.format << " size " << level.width << "x" << level.height
+                          << " modes " << s.shader.address[0] << "/" << s.shader.address[1] << " filter "
+                          << s.shader.linear_mag << " lane " << l << " at " << u[l] << ", " << v[l];
+            return false;
+        }
+    }
+    return true;
+}
+
+// Lanes of their own coordinates, as a quad's pixels give them (some shared between lanes, some not), on
+// 2D levels of 8-bit formats that the stages' sampler reads, inside the texture and outside it: each
+// lane's texel is the stages' texel at its coordinates.
+TEST(ShaderSamplingTest, EachLaneTakesTheStagesTexel) {
+    std::mt19937 rng(17);
+    const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5,
+                                 D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_L8,     D3DFMT_DXT1};
+    const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
+                           D3DTADDRESS_MIRRORONCE};
+    const int sizes[][2] = {{8, 5}, {16, 4}, {3, 7}};
+    // Coordinates along an axis of a size, most inside the texture: texel edges and the coordinates a
+    // hair around them where the rounding to 1/256 texel turns, random ones, NaN, far values and -0.
+    std::uniform_real_distribution<float> any(-0.5f, 1.5f);
+    auto coordinates = [&](int size) {
+        std::vector<float> c = {NAN, 1e30f, -1e30f, -0.0f, 2.0e5f, -3.5f, 32767.99f / float(size)};
+        for (int t = -2; t <= 2 * size; ++t)
+            for (double hair : {0.0, -128.0, -127.5, -128.5, 127.5, -32768.0})
+                c.push_back(float((t * 65536.0 + hair) / (size * 65536.0)));
+        for (int i = 0; i < 24; ++i) c.push_back(any(rng));
+        return c;
+    };
+    // Four lanes' values by pattern: shared along a row, along a column, by none.
+    auto lanes = [&](const std::vector<float>& c, int pattern) {
+        const float a = c[rng() % c.size()], b = c[rng() % c.size()];
+        if (pattern == 0) return LaneFloat{a, b, a, b};
+        if (pattern == 1) return LaneFloat{a, a, b, b};
+        return LaneFloat{a, b, c[rng() % c.size()], c[rng() % c.size()]};
+    };
+    // Levels of every format and size; the size changes under the same modes from level to level.
+    std::vector<std::vector<SurfaceStore>> levels;
+    for (D3DFORMAT format : formats)
+        for (const auto& size : sizes)
+            if (!d3d9::IsBlockFormat(format) || (size[0] % 4 == 0 && size[1] % 4 == 0)) {
+                levels.push_back({RandomLevel(format, size[0], size[1], rng)});
+                // The X byte holds what was written there, and reads as 255.
+                if (format == D3DFMT_X8R8G8B8)
+                    for (uint8_t& b : levels.back()[0].bits) b = uint8_t(rng());
+            }
+    for (DWORD mode_u : modes)
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+            for (const std::vector<SurfaceStore>& level : levels) {
+                const DWORD mode_v = modes[(mode_u + 2) % 5];
+                Samplers s = Make(level, mode_u, mode_v, filter, filter, D3DTEXF_NONE);
+                s.shader.stores[0] = &level[0];
+                const std::vector<float> us = coordinates(level[0].width), vs = coordinates(level[0].height);
+                // Every coordinate in all lanes along one axis, beside lanes of a pattern along the other.
+                for (float u : us)
+                    ASSERT_TRUE(LanesTakeTheStagesTexels(s, d3d9::Broadcast(u), lanes(vs, rng() % 3)));
+                for (float v : vs)
+                    ASSERT_TRUE(LanesTakeTheStagesTexels(s, lanes(us, rng() % 3), d3d9::Broadcast(v)));
+                for (int k = 0; k < 9; ++k)
+                    ASSERT_TRUE(LanesTakeTheStagesTexels(s, lanes(us, k % 3), lanes(vs, k / 3)));
+            }
+}
+
+// A request of several quads (coordinates a register's quads apart) gives each quad the texels it gets on
+// its own: through the stages' sampler (point and linear), through the float path, and with no texture.
+TEST(ShaderSamplingTest, ARequestOfSeveralQuadsSamplesEachAsItsOwn) {
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> any(-0.5f, 1.5f);
+    const std::vector<SurfaceStore> levels[] = {{RandomLevel(D3DFMT_A8R8G8B8, 8, 5, rng)},
+                                                {RandomLevel(D3DFMT_R5G6B5, 7, 3, rng)},
+                                                {RandomLevel(D3DFMT_A16B16G16R16F, 6, 4, rng)}};
+    constexpr int kQuads = 5;
+    d3d9::LaneVector coordinates[kQuads];
+    for (d3d9::LaneVector& c : coordinates)
+        for (LaneFloat& v : c.c)
+            for (int l = 0; l < d3d9::kShaderLanes; ++l) v[l] = any(rng);
+    for (const std::vector<SurfaceStore>& level : levels)
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+            for (bool bound : {true, false}) {
+                Samplers s = Make(level, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, filter, filter, D3DTEXF_NONE);
+                if (!d3d9::IsWideFormat(level[0].format)) s.shader.stores[0] = &level[0];
+                if (!bound) s.shader.level_count = 0;
+                d3d9::SampleRequest all;
+                for (int a = 0; a < 3; ++a) all.coordinates[a] = &coordinates[0].c[a];
+                all.quads = kQuads;
+                d3d9::LaneVector together[kQuads];
+                d3d9::SampleLanes(s.shader, all, together);
+                for (int q = 0; q < kQuads; ++q) {
+                    d3d9::SampleRequest one;
+                    for (int a = 0; a < 3; ++a) one.coordinates[a] = &coordinates[q].c[a];
+                    d3d9::LaneVector alone;
+                    d3d9::SampleLanes(s.shader, one, &alone);
+                    for (int c = 0; c < 4; ++c)
+                        for (int l = 0; l < d3d9::kShaderLanes; ++l)
+                            ASSERT_EQ(together[q].c[c][l], alone.c[c][l])
+                                << "format " << level[0].format << " filter " << filter << " bound " << bound
+                                << " quad " << q << " channel " << c << " lane " << l;
+                }
+            }
+}
+
 // Formats of wider channels: the shader's float texels equal the stages' float sampler's, unclamped.
 TEST(ShaderSamplingTest, WideTexelsEqualTheStagesFloatSamplerUnclamped) {
     std::mt19937 rng(23);
@@ -204,6 +320,17 @@ TEST(ShaderSamplingTest, TheLevelOfDetailChoosesTheMipLevel) {
                     << "texels per pixel " << k.texels_per_pixel << " mip filter " << k.mip << " u " << u;
             }
         }
+}
+
+// Every 8-bit value on every lane reads as the table of v / 255 has it.
+TEST(ShaderSamplingTest, UnitLanesReadEveryByteAsTheTable) {
+    for (int v = 0; v < 256; ++v) {
+        const LaneFloat unit = d3d9::UnitLanes(d3d9::LaneInt{v, 255 - v, v / 2, 255});
+        EXPECT_EQ(unit[0], d3d9::kUnitFloats.v[v]) << v;
+        EXPECT_EQ(unit[1], d3d9::kUnitFloats.v[255 - v]) << v;
+        EXPECT_EQ(unit[2], d3d9::kUnitFloats.v[v / 2]) << v;
+        EXPECT_EQ(unit[3], 1.0f);
+    }
 }
 
 TEST(ShaderSamplingTest, WithoutATextureSamplesAreOpaqueBlack) {
