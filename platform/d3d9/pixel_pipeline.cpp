@@ -219,15 +219,11 @@ ColorLanes ReadQuad(const QuadRows& rows, LaneMask lanes) {
             return F == D3DFMT_X8R8G8B8 ? w | 0xFF000000u : w;
         };
         // Built from the words in registers: read back from memory as one, four stores would stall it.
-        const LaneUInt w = {word(0), word(1), word(2), word(3)};
-        return {{w >> 16 & 255, w >> 8 & 255, w & 255, w >> 24}};
+        return ArgbLanes(LaneUInt{word(0), word(1), word(2), word(3)});
     } else {
         auto pixel = [&](int l) { return lanes >> l & 1 ? Decode<F>(rows.Pixel(l)) : Color{}; };
         const Color c[kShaderLanes] = {pixel(0), pixel(1), pixel(2), pixel(3)};
-        auto channel = [&](int Color::*m) {
-            return LaneUInt{unsigned(c[0].*m), unsigned(c[1].*m), unsigned(c[2].*m), unsigned(c[3].*m)};
-        };
-        return {{channel(&Color::r), channel(&Color::g), channel(&Color::b), channel(&Color::a)}};
+        return ColorsOnLanes(c);
     }
 }
 

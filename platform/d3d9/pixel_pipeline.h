@@ -2,7 +2,6 @@
 // blending and the quantised write. A draw call compiles the device's states into a PixelPipeline once.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -126,12 +125,7 @@ inline auto CompareFunc(DWORD func, V value, V reference) {
 template <typename V>
 inline V BlendFactor(DWORD factor, V s, V sa, V d, V da, V constant, bool alpha_channel) {
     const V one = V{} + (std::is_same_v<V, float> ? 1 : 255);
-    auto lesser = [](V a, V b) {
-        if constexpr (std::is_arithmetic_v<V>)
-            return std::min(a, b);
-        else
-            return a < b ? a : b;
-    };
+    auto lesser = [](V a, V b) { return b < a ? b : a; };  // std::min, on lanes too
     switch (factor) {
         case D3DBLEND_ZERO:
             return V{};
@@ -169,6 +163,18 @@ inline V BlendFactor(DWORD factor, V s, V sa, V d, V da, V constant, bool alpha_
 struct ColorLanes {
     LaneUInt c[4];
 };
+
+// Four pixels' channels on lanes, from their 0xAARRGGBB words.
+inline ColorLanes ArgbLanes(LaneUInt w) {
+    return {{w >> 16 & 255, w >> 8 & 255, w & 255, w >> 24}};
+}
+// Four colours' channels on lanes.
+inline ColorLanes ColorsOnLanes(const Color* c) {
+    auto channel = [&](int Color::*m) {
+        return LaneUInt{unsigned(c[0].*m), unsigned(c[1].*m), unsigned(c[2].*m), unsigned(c[3].*m)};
+    };
+    return {{channel(&Color::r), channel(&Color::g), channel(&Color::b), channel(&Color::a)}};
+}
 
 // result = trunc((s * fs (op) d * fd) / 255), clamped to 0..255, on each lane.
 inline LaneUInt BlendChannel(DWORD op, LaneUInt s, LaneUInt fs, LaneUInt d, LaneUInt fd) {

@@ -85,12 +85,9 @@ LaneInt Texels(const LaneFloat& coordinate, DWORD address, int size) {
     return LaneInt{out[0], out[1], out[2], out[3]};
 }
 
-// Lanes of 8-bit channels as floats from four colours.
-void ChannelLanes(const Color* c, LaneVector* out) {
-    out->c[0] = UnitLanes(LaneInt{c[0].r, c[1].r, c[2].r, c[3].r});
-    out->c[1] = UnitLanes(LaneInt{c[0].g, c[1].g, c[2].g, c[3].g});
-    out->c[2] = UnitLanes(LaneInt{c[0].b, c[1].b, c[2].b, c[3].b});
-    out->c[3] = UnitLanes(LaneInt{c[0].a, c[1].a, c[2].a, c[3].a});
+// Lanes of 8-bit channels as the floats kUnitFloats reads them.
+void UnitChannels(const ColorLanes& c, LaneVector* out) {
+    for (int ch = 0; ch < 4; ++ch) out->c[ch] = UnitLanes((LaneInt)c.c[ch]);
 }
 
 // Point samples of every lane of every quad from a 2D level of an 8-bit format: the stages' point rule, with
@@ -110,16 +107,12 @@ void PointLanes(const ShaderSampler& s, const SurfaceStore& t, const SampleReque
                 return w | set;
             };
             // Built from the words in registers: read back from memory as one, four stores would stall it.
-            const LaneUInt w = {word(0), word(1), word(2), word(3)};
-            out[q].c[0] = UnitLanes((LaneInt)(w >> 16 & 255));
-            out[q].c[1] = UnitLanes((LaneInt)(w >> 8 & 255));
-            out[q].c[2] = UnitLanes((LaneInt)(w & 255));
-            out[q].c[3] = UnitLanes((LaneInt)(w >> 24));
+            UnitChannels(ArgbLanes(LaneUInt{word(0), word(1), word(2), word(3)}), &out[q]);
         } else {
             Color c[kShaderLanes];
             for (int l = 0; l < kShaderLanes; ++l)
                 c[l] = x[l] < 0 || y[l] < 0 ? s.border8 : Decode<F>(t.At(x[l], y[l]));
-            ChannelLanes(c, &out[q]);
+            UnitChannels(ColorsOnLanes(c), &out[q]);
         }
     }
 }
