@@ -11,7 +11,7 @@
 
 #include "engine/graphics/filters/filter_shader_layout.h"
 #include "engine/graphics/filters/filter_shaders.h"
-#include "platform/d3d9/shader_validation.h"
+#include "platform/d3d9/shader/validation.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3d9/pixel_format.h"
-#include "platform/d3d9/shader_machine.h"
-#include "platform/d3d9/shader_program.h"
-#include "platform/d3d9/shader_validation.h"
+#include "platform/d3d9/formats/pixel_format.h"
+#include "platform/d3d9/shader/machine.h"
+#include "platform/d3d9/shader/program.h"
+#include "platform/d3d9/shader/validation.h"
 
 namespace {
 

@@ -1,0 +1,342 @@
+// texld's sampler against the fixed-function stages' sampler on the same texels and states: point and
+// linear filters, every address mode, the magnification and minification filters chosen by the
+// gradients, and mip levels chosen by the level of detail give the same texels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "platform/d3d9/formats/channel_formats.h"
+#include "platform/d3d9/api/device_state.h"
+#include "platform/d3d9/pixel/pipeline.h"
+#include "platform/d3d9/geometry/rasterizer.h"
+#include "platform/d3d9/texture/shader_sampling.h"
+
+namespace d3d9_test {
+namespace {
+
+using d3d9::Color;
+using d3d9::LaneFloat;
+using d3d9::SurfaceStore;
+
+// Random texels: random colours, random blocks for a block format, random floats in [-2, 4] for a wide
+// format.
+SurfaceStore RandomLevel(D3DFORMAT format, int width, int height, std::mt19937& rng) {
+    SurfaceStore s;
+    s.Allocate(format, width, height);
+    if (d3d9::IsBlockFormat(format)) {
+        for (uint8_t& b : s.bits) b = uint8_t(rng());
+        return s;
+    }
+    std::uniform_real_distribution<float> any(-2.0f, 4.0f);
+    if (d3d9::IsWideFormat(format)) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                d3d9::EncodePixelFloat(format, s.At(x, y), {any(rng), any(rng), any(rng), any(rng)});
+        return s;
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) d3d9::EncodePixel(format, s.At(x, y), d3d9::ColorFromArgb(rng()));
+    return s;
+}
+
+struct Samplers {
+    d3d9::SamplerSetup fixed;
+    d3d9::ShaderSampler shader;
+};
+
+Samplers Make(const std::vector<SurfaceStore>& levels, DWORD address_u, DWORD address_v, DWORD mag, DWORD min,
+              DWORD mip) {
+    Samplers s;
+    std::array<DWORD, D3D_SAMPLER_STATE_COUNT> states{};
+    states[D3DSAMP_ADDRESSU] = address_u;
+    states[D3DSAMP_ADDRESSV] = address_v;
+    states[D3DSAMP_BORDERCOLOR] = 0x80402010;
+    states[D3DSAMP_MAGFILTER] = mag;
+    states[D3DSAMP_MINFILTER] = min;
+    states[D3DSAMP_MIPFILTER] = mip;
+    d3d9::SetSamplerStates(states.data(), &s.shader);
+    s.shader.format = levels[0].format;
+    s.shader.bytes_per_texel = levels[0].bytes_per_pixel;
+    s.shader.level_count = int(levels.size());
+    for (size_t i = 0; i < levels.size(); ++i)
+        s.shader.levels[i] = {
+            levels[i].bits.data(), levels[i].width, levels[i].height, 1, levels[i].pitch, 0};
+    s.fixed.texture = &levels[0];
+    s.fixed.address_u = address_u;
+    s.fixed.address_v = address_v;
+    s.fixed.border = d3d9::ColorFromArgb(0x80402010);
+    s.fixed.linear_mag = mag == D3DTEXF_LINEAR;
+    s.fixed.linear_min = min == D3DTEXF_LINEAR;
+    return s;
+}
+
+// The shader sampler's texel for lane values u, v with a gradient of `texels_per_pixel` (at level 0)
+// along x, as 8-bit channels.
+Color ShaderTexel(const d3d9::ShaderSampler& s, float u, float v, float texels_per_pixel) {
+    const LaneFloat lu = d3d9::Broadcast(u), lv = d3d9::Broadcast(v), zero = d3d9::Broadcast(0);
+    const LaneFloat gx = d3d9::Broadcast(texels_per_pixel / float(s.levels[0].width));
+    d3d9::SampleRequest r;
+    r.coordinates[0] = &lu, r.coordinates[1] = &lv, r.coordinates[2] = &zero;
+    r.gradients_x[0] = &gx, r.gradients_x[1] = &zero, r.gradients_x[2] = &zero;
+    r.gradients_y[0] = &zero, r.gradients_y[1] = &zero, r.gradients_y[2] = &zero;
+    d3d9::LaneVector out;
+    d3d9::SampleLanes(s, r, &out);
+    auto channel = [&](int c) {
+        const float f = out.c[c][0] * 255.0f;
+        EXPECT_EQ(f, std::round(f)) << "not an 8-bit value";
+        return int(std::lround(f));
+    };
+    return {channel(0), channel(1), channel(2), channel(3)};
+}
+
+// Coordinates over a few repeats of the texture: random ones, texel edges and centres.
+std::vector<float> Coordinates(int size, std::mt19937& rng) {
+    std::vector<float> c;
+    std::uniform_real_distribution<float> any(-2.5f, 3.5f);
+    for (int i = 0; i < 40; ++i) c.push_back(any(rng));
+    for (int t = -size; t <= 2 * size; t += 3) {
+        c.push_back(float(t) / float(size));
+        c.push_back((float(t) + 0.5f) / float(size));
+    }
+    return c;
+}
+
+TEST(ShaderSamplingTest, TexelsEqualTheFixedFunctionSamplersForEveryAddressModeAndFilter) {
+    std::mt19937 rng(11);
+    const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A4R4G4B4, D3DFMT_X1R5G5B5,
+                                 D3DFMT_DXT1,     D3DFMT_DXT3,   D3DFMT_DXT5,     D3DFMT_L8,
+                                 D3DFMT_A8L8,     D3DFMT_A8};
+    const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
+                           D3DTADDRESS_MIRRORONCE};
+    for (D3DFORMAT format : formats) {
+        const std::vector<SurfaceStore> levels = {RandomLevel(format, 8, 5, rng)};
+        const std::vector<float> us = Coordinates(8, rng), vs = Coordinates(5, rng);
+        for (DWORD mode_u : modes)
+            for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+                const DWORD mode_v = modes[(mode_u + 1) % 5];
+                const Samplers s = Make(levels, mode_u, mode_v, filter, filter, D3DTEXF_NONE);
+                for (size_t i = 0; i < us.size(); ++i) {
+                    const float u = us[i], v = vs[i % vs.size()];
+                    const Color fixed =
+                        d3d9::SampleStage(s.fixed, d3d9::TexelFixed(u, 8), d3d9::TexelFixed(v, 5), false);
+                    EXPECT_EQ(ShaderTexel(s.shader, u, v, 0.5f), fixed)
+                        << "format " << format << " modes " << mode_u << "/" << mode_v << " filter " << filter
+                        << " at " << u << ", " << v;
+                }
+            }
+    }
+}
+
+// Each lane's texel from the shader sampler at lanes (u, v) against the stages' texel at that lane's
+// coordinates; false at the first that differs.
+bool LanesTakeTheStagesTexels(const Samplers& s, const LaneFloat& u, const LaneFloat& v) {
+    const LaneFloat w = {};
+    d3d9::SampleRequest r;
+    r.coordinates[0] = &u, r.coordinates[1] = &v, r.coordinates[2] = &w;
+    d3d9::LaneVector out;
+    d3d9::SampleLanes(s.shader, r, &out);
+    const SurfaceStore& level = *s.fixed.texture;
+    for (int l = 0; l < d3d9::kShaderLanes; ++l) {
+        const d3d9::ColorF expected = d3d9::UnitColor(d3d9::SampleStage(
+            s.fixed, d3d9::TexelFixed(u[l], level.width), d3d9::TexelFixed(v[l], level.height), false));
+        const float got[4] = {out.c[0][l], out.c[1][l], out.c[2][l], out.c[3][l]};
+        if (got[0] != expected.r || got[1] != expected.g || got[2] != expected.b || got[3] != expected.a) {
+            ADD_FAILURE() << "format " << level.format << " size " << level.width << "x" << level.height
+                          << " modes " << s.shader.address[0] << "/" << s.shader.address[1] << " filter "
+                          << s.shader.linear_mag << " lane " << l << " at " << u[l] << ", " << v[l];
+            return false;
+        }
+    }
+    return true;
+}
+
+// Lanes of their own coordinates, as a quad's pixels give them (some shared between lanes, some not), on
+// 2D levels of 8-bit formats that the stages' sampler reads, inside the texture and outside it: each
+// lane's texel is the stages' texel at its coordinates.
+TEST(ShaderSamplingTest, EachLaneTakesTheStagesTexel) {
+    std::mt19937 rng(17);
+    const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5,
+                                 D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_L8,     D3DFMT_DXT1};
+    const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
+                           D3DTADDRESS_MIRRORONCE};
+    const int sizes[][2] = {{8, 5}, {16, 4}, {3, 7}};
+    // Coordinates along an axis of a size, most inside the texture: texel edges and the coordinates a
+    // hair around them where the rounding to 1/256 texel turns, random ones, NaN, far values and -0.
+    std::uniform_real_distribution<float> any(-0.5f, 1.5f);
+    auto coordinates = [&](int size) {
+        std::vector<float> c = {NAN, 1e30f, -1e30f, -0.0f, 2.0e5f, -3.5f, 32767.99f / float(size)};
+        for (int t = -2; t <= 2 * size; ++t)
+            for (double hair : {0.0, -128.0, -127.5, -128.5, 127.5, -32768.0})
+                c.push_back(float((t * 65536.0 + hair) / (size * 65536.0)));
+        for (int i = 0; i < 24; ++i) c.push_back(any(rng));
+        return c;
+    };
+    // Four lanes' values by pattern: shared along a row, along a column, by none.
+    auto lanes = [&](const std::vector<float>& c, int pattern) {
+        const float a = c[rng() % c.size()], b = c[rng() % c.size()];
+        if (pattern == 0) return LaneFloat{a, b, a, b};
+        if (pattern == 1) return LaneFloat{a, a, b, b};
+        return LaneFloat{a, b, c[rng() % c.size()], c[rng() % c.size()]};
+    };
+    // Levels of every format and size; the size changes under the same modes from level to level.
+    std::vector<std::vector<SurfaceStore>> levels;
+    for (D3DFORMAT format : formats)
+        for (const auto& size : sizes)
+            if (!d3d9::IsBlockFormat(format) || (size[0] % 4 == 0 && size[1] % 4 == 0)) {
+                levels.push_back({RandomLevel(format, size[0], size[1], rng)});
+                // The X byte holds what was written there, and reads as 255.
+                if (format == D3DFMT_X8R8G8B8)
+                    for (uint8_t& b : levels.back()[0].bits) b = uint8_t(rng());
+            }
+    for (DWORD mode_u : modes)
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+            for (const std::vector<SurfaceStore>& level : levels) {
+                const DWORD mode_v = modes[(mode_u + 2) % 5];
+                Samplers s = Make(level, mode_u, mode_v, filter, filter, D3DTEXF_NONE);
+                s.shader.stores[0] = &level[0];
+                const std::vector<float> us = coordinates(level[0].width), vs = coordinates(level[0].height);
+                // Every coordinate in all lanes along one axis, beside lanes of a pattern along the other.
+                for (float u : us)
+                    ASSERT_TRUE(LanesTakeTheStagesTexels(s, d3d9::Broadcast(u), lanes(vs, rng() % 3)));
+                for (float v : vs)
+                    ASSERT_TRUE(LanesTakeTheStagesTexels(s, lanes(us, rng() % 3), d3d9::Broadcast(v)));
+                for (int k = 0; k < 9; ++k)
+                    ASSERT_TRUE(LanesTakeTheStagesTexels(s, lanes(us, k % 3), lanes(vs, k / 3)));
+            }
+}
+
+// A request of several quads (coordinates a register's quads apart) gives each quad the texels it gets on
+// its own: through the stages' sampler (point and linear), through the float path, and with no texture.
+TEST(ShaderSamplingTest, ARequestOfSeveralQuadsSamplesEachAsItsOwn) {
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> any(-0.5f, 1.5f);
+    const std::vector<SurfaceStore> levels[] = {{RandomLevel(D3DFMT_A8R8G8B8, 8, 5, rng)},
+                                                {RandomLevel(D3DFMT_R5G6B5, 7, 3, rng)},
+                                                {RandomLevel(D3DFMT_A16B16G16R16F, 6, 4, rng)}};
+    constexpr int kQuads = 5;
+    d3d9::LaneVector coordinates[kQuads];
+    for (d3d9::LaneVector& c : coordinates)
+        for (LaneFloat& v : c.c)
+            for (int l = 0; l < d3d9::kShaderLanes; ++l) v[l] = any(rng);
+    for (const std::vector<SurfaceStore>& level : levels)
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+            for (bool bound : {true, false}) {
+                Samplers s = Make(level, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, filter, filter, D3DTEXF_NONE);
+                if (!d3d9::IsWideFormat(level[0].format)) s.shader.stores[0] = &level[0];
+                if (!bound) s.shader.level_count = 0;
+                d3d9::SampleRequest all;
+                for (int a = 0; a < 3; ++a) all.coordinates[a] = &coordinates[0].c[a];
+                all.quads = kQuads;
+                d3d9::LaneVector together[kQuads];
+                d3d9::SampleLanes(s.shader, all, together);
+                for (int q = 0; q < kQuads; ++q) {
+                    d3d9::SampleRequest one;
+                    for (int a = 0; a < 3; ++a) one.coordinates[a] = &coordinates[q].c[a];
+                    d3d9::LaneVector alone;
+                    d3d9::SampleLanes(s.shader, one, &alone);
+                    for (int c = 0; c < 4; ++c)
+                        for (int l = 0; l < d3d9::kShaderLanes; ++l)
+                            ASSERT_EQ(together[q].c[c][l], alone.c[c][l])
+                                << "format " << level[0].format << " filter " << filter << " bound " << bound
+                                << " quad " << q << " channel " << c << " lane " << l;
+                }
+            }
+}
+
+// Formats of wider channels: the shader's float texels equal the stages' float sampler's, unclamped.
+TEST(ShaderSamplingTest, WideTexelsEqualTheStagesFloatSamplerUnclamped) {
+    std::mt19937 rng(23);
+    const D3DFORMAT formats[] = {D3DFMT_R16F,   D3DFMT_G16R16F,     D3DFMT_A16B16G16R16F,
+                                 D3DFMT_R32F,   D3DFMT_G32R32F,     D3DFMT_A32B32G32R32F,
+                                 D3DFMT_G16R16, D3DFMT_A16B16G16R16};
+    bool beyond_one = false;
+    for (D3DFORMAT format : formats) {
+        const std::vector<SurfaceStore> levels = {RandomLevel(format, 8, 5, rng)};
+        const std::vector<float> us = Coordinates(8, rng), vs = Coordinates(5, rng);
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+            const Samplers s =
+                Make(levels, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, filter, filter, D3DTEXF_NONE);
+            for (size_t i = 0; i < us.size(); ++i) {
+                const float u = us[i], v = vs[i % vs.size()];
+                const d3d9::ColorF fixed =
+                    d3d9::SampleStageFloat(s.fixed, d3d9::TexelFixed(u, 8), d3d9::TexelFixed(v, 5), false);
+                const LaneFloat lu = d3d9::Broadcast(u), lv = d3d9::Broadcast(v), zero = d3d9::Broadcast(0);
+                d3d9::SampleRequest r;
+                r.coordinates[0] = &lu, r.coordinates[1] = &lv, r.coordinates[2] = &zero;
+                r.gradients_x[0] = r.gradients_x[1] = r.gradients_x[2] = &zero;
+                r.gradients_y[0] = r.gradients_y[1] = r.gradients_y[2] = &zero;
+                d3d9::LaneVector out;
+                d3d9::SampleLanes(s.shader, r, &out);
+                const float expected[4] = {fixed.r, fixed.g, fixed.b, fixed.a};
+                for (int c = 0; c < 4; ++c) {
+                    EXPECT_NEAR(out.c[c][0], expected[c], 1e-4f)
+                        << "format " << format << " filter " << filter << " channel " << c << " at " << u
+                        << ", " << v;
+                    beyond_one = beyond_one || expected[c] > 1.0f;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(beyond_one) << "no texel above 1 was met";
+}
+
+TEST(ShaderSamplingTest, GradientsChooseTheMinificationFilterAsTheStagesDo) {
+    std::mt19937 rng(5);
+    const std::vector<SurfaceStore> levels = {RandomLevel(D3DFMT_A8R8G8B8, 16, 16, rng)};
+    const Samplers s =
+        Make(levels, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_NONE);
+    for (float rho : {0.25f, 1.0f, 1.5f, 3.0f})
+        for (float u : Coordinates(16, rng)) {
+            const Color fixed =
+                d3d9::SampleStage(s.fixed, d3d9::TexelFixed(u, 16), d3d9::TexelFixed(0.3f, 16), rho > 1);
+            EXPECT_EQ(ShaderTexel(s.shader, u, 0.3f, rho), fixed) << "rho " << rho << " u " << u;
+        }
+}
+
+TEST(ShaderSamplingTest, TheLevelOfDetailChoosesTheMipLevel) {
+    std::mt19937 rng(9);
+    std::vector<SurfaceStore> levels;
+    for (int size = 16; size >= 2; size /= 2) levels.push_back(RandomLevel(D3DFMT_A8R8G8B8, size, size, rng));
+    struct Case {
+        float texels_per_pixel;  // at level 0
+        DWORD mip;
+        int level;  // -1: a blend of levels 1 and 2
+    };
+    const Case cases[] = {{0.5f, D3DTEXF_POINT, 0}, {1.0f, D3DTEXF_POINT, 0},  {2.0f, D3DTEXF_POINT, 1},
+                          {4.0f, D3DTEXF_POINT, 2}, {5.0f, D3DTEXF_POINT, 2},  {64.0f, D3DTEXF_POINT, 3},
+                          {8.0f, D3DTEXF_NONE, 0},  {4.0f, D3DTEXF_LINEAR, 2}, {16.0f, D3DTEXF_LINEAR, 3}};
+    for (const Case& k : cases)
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+            const Samplers s = Make(levels, D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, filter, filter, k.mip);
+            d3d9::SamplerSetup level = s.fixed;
+            level.texture = &levels[size_t(k.level)];
+            const int size = level.texture->width;
+            for (float u : Coordinates(size, rng)) {
+                const Color fixed =
+                    d3d9::SampleStage(level, d3d9::TexelFixed(u, size), d3d9::TexelFixed(0.7f, size), true);
+                EXPECT_EQ(ShaderTexel(s.shader, u, 0.7f, k.texels_per_pixel), fixed)
+                    << "texels per pixel " << k.texels_per_pixel << " mip filter " << k.mip << " u " << u;
+            }
+        }
+}
+
+// Every 8-bit value on every lane reads as the table of v / 255 has it.
+TEST(ShaderSamplingTest, UnitLanesReadEveryByteAsTheTable) {
+    for (int v = 0; v < 256; ++v) {
+        const LaneFloat unit = d3d9::UnitLanes(d3d9::LaneInt{v, 255 - v, v / 2, 255});
+        EXPECT_EQ(unit[0], d3d9::kUnitFloats.v[v]) << v;
+        EXPECT_EQ(unit[1], d3d9::kUnitFloats.v[255 - v]) << v;
+        EXPECT_EQ(unit[2], d3d9::kUnitFloats.v[v / 2]) << v;
+        EXPECT_EQ(unit[3], 1.0f);
+    }
+}
+
+TEST(ShaderSamplingTest, WithoutATextureSamplesAreOpaqueBlack) {
+    d3d9::ShaderSampler none;
+    EXPECT_EQ(ShaderTexel(none, 0.5f, 0.5f, 1.0f), (Color{0, 0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace d3d9_test
