@@ -6,14 +6,15 @@
 #include <memory>
 
 #include "platform/d3d9/api/capabilities.h"
-#include "platform/d3d9/geometry/draw.h"
-#include "platform/d3d9/pixel/multisample.h"
+#include "platform/d3d9/api/draw_setup.h"
 #include "platform/d3d9/api/present.h"
-#include "platform/d3d9/shader/pixel_shading.h"
-#include "platform/d3d9/shader/vertex_shading.h"
-#include "platform/d3d9/pixel/surface_copy.h"
 #include "platform/d3d9/api/trace.h"
 #include "platform/d3d9/api/yuv_surface.h"
+#include "platform/d3d9/geometry/draw.h"
+#include "platform/d3d9/pixel/multisample.h"
+#include "platform/d3d9/pixel/surface_copy.h"
+#include "platform/d3d9/shader/pixel_shading.h"
+#include "platform/d3d9/shader/vertex_shading.h"
 
 namespace d3d9 {
 
@@ -913,13 +914,14 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const void* ve
     // A vertex shader writes texture coordinate set n for stage n.
     if (vertex_shader)
         for (int i = 0; i < pipeline.stage_count; ++i) pipeline.stages[i].texcoord_index = i;
-    pipeline.shader = PreparePixelShaderDraw(vertex_shader != nullptr);
+    const VertexSetup vertex_setup = CompileVertexSetup(state_);
     DrawCall call;
-    call.state = &state_;
+    call.vertex_setup = &vertex_setup;
     call.layout = layout;
-    call.vertex_shader = vertex_shader;
+    call.vertex_shading = vertex_shader;
     call.pipeline = &pipeline;
     call.raster.pipeline = &pipeline;
+    call.raster.shading = PreparePixelShaderDraw(vertex_shader != nullptr);
     call.raster.cull = state_.render[D3DRS_CULLMODE];
     call.raster.flat = state_.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     // A multisampled target is drawn once per sample, each time into its plane with coverage tested at

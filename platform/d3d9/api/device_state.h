@@ -6,10 +6,10 @@
 #include <map>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/pixel/pipeline.h"
 
 namespace d3d9 {
 
-constexpr int kStageCount = 8;
 constexpr int kSamplerCount = 16;
 constexpr int kVertexSamplerCount = 4;  // D3DVERTEXTEXTURESAMPLER0..3
 constexpr DWORD kVertexSamplerFirst = 257;

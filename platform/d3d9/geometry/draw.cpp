@@ -1,11 +1,11 @@
 #include "platform/d3d9/geometry/draw.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
 
 #include "platform/d3d9/geometry/fast_paths.h"
-#include "platform/d3d9/shader/pixel_shading.h"
 #include "platform/d3d9/geometry/texel_position.h"
 
 namespace d3d9 {
@@ -35,15 +35,17 @@ UINT VerticesFor(D3DPRIMITIVETYPE type, UINT count) {
 
 class Assembler {
   public:
+    // stream_length: the positions of the primitive stream (the indices of an indexed draw).
     Assembler(const DrawCall& call, const uint8_t* vertices, UINT stride, UINT vertex_count,
-              const void* indices, bool index32)
+              const void* indices, bool index32, UINT stream_length)
         : call_(call),
-          processor_(*call.state, call.layout, call.vertex_shader),
+          processor_(*call.vertex_setup, call.layout),
           vertices_(vertices),
           stride_(stride),
           vertex_count_(vertex_count),
           indices_(indices),
-          index32_(index32) {}
+          index32_(index32),
+          stream_length_(stream_length) {}
 
     // The index of the vertex at position i of the primitive stream; false when it is out of range.
     bool IndexAt(UINT i, UINT* index) const {
@@ -66,6 +68,10 @@ class Assembler {
     bool Fetch(UINT i, ProcessedVertex* out) {
         UINT index;
         if (!IndexAt(i, &index)) return false;
+        if (call_.vertex_shading) {
+            *out = Shaded(i, index);
+            return true;
+        }
         // Without indices no vertex is fetched twice, except by a quad the fast path refuses.
         if (!indices_) {
             *out = processor_.Process(vertices_ + size_t(index) * stride_);
@@ -76,6 +82,26 @@ class Assembler {
             found = cache_.emplace(index, processor_.Process(vertices_ + size_t(index) * stride_)).first;
         *out = found->second;
         return true;
+    }
+
+    // A vertex shader's vertex `index` at position i: shaded in one run with up to three more that the
+    // next positions of the stream name and that are not shaded yet.
+    const ProcessedVertex& Shaded(UINT i, UINT index) {
+        auto found = cache_.find(index);
+        if (found != cache_.end()) return found->second;
+        UINT run[kShaderLanes] = {index};
+        int count = 1;
+        for (UINT next = i + 1; next < stream_length_ && next <= i + kShadeAhead && count < kShaderLanes; ++next) {
+            UINT other;
+            if (IndexAt(next, &other) && !cache_.count(other) && std::find(run, run + count, other) == run + count)
+                run[count++] = other;
+        }
+        const uint8_t* vertices[kShaderLanes];
+        ProcessedVertex shaded[kShaderLanes];
+        for (int k = 0; k < count; ++k) vertices[k] = vertices_ + size_t(run[k]) * stride_;
+        call_.vertex_shading->ShadeVertices(vertices, count, shaded);
+        for (int k = 1; k < count; ++k) cache_.emplace(run[k], shaded[k]);
+        return cache_.emplace(index, shaded[0]).first->second;
     }
 
     void Triangle(UINT i0, UINT i1, UINT i2) {
@@ -152,7 +178,7 @@ class Assembler {
         ScreenVertex corners[4];
         for (int k = 0; k < 4; ++k) processor_.ProcessToScreen(v[k], &corners[k]);
         PlaceTexelsAtSnappedCorners(corners);
-        if (call_.pipeline->shader) return ShadeRectangle(*call_.pipeline->shader, call_.raster, corners);
+        if (call_.raster.shading) return call_.raster.shading->ShadeRectangle(call_.raster, corners);
         if (!call_.pipeline->packed) return false;  // the fast paths know the packed formats only
         if (!quads_) quads_.emplace(call_.raster);
         bool drawn = quads_->Draw(corners);
@@ -168,6 +194,9 @@ class Assembler {
     UINT vertex_count_;
     const void* indices_;
     bool index32_;
+    UINT stream_length_;
+    // How far along the stream a vertex shader's run looks for vertices to shade with the one it needs.
+    static constexpr UINT kShadeAhead = 4 * kShaderLanes;
     std::unordered_map<UINT, ProcessedVertex> cache_;
     std::optional<RectangleCopies> copies_;  // made at the first run of copies
     std::optional<AxisAlignedQuads> quads_;
@@ -187,8 +216,8 @@ uint64_t FastPathQuadCount() {
 
 void DrawPrimitives(const DrawCall& call, D3DPRIMITIVETYPE type, UINT count, const uint8_t* vertices,
                     UINT stride, UINT vertex_count, const void* indices, bool index32) {
-    Assembler a(call, vertices, stride, vertex_count, indices, index32);
-    UINT n = VerticesFor(type, count);
+    const UINT n = VerticesFor(type, count);
+    Assembler a(call, vertices, stride, vertex_count, indices, index32, n);
     switch (type) {
         case D3DPT_POINTLIST:
             for (UINT i = 0; i < n; ++i) a.Point(i);

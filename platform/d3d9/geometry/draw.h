@@ -7,11 +7,11 @@
 namespace d3d9 {
 
 struct DrawCall {
-    const DeviceState* state = nullptr;
+    const VertexSetup* vertex_setup = nullptr;
     VertexLayout layout;
-    VertexShaderDraw* vertex_shader = nullptr;  // a bound vertex shader, which processes the vertices
+    VertexShading* vertex_shading = nullptr;  // a bound vertex shader, which processes the vertices
     const PixelPipeline* pipeline = nullptr;
-    RasterSetup raster;
+    RasterSetup raster;  // with a bound pixel shader, which takes the place of the stages
 };
 
 // indices: null for a non-indexed draw; index values must lie below vertex_count.

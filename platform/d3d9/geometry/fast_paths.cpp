@@ -629,7 +629,7 @@ void DrawTexturedQuad(const Kernel& k, const ScreenVertex* q, const QuadGeometry
 
 AxisAlignedQuads::AxisAlignedQuads(const RasterSetup& raster) : raster_(raster) {
     const PixelPipeline& p = *raster.pipeline;
-    usable_ = !p.depth && !p.shader;  // a pixel shader takes the place of the stages
+    usable_ = !p.depth && !raster.shading;  // a pixel shader takes the place of the stages
     untextured_ = true;
     for (int s = 0; s < p.stage_count; ++s) {
         const SamplerSetup& smp = p.stages[s].sampler;
@@ -826,12 +826,6 @@ struct IndexedQuads {
     }
 };
 
-bool AnyTextureTransform(const DeviceState& state) {
-    for (const auto& stage : state.stage)
-        if ((stage[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF) != D3DTTFF_DISABLE) return true;
-    return false;
-}
-
 #if defined(__SSE2__)
 __m128 LoadFloat4(const uint8_t* p) {
     return _mm_loadu_ps(reinterpret_cast<const float*>(p));
@@ -871,11 +865,12 @@ __m128i RoundHalfAwayLanes(__m128d a, __m128d b) {
 RectangleCopies::RectangleCopies(const DrawCall& call) : call_(call) {
     const PixelPipeline& p = *call.pipeline;
     const VertexLayout& layout = call.layout;
-    if (call.vertex_shader || p.shader || p.depth || !layout.pretransformed || p.stage_count != 1) return;
+    if (call.vertex_shading || call.raster.shading || p.depth || !layout.pretransformed || p.stage_count != 1)
+        return;
     const SamplerSetup& sampler = p.stages[0].sampler;
     if (!sampler.texture || sampler.linear_mag || sampler.linear_min || !IsColorFormat(p.target->format))
         return;
-    if (AnyTextureTransform(*call.state)) return;
+    if (call.vertex_setup->transform_count > 0) return;
     const int set = p.stages[0].texcoord_index;
     if (set < 0 || set >= layout.tex_count || !ClassifyStage(p, &color_, &alpha_)) return;
     blend_ = ClassifyBlend(p);

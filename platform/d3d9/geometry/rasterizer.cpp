@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/d3d9/geometry/polygon_clip.h"
-#include "platform/d3d9/shader/pixel_shading.h"
 
 namespace d3d9 {
 
@@ -121,8 +120,8 @@ void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const Screen
     TriangleEdges tri;
     if (!SetupTriangleEdges(r, a, b, c, &tri)) return;
     const PixelPipeline& p = *r.pipeline;
-    if (p.shader) {
-        ShadeTriangle(*p.shader, r, tri);
+    if (r.shading) {
+        r.shading->ShadeTriangle(r, tri);
         return;
     }
     const ScreenVertex* const* v = tri.v;
@@ -223,8 +222,8 @@ void ShadeWeighted(const RasterSetup& r, int px, int py, const ScreenVertex& a, 
                    int64_t wa, int64_t wb) {
     const PixelPipeline& p = *r.pipeline;
     if (px < p.clip.left || px >= p.clip.right || py < p.clip.top || py >= p.clip.bottom) return;
-    if (p.shader) {
-        ShadePixel(*p.shader, r, px, py, a, b, wa, wb);
+    if (r.shading) {
+        r.shading->ShadePixel(r, px, py, a, b, wa, wb);
         return;
     }
     int64_t sum = wa + wb;

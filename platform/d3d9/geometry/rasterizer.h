@@ -20,8 +20,11 @@ struct ScreenVertex {
     float r[kStageCount] = {}, q[kStageCount] = {1, 1, 1, 1, 1, 1, 1, 1};
 };
 
+class PixelShading;
+
 struct RasterSetup {
     const PixelPipeline* pipeline = nullptr;
+    PixelShading* shading = nullptr;  // a bound pixel shader, which takes the place of the stages
     DWORD cull = D3DCULL_NONE;
     bool flat = false;
     // Where a triangle's coverage is tested, from the pixel centre: a sample position of a multisampled
@@ -44,6 +47,23 @@ struct TriangleEdges {
         const int i = (k + 1) % 3;
         return ex[k] * (py - Y[i]) - ey[k] * (px - X[i]);
     }
+};
+
+// A bound pixel shader as the rasteriser sees it (shader/pixel_shading.h is one): it takes the place of
+// the texture-stage cascade for the pixels the rasteriser covers.
+class PixelShading {
+  public:
+    virtual void ShadeTriangle(const RasterSetup& r, const TriangleEdges& t) = 0;
+    // A quad given by its corners (top left, top right, bottom left, bottom right) shaded as one
+    // rectangle, when it is axis-aligned and its far corner lies on the planes of the other three; false
+    // otherwise (it is then drawn as its two triangles).
+    virtual bool ShadeRectangle(const RasterSetup& r, const ScreenVertex* corners) = 0;
+    // A pixel of a line or point: the attributes of a and b by the weights wa and wb.
+    virtual void ShadePixel(const RasterSetup& r, int px, int py, const ScreenVertex& a, const ScreenVertex& b,
+                            int64_t wa, int64_t wb) = 0;
+
+  protected:
+    ~PixelShading() = default;
 };
 
 // False when the triangle draws nothing (culled, empty, or outside the clip).

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/d3d9/geometry/polygon_clip.h"
-#include "platform/d3d9/shader/vertex_shading.h"
 
 namespace d3d9 {
 
@@ -21,24 +20,6 @@ Color ReadColor(const uint8_t* p, int offset) {
     uint32_t v;
     std::memcpy(&v, p + offset, 4);
     return ColorFromArgb(v);
-}
-
-void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, double out[4][4]) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            double s = 0;
-            for (int k = 0; k < 4; ++k) s += double(a.m[i][k]) * double(b.m[k][j]);
-            out[i][j] = s;
-        }
-}
-
-void Multiply(const double a[4][4], const D3DMATRIX& b, double out[4][4]) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            double s = 0;
-            for (int k = 0; k < 4; ++k) s += a[i][k] * double(b.m[k][j]);
-            out[i][j] = s;
-        }
 }
 
 void CopyCoordinates(const ProcessedVertex& p, ScreenVertex* s) {
@@ -131,18 +112,8 @@ VertexLayout LayoutFromDeclaration(const std::vector<D3DVERTEXELEMENT9>& element
     return l;
 }
 
-VertexProcessor::VertexProcessor(const DeviceState& state, const VertexLayout& layout,
-                                 VertexShaderDraw* shader)
-    : state_(state), layout_(layout), shader_(shader) {
-    Multiply(state.world, state.view, world_view_);
-    Multiply(world_view_, state.projection, world_view_projection_);
-    lighting_ = !layout.pretransformed && state.render[D3DRS_LIGHTING];
-    for (int s = 0; s < kStageCount; ++s) {
-        if ((state.stage[size_t(s)][D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF) == D3DTTFF_DISABLE) continue;
-        transformed_stage_[transformed_count_] = s;
-        transformed_set_[transformed_count_++] = int(state.stage[size_t(s)][D3DTSS_TEXCOORDINDEX] & 7);
-    }
-}
+VertexProcessor::VertexProcessor(const VertexSetup& setup, const VertexLayout& layout)
+    : setup_(setup), layout_(layout) {}
 
 void VertexProcessor::ReadAttributes(const uint8_t* p, Color* diffuse, Color* specular, float* u,
                                      float* v) const {
@@ -152,9 +123,9 @@ void VertexProcessor::ReadAttributes(const uint8_t* p, Color* diffuse, Color* sp
         u[i] = ReadFloat(p, layout_.tex[i]);
         v[i] = ReadFloat(p, layout_.tex[i] + 4);
     }
-    for (int k = 0; k < transformed_count_; ++k) {
-        const int set = transformed_set_[k];
-        const D3DMATRIX& m = state_.texture_transform[size_t(transformed_stage_[k])];
+    for (int k = 0; k < setup_.transform_count; ++k) {
+        const int set = setup_.transform_set[k];
+        const D3DMATRIX& m = setup_.transform[k];
         const float tu = u[set], tv = v[set];
         u[set] = float(double(tu) * m._11 + double(tv) * m._21 + m._31);
         v[set] = float(double(tu) * m._12 + double(tv) * m._22 + m._32);
@@ -170,7 +141,6 @@ void VertexProcessor::ProcessToScreen(const uint8_t* p, ScreenVertex* out) const
 }
 
 ProcessedVertex VertexProcessor::Process(const uint8_t* p) const {
-    if (shader_) return ShadeVertex(*shader_, p);
     ProcessedVertex o;
     Color diffuse, specular;
     ReadAttributes(p, &diffuse, &specular, o.u, o.v);
@@ -181,23 +151,19 @@ ProcessedVertex VertexProcessor::Process(const uint8_t* p) const {
         o.w = ReadFloat(p, layout_.position + 12);  // rhw, kept as is
     } else {
         double out[4];
-        for (int j = 0; j < 4; ++j)
-            out[j] = in[0] * world_view_projection_[0][j] + in[1] * world_view_projection_[1][j] +
-                     in[2] * world_view_projection_[2][j] + world_view_projection_[3][j];
+        const double(&m)[4][4] = setup_.world_view_projection;
+        for (int j = 0; j < 4; ++j) out[j] = in[0] * m[0][j] + in[1] * m[1][j] + in[2] * m[2][j] + m[3][j];
         o.x = out[0], o.y = out[1], o.z = out[2], o.w = out[3];
-        if (lighting_) {
+        if (setup_.lighting) {
+            const double(&wv)[4][4] = setup_.world_view;
             double position[3], normal[3] = {0, 0, 0};
-            for (int j = 0; j < 3; ++j)
-                position[j] = in[0] * world_view_[0][j] + in[1] * world_view_[1][j] +
-                              in[2] * world_view_[2][j] + world_view_[3][j];
+            for (int j = 0; j < 3; ++j) position[j] = in[0] * wv[0][j] + in[1] * wv[1][j] + in[2] * wv[2][j] + wv[3][j];
             if (layout_.normal >= 0) {
                 double n[3] = {ReadFloat(p, layout_.normal), ReadFloat(p, layout_.normal + 4),
                                ReadFloat(p, layout_.normal + 8)};
-                for (int j = 0; j < 3; ++j)
-                    normal[j] =
-                        n[0] * world_view_[0][j] + n[1] * world_view_[1][j] + n[2] * world_view_[2][j];
+                for (int j = 0; j < 3; ++j) normal[j] = n[0] * wv[0][j] + n[1] * wv[1][j] + n[2] * wv[2][j];
                 double len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-                if (state_.render[D3DRS_NORMALIZENORMALS] && len > 0)
+                if (setup_.normalize_normals && len > 0)
                     for (double& c : normal) c /= len;
             }
             Color lit_specular;
@@ -212,40 +178,36 @@ ProcessedVertex VertexProcessor::Process(const uint8_t* p) const {
 
 Color VertexProcessor::Light(const double position[3], const double normal[3], Color vertex_diffuse,
                              Color vertex_specular, Color* out_specular) const {
-    const auto& r = state_.render;
-    const D3DMATERIAL9& m = state_.material;
-    auto source = [&](DWORD state, const D3DCOLORVALUE& material) {
+    const D3DMATERIAL9& m = setup_.material;
+    auto source = [&](DWORD src, const D3DCOLORVALUE& material) {
         D3DCOLORVALUE c = material;
-        DWORD src = r[state];
-        if (r[D3DRS_COLORVERTEX] && src == D3DMCS_COLOR1 && layout_.diffuse >= 0)
+        if (setup_.color_vertex && src == D3DMCS_COLOR1 && layout_.diffuse >= 0)
             c = {float(Unit(vertex_diffuse.r)), float(Unit(vertex_diffuse.g)), float(Unit(vertex_diffuse.b)),
                  float(Unit(vertex_diffuse.a))};
-        if (r[D3DRS_COLORVERTEX] && src == D3DMCS_COLOR2 && layout_.specular >= 0)
+        if (setup_.color_vertex && src == D3DMCS_COLOR2 && layout_.specular >= 0)
             c = {float(Unit(vertex_specular.r)), float(Unit(vertex_specular.g)),
                  float(Unit(vertex_specular.b)), float(Unit(vertex_specular.a))};
         return c;
     };
-    D3DCOLORVALUE diffuse = source(D3DRS_DIFFUSEMATERIALSOURCE, m.Diffuse);
-    D3DCOLORVALUE ambient = source(D3DRS_AMBIENTMATERIALSOURCE, m.Ambient);
-    D3DCOLORVALUE emissive = source(D3DRS_EMISSIVEMATERIALSOURCE, m.Emissive);
-    Color global = ColorFromArgb(r[D3DRS_AMBIENT]);
+    D3DCOLORVALUE diffuse = source(setup_.diffuse_source, m.Diffuse);
+    D3DCOLORVALUE ambient = source(setup_.ambient_source, m.Ambient);
+    D3DCOLORVALUE emissive = source(setup_.emissive_source, m.Emissive);
+    const Color global = setup_.ambient;
     double sum[3] = {emissive.r + Unit(global.r) * ambient.r, emissive.g + Unit(global.g) * ambient.g,
                      emissive.b + Unit(global.b) * ambient.b};
-    for (const auto& [index, enabled] : state_.light_enabled) {
-        auto found = state_.lights.find(index);
-        if (!enabled || found == state_.lights.end()) continue;
-        const D3DLIGHT9& light = found->second;
+    const D3DMATRIX& view = setup_.view;
+    for (const D3DLIGHT9& light : setup_.lights) {
         double to_light[3], attenuation = 1.0;
         if (light.Type == D3DLIGHT_DIRECTIONAL) {
             double d[3] = {light.Direction.x, light.Direction.y, light.Direction.z};
             for (int j = 0; j < 3; ++j)
                 to_light[j] =
-                    -(d[0] * state_.view.m[0][j] + d[1] * state_.view.m[1][j] + d[2] * state_.view.m[2][j]);
+                    -(d[0] * view.m[0][j] + d[1] * view.m[1][j] + d[2] * view.m[2][j]);
         } else {
             double lp[3];
             for (int j = 0; j < 3; ++j)
-                lp[j] = light.Position.x * state_.view.m[0][j] + light.Position.y * state_.view.m[1][j] +
-                        light.Position.z * state_.view.m[2][j] + state_.view.m[3][j];
+                lp[j] = light.Position.x * view.m[0][j] + light.Position.y * view.m[1][j] +
+                        light.Position.z * view.m[2][j] + view.m[3][j];
             for (int j = 0; j < 3; ++j) to_light[j] = lp[j] - position[j];
             double dist =
                 std::sqrt(to_light[0] * to_light[0] + to_light[1] * to_light[1] + to_light[2] * to_light[2]);
@@ -303,7 +265,7 @@ std::vector<ScreenVertex> VertexProcessor::ToScreen(std::vector<ProcessedVertex>
         poly, [](const ProcessedVertex& v) { return v.w - v.z; }, lerp);
     ClipPolygon(
         poly, [](const ProcessedVertex& v) { return v.w - 1e-6; }, lerp);
-    const D3DVIEWPORT9& vp = state_.viewport;
+    const D3DVIEWPORT9& vp = setup_.viewport;
     for (const auto& p : poly) {
         ScreenVertex s;
         double rhw = 1.0 / p.w;

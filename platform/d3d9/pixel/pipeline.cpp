@@ -189,10 +189,6 @@ bool DepthPasses(const PixelPipeline& p, int x, int y, int depth) {
     return true;
 }
 
-bool IsPackedTexture(const SurfaceStore* t) {
-    return !t || IsPackedFormat(t->format);
-}
-
 constexpr bool IsArgb32(D3DFORMAT f) {
     return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8;
 }
@@ -277,64 +273,6 @@ void WriteQuad(const PixelPipeline& p, const ShadedQuad& q) {
 }
 
 }  // namespace
-
-PixelPipeline CompilePipeline(const DeviceState& state, const SurfaceStore* textures[kStageCount],
-                              SurfaceStore* target, SurfaceStore* depth, IntRect clip, bool temp_register,
-                              bool blend_op_supported) {
-    const auto& r = state.render;
-    PixelPipeline p;
-    for (int i = 0; i < kStageCount; ++i) {
-        const auto& t = state.stage[size_t(i)];
-        if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
-        const auto& smp = state.sampler[size_t(i)];
-        StageSetup& s = p.stages[i];
-        s.color_op = t[D3DTSS_COLOROP];
-        s.color_arg1 = t[D3DTSS_COLORARG1];
-        s.color_arg2 = t[D3DTSS_COLORARG2];
-        s.alpha_op = t[D3DTSS_ALPHAOP];
-        s.alpha_arg1 = t[D3DTSS_ALPHAARG1];
-        s.alpha_arg2 = t[D3DTSS_ALPHAARG2];
-        s.result_arg = temp_register ? t[D3DTSS_RESULTARG] : D3DTA_CURRENT;
-        s.texcoord_index = int(t[D3DTSS_TEXCOORDINDEX] & 7);
-        s.sampler.texture = textures[i];
-        s.sampler.address_u = smp[D3DSAMP_ADDRESSU];
-        s.sampler.address_v = smp[D3DSAMP_ADDRESSV];
-        s.sampler.border = ColorFromArgb(smp[D3DSAMP_BORDERCOLOR]);
-        s.sampler.linear_mag = smp[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
-        s.sampler.linear_min = smp[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
-        p.stage_count = i + 1;
-    }
-    p.texture_factor = ColorFromArgb(r[D3DRS_TEXTUREFACTOR]);
-    p.specular_add = r[D3DRS_SPECULARENABLE] != 0;
-    p.alpha_test = r[D3DRS_ALPHATESTENABLE] != 0;
-    p.alpha_func = r[D3DRS_ALPHAFUNC];
-    p.alpha_ref = int(r[D3DRS_ALPHAREF] & 0xFF);
-    p.temp_register = temp_register;
-    p.depth = (r[D3DRS_ZENABLE] != D3DZB_FALSE) ? depth : nullptr;
-    p.depth_func = r[D3DRS_ZFUNC];
-    p.depth_write = r[D3DRS_ZWRITEENABLE] != 0;
-    BlendSetup& b = p.blend;
-    b.enabled = r[D3DRS_ALPHABLENDENABLE] != 0;
-    b.src = r[D3DRS_SRCBLEND];
-    b.dst = r[D3DRS_DESTBLEND];
-    b.op = blend_op_supported ? r[D3DRS_BLENDOP] : D3DBLENDOP_ADD;
-    bool separate = r[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
-    b.src_alpha = separate ? r[D3DRS_SRCBLENDALPHA] : b.src;
-    b.dst_alpha = separate ? r[D3DRS_DESTBLENDALPHA] : b.dst;
-    b.op_alpha = separate && blend_op_supported ? r[D3DRS_BLENDOPALPHA] : b.op;
-    b.factor = ColorFromArgb(r[D3DRS_BLENDFACTOR]);
-    p.write_mask = r[D3DRS_COLORWRITEENABLE] & 0xF;
-    p.target = target;
-    p.clip = clip;
-    p.wide = IsWideFormat(target->format);
-    p.packed = IsPackedFormat(target->format);
-    for (int i = 0; i < p.stage_count; ++i) {
-        const SurfaceStore* t = p.stages[i].sampler.texture;
-        p.wide = p.wide || (t && IsWideFormat(t->format));
-        p.packed = p.packed && IsPackedTexture(t);
-    }
-    return p;
-}
 
 Color RunStages(const PixelPipeline& p, const Fragment& f) {
     return RunStagesAs<IntMath>(p, f);

@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/d3d9/api/device_state.h"
 #include "platform/d3d9/formats/pixel_format.h"
-#include "platform/d3d9/texture/lanes.h"
 #include "platform/d3d9/formats/surface_store.h"
 #include "platform/d3d9/formats/texel_float.h"
+#include "platform/d3d9/texture/lanes.h"
 #include "platform/d3d9/texture/texture_sampling.h"
 
 namespace d3d9 {
+
+// The texture stages a pixel runs through.
+constexpr int kStageCount = 8;
 
 struct StageSetup {
     DWORD color_op, color_arg1, color_arg2, alpha_op, alpha_arg1, alpha_arg2, result_arg;
@@ -27,11 +29,8 @@ struct BlendSetup {
     Color factor;
 };
 
-struct PixelShaderDraw;
-
 struct PixelPipeline {
-    PixelShaderDraw* shader = nullptr;  // a bound pixel shader, which takes the place of the stages
-    int stage_count = 0;                // stages before the first disabled colour operation
+    int stage_count = 0;  // stages before the first disabled colour operation
     StageSetup stages[kStageCount];
     Color texture_factor;
     bool specular_add = false;
@@ -61,10 +60,6 @@ struct Fragment {
     bool minify[kStageCount] = {};
     int depth = 0;  // 0..65535
 };
-
-PixelPipeline CompilePipeline(const DeviceState& state, const SurfaceStore* textures[kStageCount],
-                              SurfaceStore* target, SurfaceStore* depth, IntRect clip, bool temp_register,
-                              bool blend_op_supported);
 
 // The colour the stage cascade gives (before the specular add).
 Color RunStages(const PixelPipeline& p, const Fragment& f);

@@ -345,11 +345,12 @@ void PreparePixelShader(const ShaderProgram& program, const ShaderConstants& con
     }
 }
 
-void ShadeTriangle(PixelShaderDraw& draw, const RasterSetup& r, const TriangleEdges& t) {
-    TriangleShader(draw, r, t).Run();
+void PixelShaderDraw::ShadeTriangle(const RasterSetup& r, const TriangleEdges& t) {
+    TriangleShader(*this, r, t).Run();
 }
 
-bool ShadeRectangle(PixelShaderDraw& d, const RasterSetup& r, const ScreenVertex* corners) {
+bool PixelShaderDraw::ShadeRectangle(const RasterSetup& r, const ScreenVertex* corners) {
+    PixelShaderDraw& d = *this;
     const ScreenVertex &tl = corners[0], &tr = corners[1], &bl = corners[2], &br = corners[3];
     auto near = [](const ScreenVertex& v) { return std::abs(v.x) <= 1e6 && std::abs(v.y) <= 1e6; };
     if (!(tl.y == tr.y && bl.y == br.y && tl.x == bl.x && tr.x == br.x && tl.x < tr.x && tl.y < bl.y) ||
@@ -378,8 +379,9 @@ bool ShadeRectangle(PixelShaderDraw& d, const RasterSetup& r, const ScreenVertex
     return true;
 }
 
-void ShadePixel(PixelShaderDraw& d, const RasterSetup& r, int px, int py, const ScreenVertex& a,
-                const ScreenVertex& b, int64_t wa, int64_t wb) {
+void PixelShaderDraw::ShadePixel(const RasterSetup& r, int px, int py, const ScreenVertex& a,
+                                 const ScreenVertex& b, int64_t wa, int64_t wb) {
+    PixelShaderDraw& d = *this;
     ShaderMachine& m = d.machine;
     const double total = double(wa + wb);
     for (int i = 0; i < d.input_count; ++i) {

@@ -19,7 +19,12 @@ struct PixelInput {
     uint8_t set;  // kCoordinates: the vertex's coordinate set
 };
 
-struct PixelShaderDraw {
+struct PixelShaderDraw final : PixelShading {
+    void ShadeTriangle(const RasterSetup& r, const TriangleEdges& t) override;
+    bool ShadeRectangle(const RasterSetup& r, const ScreenVertex* corners) override;
+    void ShadePixel(const RasterSetup& r, int px, int py, const ScreenVertex& a, const ScreenVertex& b,
+                    int64_t wa, int64_t wb) override;
+
     ShaderMachine machine;
     ShaderSampler samplers[16];
     PixelInput inputs[16];
@@ -32,14 +37,5 @@ struct PixelShaderDraw {
 // behind TEXCOORD n.
 void PreparePixelShader(const ShaderProgram& program, const ShaderConstants& constants,
                         const int coordinate_set[8], PixelShaderDraw* draw);
-
-void ShadeTriangle(PixelShaderDraw& draw, const RasterSetup& r, const TriangleEdges& t);
-// A quad given by its corners (top left, top right, bottom left, bottom right) shaded as one rectangle,
-// when it is axis-aligned and its far corner lies on the planes of the other three; false otherwise (it
-// is then drawn as its two triangles).
-bool ShadeRectangle(PixelShaderDraw& draw, const RasterSetup& r, const ScreenVertex* corners);
-// A pixel of a line or point: the attributes of a and b by the weights wa and wb.
-void ShadePixel(PixelShaderDraw& draw, const RasterSetup& r, int px, int py, const ScreenVertex& a,
-                const ScreenVertex& b, int64_t wa, int64_t wb);
 
 }  // namespace d3d9

@@ -169,25 +169,32 @@ bool PrepareVertexShader(const ShaderProgram& program, const ShaderConstants& co
     return true;
 }
 
-ProcessedVertex ShadeVertex(VertexShaderDraw& d, const uint8_t* vertex) {
-    ShaderMachine& m = d.machine;
-    for (int i = 0; i < d.read_count; ++i) {
-        const VertexShaderDraw::Read& r = d.reads[i];
-        float v[4] = {0, 0, 0, 1};
-        if (r.offset >= 0) ReadElement(vertex + r.offset, r.type, v);
+void VertexShaderDraw::ShadeVertices(const uint8_t* const* vertices, int count, ProcessedVertex* out) {
+    // Lanes past the vertices repeat the last one, so that every lane runs.
+    for (int i = 0; i < read_count; ++i) {
+        const Read& r = reads[i];
+        float v[kShaderLanes][4];
+        for (int l = 0; l < kShaderLanes; ++l) {
+            v[l][0] = v[l][1] = v[l][2] = 0, v[l][3] = 1;
+            if (r.offset >= 0) ReadElement(vertices[std::min(l, count - 1)] + r.offset, r.type, v[l]);
+        }
         for (int c = 0; c < 4; ++c)
-            if (r.mask >> c & 1) m.Slot(r.slot).c[c] = Broadcast(v[c]);
+            if (r.mask >> c & 1) machine.Slot(r.slot).c[c] = LaneFloat{v[0][c], v[1][c], v[2][c], v[3][c]};
     }
-    m.Run(kAllLanes);
+    machine.Run(kAllLanes);
+    for (int l = 0; l < count; ++l) out[l] = Outputs(l);
+}
+
+ProcessedVertex VertexShaderDraw::Outputs(int lane) {
     // Unwritten outputs read as a vertex without them does: a white diffuse colour, the rest 0.
     auto component = [&](uint16_t slot, int c, float otherwise) {
-        return slot == kNoSlot ? otherwise : m.Slot(slot).c[c][0];
+        return slot == kNoSlot ? otherwise : machine.Slot(slot).c[c][lane];
     };
     ProcessedVertex o;
-    o.x = component(d.position_slot, 0, 0), o.y = component(d.position_slot, 1, 0);
-    o.z = component(d.position_slot, 2, 0), o.w = component(d.position_slot, 3, 0);
+    o.x = component(position_slot, 0, 0), o.y = component(position_slot, 1, 0);
+    o.z = component(position_slot, 2, 0), o.w = component(position_slot, 3, 0);
     auto color = [&](int n, float otherwise) {
-        const uint16_t s = d.color_slots[n];
+        const uint16_t s = color_slots[n];
         return Color{
             RoundedSteps(component(s, 0, otherwise), 255), RoundedSteps(component(s, 1, otherwise), 255),
             RoundedSteps(component(s, 2, otherwise), 255), RoundedSteps(component(s, 3, otherwise), 255)};
@@ -195,7 +202,7 @@ ProcessedVertex ShadeVertex(VertexShaderDraw& d, const uint8_t* vertex) {
     o.diffuse = color(0, 1);
     o.specular = color(1, 0);
     for (int n = 0; n < kStageCount; ++n) {
-        const uint16_t s = d.texcoord_slots[n];
+        const uint16_t s = texcoord_slots[n];
         o.u[n] = component(s, 0, 0), o.v[n] = component(s, 1, 0);
         o.r[n] = component(s, 2, 0), o.q[n] = component(s, 3, 1);
     }

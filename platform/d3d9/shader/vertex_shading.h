@@ -1,7 +1,7 @@
-// A bound vertex shader in a draw: it takes the place of the fixed-function transform and lighting. Its
-// inputs are read from the vertex by the elements of the declaration (or of the flexible vertex format)
-// whose usage and index match the program's declarations; its position goes to clipping, its colours
-// (saturated, on 8 bits) and texture coordinates on to the pixels.
+// A bound vertex shader in a draw: it takes the place of the fixed-function transform and lighting, four
+// vertices a run, one a lane. Its inputs are read from the vertex by the elements of the declaration (or
+// of the flexible vertex format) whose usage and index match the program's declarations; its position
+// goes to clipping, its colours (saturated, on 8 bits) and texture coordinates on to the pixels.
 #pragma once
 
 #include <vector>
@@ -16,7 +16,9 @@ std::vector<D3DVERTEXELEMENT9> ElementsFromFvf(DWORD fvf);
 // Whether the elements give screen positions (POSITIONT), which no vertex shader processes.
 bool HasScreenPositions(const std::vector<D3DVERTEXELEMENT9>& elements);
 
-struct VertexShaderDraw {
+struct VertexShaderDraw final : VertexShading {
+    void ShadeVertices(const uint8_t* const* vertices, int count, ProcessedVertex* out) override;
+
     struct Read {
         uint16_t slot;
         uint8_t mask;
@@ -31,14 +33,15 @@ struct VertexShaderDraw {
     uint16_t position_slot = kNoSlot;
     uint16_t color_slots[2] = {kNoSlot, kNoSlot};
     uint16_t texcoord_slots[kStageCount] = {};
+
+  private:
+    // The outputs of the vertex on a lane.
+    ProcessedVertex Outputs(int lane);
 };
 
 // Readies the draw's shader (`samplers` set before); false when an element of a type the stand-in cannot
 // read, or not from stream 0, feeds it.
 bool PrepareVertexShader(const ShaderProgram& program, const ShaderConstants& constants,
                          const std::vector<D3DVERTEXELEMENT9>& elements, VertexShaderDraw* draw);
-
-// The processed vertex of the vertex at `vertex`.
-ProcessedVertex ShadeVertex(VertexShaderDraw& draw, const uint8_t* vertex);
 
 }  // namespace d3d9

@@ -1,6 +1,7 @@
 // Vertex shaders on the device: a shader that transforms by the constants draws what the fixed-function
 // transform draws, inputs come from the declaration's or the vertex format's elements by usage, vertex
 // textures are read by texldl, and vertices in screen positions pass no shader.
+#include "platform/d3d9/api/device_state.h"
 #include "platform/d3d9/shader/vertex_shading.h"
 #include "tests/platform/d3d9/d3d9_test_support.h"
 #include "tests/platform/d3d9/shader/shader_test_support.h"
