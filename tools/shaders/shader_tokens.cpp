@@ -30,8 +30,12 @@ ShaderProgram ShaderProgram::Vertex() {
 }
 
 ShaderProgram& ShaderProgram::Op(ShaderOpcode opcode, std::initializer_list<uint32_t> parameters) {
+    return Op(opcode, std::vector<uint32_t>(parameters));
+}
+
+ShaderProgram& ShaderProgram::Op(ShaderOpcode opcode, const std::vector<uint32_t>& parameters) {
     tokens.push_back(uint32_t(opcode) | (uint32_t(parameters.size()) << 24));
-    tokens.insert(tokens.end(), parameters);
+    tokens.insert(tokens.end(), parameters.begin(), parameters.end());
     return *this;
 }
 

@@ -1,10 +1,12 @@
-// A small assembler of Direct3D 9 shader-model-2 token streams: just the instructions the built-in
-// shaders use. Each program starts with its version token and ends with the end token.
+// A small assembler of Direct3D 9 shader-model-2 token streams. The opcodes are those of the Direct3D
+// stand-in's opcode table. Each program starts with its version token and ends with the end token.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
+
+#include "platform/d3d9/shader/opcodes.h"
 
 enum ShaderRegister : uint32_t {
     kRegTemp = 0,
@@ -18,17 +20,19 @@ enum ShaderRegister : uint32_t {
     kRegSampler = 10,
 };
 
+// An instruction token's opcode field: an opcode of the table, with the controls of an instruction that
+// takes them (texld's forms, comparisons) in bits 16 to 23.
 enum ShaderOpcode : uint32_t {
-    kOpMov = 1,
-    kOpAdd = 2,
-    kOpMad = 4,
-    kOpMul = 5,
-    kOpDp4 = 9,
-    kOpLrp = 18,
-    kOpFrc = 19,
-    kOpDcl = 31,
-    kOpTexld = 66,
-    kOpDef = 81,
+    kOpMov = d3d9::shader::kMov,
+    kOpAdd = d3d9::shader::kAdd,
+    kOpMad = d3d9::shader::kMad,
+    kOpMul = d3d9::shader::kMul,
+    kOpDp4 = d3d9::shader::kDp4,
+    kOpLrp = d3d9::shader::kLrp,
+    kOpFrc = d3d9::shader::kFrc,
+    kOpDcl = d3d9::shader::kDcl,
+    kOpTexld = d3d9::shader::kTex,
+    kOpDef = d3d9::shader::kDef,
 };
 
 constexpr uint32_t kMaskAll = 0xF;
@@ -50,6 +54,7 @@ struct ShaderProgram {
     static ShaderProgram Vertex();  // vs_2_0
     // An instruction with its parameter tokens; the length field counts them.
     ShaderProgram& Op(ShaderOpcode opcode, std::initializer_list<uint32_t> parameters);
+    ShaderProgram& Op(ShaderOpcode opcode, const std::vector<uint32_t>& parameters);
     // Declarations: a pixel-shader input or texture coordinate, a 2D sampler, a vertex input by usage.
     ShaderProgram& DeclarePixelInput(ShaderRegister type, uint32_t index);
     ShaderProgram& DeclareSampler2D(uint32_t index);

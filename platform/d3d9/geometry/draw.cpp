@@ -91,9 +91,11 @@ class Assembler {
         if (found != cache_.end()) return found->second;
         UINT run[kShaderLanes] = {index};
         int count = 1;
-        for (UINT next = i + 1; next < stream_length_ && next <= i + kShadeAhead && count < kShaderLanes; ++next) {
+        for (UINT next = i + 1; next < stream_length_ && next <= i + kShadeAhead && count < kShaderLanes;
+             ++next) {
             UINT other;
-            if (IndexAt(next, &other) && !cache_.count(other) && std::find(run, run + count, other) == run + count)
+            if (IndexAt(next, &other) && !cache_.count(other) &&
+                std::find(run, run + count, other) == run + count)
                 run[count++] = other;
         }
         const uint8_t* vertices[kShaderLanes];

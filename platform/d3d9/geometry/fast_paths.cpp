@@ -250,8 +250,8 @@ void DrawTexturedRows(const Kernel& k, const SurfaceStore& tex, const int* rows,
         if constexpr (kRowLanes<T, D, B>) {
             if (lanes && rows[j] >= 0) {
                 if (head) row(0, head);
-                done = head + WriteLanes<T, D, B>(tex.Row(rows[j]) + columns[head] * kPackedBytes<T>, w - head,
-                                                  doubled, alpha_scale, alpha.lo, alpha.hi,
+                done = head + WriteLanes<T, D, B>(tex.Row(rows[j]) + columns[head] * kPackedBytes<T>,
+                                                  w - head, doubled, alpha_scale, alpha.lo, alpha.hi,
                                                   dst + head * kPackedBytes<D>);
             }
         }

@@ -13,7 +13,6 @@ namespace {
 constexpr double kGuardBand = 1 << 20;  // pixels; larger coordinates are clipped away first
 constexpr int64_t kOne = 1 << kSubpixelBits;
 
-
 bool InsideGuardBand(const ScreenVertex& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::abs(v.x) <= kGuardBand &&
            std::abs(v.y) <= kGuardBand;

@@ -59,8 +59,8 @@ class PixelShading {
     // otherwise (it is then drawn as its two triangles).
     virtual bool ShadeRectangle(const RasterSetup& r, const ScreenVertex* corners) = 0;
     // A pixel of a line or point: the attributes of a and b by the weights wa and wb.
-    virtual void ShadePixel(const RasterSetup& r, int px, int py, const ScreenVertex& a, const ScreenVertex& b,
-                            int64_t wa, int64_t wb) = 0;
+    virtual void ShadePixel(const RasterSetup& r, int px, int py, const ScreenVertex& a,
+                            const ScreenVertex& b, int64_t wa, int64_t wb) = 0;
 
   protected:
     ~PixelShading() = default;

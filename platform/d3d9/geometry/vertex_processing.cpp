@@ -157,7 +157,8 @@ ProcessedVertex VertexProcessor::Process(const uint8_t* p) const {
         if (setup_.lighting) {
             const double(&wv)[4][4] = setup_.world_view;
             double position[3], normal[3] = {0, 0, 0};
-            for (int j = 0; j < 3; ++j) position[j] = in[0] * wv[0][j] + in[1] * wv[1][j] + in[2] * wv[2][j] + wv[3][j];
+            for (int j = 0; j < 3; ++j)
+                position[j] = in[0] * wv[0][j] + in[1] * wv[1][j] + in[2] * wv[2][j] + wv[3][j];
             if (layout_.normal >= 0) {
                 double n[3] = {ReadFloat(p, layout_.normal), ReadFloat(p, layout_.normal + 4),
                                ReadFloat(p, layout_.normal + 8)};
@@ -201,8 +202,7 @@ Color VertexProcessor::Light(const double position[3], const double normal[3], C
         if (light.Type == D3DLIGHT_DIRECTIONAL) {
             double d[3] = {light.Direction.x, light.Direction.y, light.Direction.z};
             for (int j = 0; j < 3; ++j)
-                to_light[j] =
-                    -(d[0] * view.m[0][j] + d[1] * view.m[1][j] + d[2] * view.m[2][j]);
+                to_light[j] = -(d[0] * view.m[0][j] + d[1] * view.m[1][j] + d[2] * view.m[2][j]);
         } else {
             double lp[3];
             for (int j = 0; j < 3; ++j)

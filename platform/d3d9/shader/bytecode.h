@@ -1,7 +1,7 @@
 // The token encoding of Direct3D 9 shader programs (shader models 2.0 to 3.0): the version token,
 // instruction tokens (opcode, controls, length, predication), parameter tokens (register type and number,
-// write mask, swizzle, modifiers, relative addressing), declarations, comments and the end token; and the
-// table of what each opcode takes and in which models it exists.
+// write mask, swizzle, modifiers, relative addressing), declarations, comments and the end token. What
+// the opcodes are and what each one does lives in the opcode table (opcodes.h).
 #pragma once
 
 #include <cstdint>
@@ -17,71 +17,6 @@ constexpr uint32_t kVertexVersionPrefix = 0xFFFE0000;
 
 // Versions as major << 8 | minor; 2.x is 2.1.
 constexpr uint32_t kVersion20 = 0x200, kVersion2x = 0x201, kVersion30 = 0x300;
-
-enum Opcode : uint16_t {
-    kNop = 0,
-    kMov = 1,
-    kAdd = 2,
-    kSub = 3,
-    kMad = 4,
-    kMul = 5,
-    kRcp = 6,
-    kRsq = 7,
-    kDp3 = 8,
-    kDp4 = 9,
-    kMin = 10,
-    kMax = 11,
-    kSlt = 12,
-    kSge = 13,
-    kExp = 14,
-    kLog = 15,
-    kLit = 16,
-    kDst = 17,
-    kLrp = 18,
-    kFrc = 19,
-    kM4x4 = 20,
-    kM4x3 = 21,
-    kM3x4 = 22,
-    kM3x3 = 23,
-    kM3x2 = 24,
-    kCall = 25,
-    kCallNz = 26,
-    kLoop = 27,
-    kRet = 28,
-    kEndLoop = 29,
-    kLabel = 30,
-    kDcl = 31,
-    kPow = 32,
-    kCrs = 33,
-    kSgn = 34,
-    kAbs = 35,
-    kNrm = 36,
-    kSinCos = 37,
-    kRep = 38,
-    kEndRep = 39,
-    kIf = 40,
-    kIfC = 41,
-    kElse = 42,
-    kEndIf = 43,
-    kBreak = 44,
-    kBreakC = 45,
-    kMova = 46,
-    kDefB = 47,
-    kDefI = 48,
-    kTexKill = 65,
-    kTex = 66,  // texld, texldp, texldb
-    kExpP = 78,
-    kLogP = 79,
-    kDef = 81,
-    kCmp = 88,
-    kDp2Add = 90,
-    kDsx = 91,
-    kDsy = 92,
-    kTexLdd = 93,
-    kSetP = 94,
-    kTexLdl = 95,
-    kBreakP = 96,
-};
 
 enum RegisterType : uint8_t {
     kTemp = 0,
@@ -194,23 +129,6 @@ constexpr uint8_t DeclarationUsageIndexOf(uint32_t t) {
 constexpr uint8_t SamplerTypeOf(uint32_t t) {
     return uint8_t((t >> 27) & 0xF);
 }
-
-// ---- the opcode table ----
-
-// Which models have an opcode: the lowest pixel and vertex version (0: none).
-struct OpcodeInfo {
-    uint16_t opcode;
-    bool has_destination;
-    uint8_t sources;     // in 3.0; sincos takes 3 in 2.0 (see SourceCount)
-    uint8_t slots;       // instruction slots it counts for
-    uint16_t pixel_min;  // lowest pixel shader version, 0: none
-    uint16_t vertex_min;
-    bool texture;  // counts as a texture instruction in ps_2_0
-};
-
-// The entry of an opcode of shader models 2 and 3 (not dcl, def, defi, defb, comments); null for others.
-const OpcodeInfo* FindOpcode(uint16_t opcode);
-int SourceCount(const OpcodeInfo& info, uint32_t version);
 
 }  // namespace shader
 

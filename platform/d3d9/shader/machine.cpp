@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/d3d9/shader/bytecode.h"
+#include "platform/d3d9/shader/opcodes.h"
 
 namespace d3d9 {
 
@@ -18,76 +18,6 @@ float FloatOf(uint32_t bits) {
     float f;
     std::memcpy(&f, &bits, 4);
     return f;
-}
-
-// Direct3D's rules for the scalar instructions.
-float Rcp(float x) {
-    if (x == 1.0f) return 1.0f;
-    return x == 0.0f ? INFINITY : 1.0f / x;
-}
-float Rsq(float x) {
-    x = std::fabs(x);
-    if (x == 1.0f) return 1.0f;
-    return x == 0.0f ? INFINITY : 1.0f / std::sqrt(x);
-}
-float Log(float x) {
-    x = std::fabs(x);
-    return x == 0.0f ? -INFINITY : std::log2(x);
-}
-float Exp(float x) {
-    return std::exp2(x);
-}
-float Pow(float x, float y) {
-    return Exp(y * Log(x));
-}
-float Fraction(float x) {
-    return x - std::floor(x);
-}
-float RoundToNearest(float x) {
-    return std::floor(x + 0.5f);
-}
-
-template <typename F>
-LaneFloat EachLane(const LaneFloat& a, F f) {
-    LaneFloat r;
-    for (int l = 0; l < kShaderLanes; ++l) r[l] = f(a[l]);
-    return r;
-}
-template <typename F>
-LaneFloat EachLane(const LaneFloat& a, const LaneFloat& b, F f) {
-    LaneFloat r;
-    for (int l = 0; l < kShaderLanes; ++l) r[l] = f(a[l], b[l]);
-    return r;
-}
-
-// The sign bit cleared (vector casts keep the bits).
-LaneFloat Abs(const LaneFloat& v) {
-    return (LaneFloat)((LaneInt)v & 0x7FFFFFFF);
-}
-
-// Lane l of a quad is pixel (l & 1, l >> 1): the differences to the neighbour along x and along y.
-LaneFloat AlongX(const LaneFloat& v) {
-    return LaneFloat{v[1] - v[0], v[1] - v[0], v[3] - v[2], v[3] - v[2]};
-}
-LaneFloat AlongY(const LaneFloat& v) {
-    return LaneFloat{v[2] - v[0], v[3] - v[1], v[2] - v[0], v[3] - v[1]};
-}
-
-LaneInt Compared(uint8_t comparison, const LaneFloat& a, const LaneFloat& b) {
-    switch (comparison) {
-        case kCmpGt:
-            return a > b;
-        case kCmpEq:
-            return a == b;
-        case kCmpGe:
-            return a >= b;
-        case kCmpLt:
-            return a < b;
-        case kCmpNe:
-            return a != b;
-        default:
-            return a <= b;
-    }
 }
 
 // An address-register value as a register index offset; far values (and NaN) fall outside every file.
@@ -109,8 +39,9 @@ bool ReadsWrittenComponent(uint8_t mask, uint8_t swizzle) {
 bool IsStraight(const ShaderProgram& program) {
     if (!program.pixel || program.code.size() > size_t(kShaderInstructionBudget)) return false;
     for (const ShaderInstruction& in : program.code) {
-        if ((in.op >= kCall && in.op <= kLabel) || (in.op >= kRep && in.op <= kBreakC) || in.op == kBreakP ||
-            in.op == kTexKill || in.predicated || in.destination.relative != RelativeBy::kNone)
+        const OpcodeKind kind = in.info->kind;
+        if (kind == OpcodeKind::kFlow || kind == OpcodeKind::kKill || in.predicated ||
+            in.destination.relative != RelativeBy::kNone)
             return false;
         for (int i = 0; i < in.source_count; ++i)
             if (in.sources[i].relative != RelativeBy::kNone) return false;
@@ -291,189 +222,52 @@ LaneVector* ShaderMachine::StraightDestination(const ShaderInstruction& in, bool
 }
 
 void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
-    const LaneFloat* s[4][4];
-    for (int i = 0; i < in.source_count; ++i) Read(in.sources[i], i, quads, s[i]);
-    // Component c of source i in quad q.
-    auto at = [&](int i, int c, int q) -> const LaneFloat& { return s[i][c][q * kQuadStride]; };
-    LaneVector* r = result_;
-    const uint8_t mask = in.destination.mask;
-    // The written components only, component by component: the others are never stored. Written straight
-    // to the destination where it may be (saturated there), else left for Write; true when written.
-    auto each = [&](auto f) {
-        LaneVector* const straight = StraightDestination(in, true);
-        LaneVector* out = straight ? straight : r;
-        const bool saturate = straight && in.destination.saturate;
-        for (int c = 0; c < 4; ++c) {
-            if (!(mask >> c & 1)) continue;
-            // Sources an instruction does not have read as its first, so that every operation takes three.
-            const int n = in.source_count;
-            const LaneFloat *a = s[0][c], *b = n > 1 ? s[1][c] : a, *e = n > 2 ? s[2][c] : a;
-            for (int q = 0; q < quads; ++q) {
-                const int at = q * kQuadStride;
-                const LaneFloat v = f(a[at], b[at], e[at]);
-                out[q].c[c] = saturate ? Saturate(v) : v;
-            }
-        }
-        return straight != nullptr;
-    };
-    auto fill = [&](auto f) {
-        for (int q = 0; q < quads; ++q) {
-            const LaneFloat v = f(q);
-            for (LaneFloat& c : r[q].c) c = v;
-        }
-    };
-    auto scalar = [&](float (*f)(float)) { fill([&](int q) { return EachLane(at(0, 0, q), f); }); };
-    auto dot = [&](int n, int q) {
-        LaneFloat sum = at(0, 0, q) * at(1, 0, q);
-        for (int k = 1; k < n; ++k) sum += at(0, k, q) * at(1, k, q);
-        return sum;
-    };
-    using V = const LaneFloat&;
-    const LaneFloat one = Broadcast(1), zero = Broadcast(0);
-    bool written = false;
-    switch (in.op) {
-        case kMov:
-            written = each([](V a, V, V) { return a; });
-            break;
-        case kAdd:
-            written = each([](V a, V b, V) { return a + b; });
-            break;
-        case kSub:
-            written = each([](V a, V b, V) { return a - b; });
-            break;
-        case kMul:
-            written = each([](V a, V b, V) { return a * b; });
-            break;
-        case kMad:
-            written = each([](V a, V b, V e) { return a * b + e; });
-            break;
-        case kMin:
-            written = each([](V a, V b, V) { return a < b ? a : b; });
-            break;
-        case kMax:
-            written = each([](V a, V b, V) { return a >= b ? a : b; });
-            break;
-        case kSlt:
-            written = each([&](V a, V b, V) { return a < b ? one : zero; });
-            break;
-        case kSge:
-            written = each([&](V a, V b, V) { return a >= b ? one : zero; });
-            break;
-        case kSgn:
-            written = each([&](V a, V, V) { return (a > 0.0f ? one : zero) - (a < 0.0f ? one : zero); });
-            break;
-        case kAbs:
-            written = each([](V a, V, V) { return Abs(a); });
-            break;
-        case kFrc:
-            written = each([](V a, V, V) { return EachLane(a, Fraction); });
-            break;
-        case kLrp:
-            written = each([](V a, V b, V e) { return e + a * (b - e); });
-            break;
-        case kCmp:
-            written = each([](V a, V b, V e) { return a >= 0.0f ? b : e; });
-            break;
-        case kDp3:
-            fill([&](int q) { return dot(3, q); });
-            break;
-        case kDp4:
-            fill([&](int q) { return dot(4, q); });
-            break;
-        case kDp2Add:
-            fill([&](int q) { return dot(2, q) + at(2, 0, q); });
-            break;
-        case kCrs:
-            for (int q = 0; q < quads; ++q) {
-                auto x = [&](int i, int c) -> const LaneFloat& { return at(i, c, q); };
-                r[q].c[0] = x(0, 1) * x(1, 2) - x(0, 2) * x(1, 1);
-                r[q].c[1] = x(0, 2) * x(1, 0) - x(0, 0) * x(1, 2);
-                r[q].c[2] = x(0, 0) * x(1, 1) - x(0, 1) * x(1, 0);
-                r[q].c[3] = Broadcast(0);
-            }
-            break;
-        case kNrm:
-            for (int q = 0; q < quads; ++q) {
-                LaneFloat sum = at(0, 0, q) * at(0, 0, q);
-                for (int k = 1; k < 3; ++k) sum += at(0, k, q) * at(0, k, q);
-                const LaneFloat f = EachLane(sum, Rsq);
-                for (int c = 0; c < 4; ++c) r[q].c[c] = at(0, c, q) * f;
-            }
-            break;
-        case kRcp:
-            scalar(Rcp);
-            break;
-        case kRsq:
-            scalar(Rsq);
-            break;
-        case kExp:
-        case kExpP:
-            scalar(Exp);
-            break;
-        case kLog:
-        case kLogP:
-            scalar(Log);
-            break;
-        case kPow:
-            fill([&](int q) { return EachLane(at(0, 0, q), at(1, 0, q), Pow); });
-            break;
-        case kLit:
-            for (int q = 0; q < quads; ++q) {
-                const LaneFloat x = at(0, 0, q), y = at(0, 1, q) > 0.0f ? at(0, 1, q) : Broadcast(0);
-                const LaneFloat w =
-                    EachLane(at(0, 3, q), [](float v) { return std::clamp(v, -128.0f, 128.0f); });
-                r[q].c[0] = r[q].c[3] = Broadcast(1);
-                r[q].c[1] = x > 0.0f ? x : Broadcast(0);
-                r[q].c[2] =
-                    x > 0.0f ? EachLane(y, w, [](float b, float e) { return std::pow(b, e); }) : Broadcast(0);
-            }
-            break;
-        case kDst:
-            for (int q = 0; q < quads; ++q) {
-                r[q].c[0] = Broadcast(1);
-                r[q].c[1] = at(0, 1, q) * at(1, 1, q);
-                r[q].c[2] = at(0, 2, q);
-                r[q].c[3] = at(1, 3, q);
-            }
-            break;
-        case kSinCos:
-            for (int q = 0; q < quads; ++q) {
-                r[q].c[0] = EachLane(at(0, 0, q), [](float v) { return std::cos(v); });
-                r[q].c[1] = EachLane(at(0, 0, q), [](float v) { return std::sin(v); });
-                r[q].c[2] = r[q].c[3] = Broadcast(0);
-            }
-            break;
-        case kMova:
-            written = each([](V a, V, V) { return EachLane(a, RoundToNearest); });
-            break;
-        case kDsx:
-            written = each([](V a, V, V) { return AlongX(a); });
-            break;
-        case kDsy:
-            written = each([](V a, V, V) { return AlongY(a); });
-            break;
-        case kSetP:
-            written = each([&](V a, V b, V) { return Compared(in.controls, a, b) ? one : zero; });
-            break;
-        case kTex:
-        case kTexLdl:
-        case kTexLdd: {
-            // Samples give all four components: straight to a destination that takes them as they are.
-            LaneVector* const straight = StraightDestination(in, false);
-            written = straight && mask == 0xF && !in.destination.saturate;
-            LaneVector* out = written ? straight : r;
-            Sample(in, s, quads, out);
-            break;
-        }
-        case kTexKill: {  // never in a block
-            const LaneInt below = (at(0, 0, 0) < 0.0f) | (at(0, 1, 0) < 0.0f) | (at(0, 2, 0) < 0.0f);
-            killed_ |= active_ & LanesOf(below);
-            return;
-        }
-        default:  // nop
+    Operands o;
+    for (int i = 0; i < in.source_count; ++i) Read(in.sources[i], i, quads, o.source[i]);
+    o.count = in.source_count;
+    o.quads = quads;
+    o.controls = in.controls;
+    o.mask = in.destination.mask;
+    o.saturate = false;
+    switch (in.info->kind) {
+        case OpcodeKind::kComponentWise:
+            return ComponentWise(in, o);
+        case OpcodeKind::kScalar:
+        case OpcodeKind::kDot:
+        case OpcodeKind::kVector:
+            in.info->operate(o, result_);
+            return Write(in, result_, quads);
+        case OpcodeKind::kTexture:
+            return Texture(in, o);
+        case OpcodeKind::kKill:
+            return Kill(o);
+        default:  // nop (flow control runs in Jump)
             return;
     }
-    if (!written) Write(in, r, quads);
+}
+
+void ShaderMachine::ComponentWise(const ShaderInstruction& in, Operands& o) {
+    // Written straight to the destination where it may be (saturated there), else left for Write.
+    if (LaneVector* straight = StraightDestination(in, true)) {
+        o.saturate = in.destination.saturate;
+        return in.info->operate(o, straight);
+    }
+    in.info->operate(o, result_);
+    Write(in, result_, o.quads);
+}
+
+void ShaderMachine::Texture(const ShaderInstruction& in, const Operands& o) {
+    // Samples give all four components: straight to a destination that takes them as they are.
+    LaneVector* const straight = StraightDestination(in, false);
+    const bool whole = straight && in.destination.mask == 0xF && !in.destination.saturate;
+    Sample(in, o.source, o.quads, whole ? straight : result_);
+    if (!whole) Write(in, result_, o.quads);
+}
+
+void ShaderMachine::Kill(const Operands& o) {  // never in a block
+    const LaneFloat* const* s = o.source[0];
+    const LaneInt below = (*s[0] < 0.0f) | (*s[1] < 0.0f) | (*s[2] < 0.0f);
+    killed_ |= active_ & LanesOf(below);
 }
 
 void ShaderMachine::Break(LaneMask lanes) {
@@ -572,10 +366,7 @@ int ShaderMachine::Jump(int pc) {
             loop_count_ = c.loops;
             return c.back;
         }
-        case kLabel:
-            return pc + 1;
-        default:
-            if (active_) Execute(in, 1);
+        default:  // label
             return pc + 1;
     }
 }
@@ -586,7 +377,15 @@ LaneMask ShaderMachine::Run(LaneMask lanes) {
     branch_count_ = loop_count_ = call_count_ = 0;
     const int n = int(program_->code.size());
     int budget = kShaderInstructionBudget;
-    for (int pc = 0; pc < n && budget > 0; --budget) pc = Jump(pc);
+    for (int pc = 0; pc < n && budget > 0; --budget) {
+        const ShaderInstruction& in = program_->code[size_t(pc)];
+        if (in.info->kind == OpcodeKind::kFlow) {
+            pc = Jump(pc);
+            continue;
+        }
+        if (active_) Execute(in, 1);
+        ++pc;
+    }
     return lanes & ~killed_;
 }
 

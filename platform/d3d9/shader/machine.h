@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_types.h"
-#include "platform/d3d9/texture/lanes.h"
+#include "platform/d3d9/shader/operations.h"
 #include "platform/d3d9/shader/program.h"
+#include "platform/d3d9/texture/lanes.h"
 #include "platform/d3d9/texture/shader_sampling.h"
 
 namespace d3d9 {
@@ -66,8 +67,12 @@ class ShaderMachine {
         int branches, loops;
     };
 
-    // Runs `in` over quads 0..quads-1 (more than one only for straight programs).
+    // Runs an instruction that is no flow control over quads 0..quads-1 (more than one only for straight
+    // programs): its sources read, then its kind's helper.
     void Execute(const ShaderInstruction& in, int quads);
+    void ComponentWise(const ShaderInstruction& in, shader::Operands& o);
+    void Texture(const ShaderInstruction& in, const shader::Operands& o);
+    void Kill(const shader::Operands& o);
     // Resolves a source into its four components of quad 0 after swizzle and modifier (`scratch`: 0..3,
     // where values made up on the way are kept); quad q's follow at out[c] + q * kQuadStride.
     void Read(const ShaderOperand& o, int scratch, int quads, const LaneFloat* out[4]);
@@ -86,7 +91,7 @@ class ShaderMachine {
     void SampleQuad(const ShaderInstruction& in, const ShaderSampler& sampler,
                     const LaneFloat* const (*sources)[4], int quad, LaneVector* out);
     void Break(LaneMask lanes);
-    int Jump(int pc);  // the flow-control instruction at pc
+    int Jump(int pc);  // the flow-control instruction at pc: where the program goes on
 
     const ShaderProgram* program_ = nullptr;
     const ShaderSampler* samplers_ = nullptr;

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/d3d9/d3d9_types.h"
-#include "platform/d3d9/shader/bytecode.h"
+#include "platform/d3d9/shader/opcodes.h"
 
 namespace d3d9 {
 
@@ -83,7 +83,7 @@ class Decoder {
                 Declare(in);
             else if (in.opcode == kDef || in.opcode == kDefI || in.opcode == kDefB)
                 Define(in);
-            else if (in.opcode >= kM4x4 && in.opcode <= kM3x2)
+            else if (FindOpcode(in.opcode)->kind == OpcodeKind::kMatrix)
                 ExpandMatrix(in);
             else
                 p_.code.push_back(Instruction(in));
@@ -96,12 +96,11 @@ class Decoder {
   private:
     // mNxM as one dot product a written row (its destination never is its vector source).
     void ExpandMatrix(const ParsedInstruction& in) {
-        static constexpr int kRows[] = {4, 3, 4, 3, 2};
-        const bool four = in.opcode == kM4x4 || in.opcode == kM4x3;
-        for (int k = 0; k < kRows[in.opcode - kM4x4]; ++k) {
+        const MatrixShape shape = MatrixShapeOf(in.opcode);
+        for (int k = 0; k < shape.rows; ++k) {
             if (!(WriteMaskOf(in.destination.token) >> k & 1)) continue;
             ParsedInstruction row = in;
-            row.opcode = four ? kDp4 : kDp3;
+            row.opcode = shape.width == 4 ? kDp4 : kDp3;
             row.destination.token = (in.destination.token & ~0x000F0000u) | (1u << (16 + k));
             row.sources[1].token =
                 (in.sources[1].token & ~0x7FFu) | (RegisterNumberOf(in.sources[1].token) + k);
@@ -266,6 +265,7 @@ class Decoder {
     ShaderInstruction Instruction(const ParsedInstruction& in) {
         ShaderInstruction out;
         out.op = in.opcode;
+        out.info = FindOpcode(in.opcode);
         out.controls = in.controls;
         out.source_count = in.source_count;
         out.predicated = in.predicated;

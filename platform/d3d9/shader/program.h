@@ -43,8 +43,13 @@ struct ShaderDestination {
     uint16_t first = 0, count = 0;
 };
 
+namespace shader {
+struct OpcodeInfo;
+}
+
 struct ShaderInstruction {
-    uint16_t op = 0;  // shader::Opcode
+    uint16_t op = 0;                           // shader::Opcode
+    const shader::OpcodeInfo* info = nullptr;  // its row of the opcode table
     uint8_t controls = 0;
     uint8_t source_count = 0;
     bool predicated = false;

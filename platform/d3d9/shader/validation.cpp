@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/d3d9/shader/bytecode.h"
+#include "platform/d3d9/shader/opcodes.h"
 
 namespace d3d9 {
 
@@ -194,7 +194,7 @@ class Validator {
     bool CheckSource(const ParsedParameter& p, Role role, bool any_swizzle = false);
     bool CheckRegister(uint8_t type, uint32_t number, bool relative);
     bool Structure(const ParsedInstruction& in);
-    bool CheckOpcodeRules(const ParsedInstruction& in);
+    bool CheckOpcodeRules(const ParsedInstruction& in, const OpcodeInfo& info);
     bool Slots(const OpcodeInfo& info);
 
     const uint32_t* tokens_;
@@ -413,7 +413,7 @@ bool Validator::Structure(const ParsedInstruction& in) {
     return true;
 }
 
-bool Validator::CheckOpcodeRules(const ParsedInstruction& in) {
+bool Validator::CheckOpcodeRules(const ParsedInstruction& in, const OpcodeInfo& info) {
     const uint16_t op = in.opcode;
     if (op == kTex) {
         if (in.controls > kTexBias) return Fail("bad texld controls");
@@ -427,18 +427,16 @@ bool Validator::CheckOpcodeRules(const ParsedInstruction& in) {
         if (m_.version < kVersion30 && !IsReplicate(SwizzleOf(in.sources[0].token)))
             return Fail("sincos needs one component");
     }
-    const bool scalar =
-        op == kRcp || op == kRsq || op == kExp || op == kLog || op == kExpP || op == kLogP || op == kPow;
+    const bool scalar = info.kind == OpcodeKind::kScalar;
     for (int i = 0; scalar && i < in.source_count; ++i)
         if (!IsReplicate(SwizzleOf(in.sources[i].token)))
             return Fail("scalar instruction needs one component");
-    if (op >= kM4x4 && op <= kM3x2 &&
-        (in.destination.token & 0x70001FFFu) == (in.sources[0].token & 0x70001FFFu))
+    const bool matrix = info.kind == OpcodeKind::kMatrix;
+    if (matrix && (in.destination.token & 0x70001FFFu) == (in.sources[0].token & 0x70001FFFu))
         return Fail("matrix destination is its vector source");
-    if (op >= kM4x4 && op <= kM3x2 && !in.sources[1].relative) {
-        static constexpr int kRows[] = {4, 3, 4, 3, 2};
+    if (matrix && !in.sources[1].relative) {
         const uint8_t type = RegisterTypeOf(in.sources[1].token);
-        if (RegisterNumberOf(in.sources[1].token) + kRows[op - kM4x4] > RegisterCount(m_, type))
+        if (RegisterNumberOf(in.sources[1].token) + MatrixShapeOf(op).rows > RegisterCount(m_, type))
             return Fail("matrix rows past the register file");
     }
     if (op == kCallNz || op == kIf) {
@@ -451,7 +449,7 @@ bool Validator::CheckOpcodeRules(const ParsedInstruction& in) {
 bool Validator::Slots(const OpcodeInfo& info) {
     // ps_2_0 counts texture and arithmetic instructions apart; the other models count them together.
     const bool split = m_.pixel && m_.version == kVersion20;
-    (split && info.texture ? texture_slots_ : arithmetic_slots_) += info.slots;
+    (split && IsTextureInstruction(info) ? texture_slots_ : arithmetic_slots_) += info.slots;
     if (split) return arithmetic_slots_ <= 64 && texture_slots_ <= 32 ? true : Fail("too many instructions");
     const int limit = m_.V3() ? 32768 : (m_.pixel ? 512 : 256);
     return arithmetic_slots_ <= limit ? true : Fail("too many instructions");
@@ -492,7 +490,7 @@ bool Validator::Instruction(uint32_t token, size_t end) {
     if (in.predicated && !CheckSource(in.predicate, Role::kPredicate, true)) return false;
     for (int i = 0; i < in.source_count; ++i)
         if (!CheckSource(in.sources[i], SourceRole(in.opcode, i))) return false;
-    if (!CheckOpcodeRules(in) || !Structure(in) || !Slots(*info)) return false;
+    if (!CheckOpcodeRules(in, *info) || !Structure(in) || !Slots(*info)) return false;
     out_->instructions.push_back(in);
     return true;
 }

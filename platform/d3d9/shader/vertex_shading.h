@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/d3d9/shader/machine.h"
 #include "platform/d3d9/geometry/vertex_processing.h"
+#include "platform/d3d9/shader/machine.h"
 
 namespace d3d9 {
 

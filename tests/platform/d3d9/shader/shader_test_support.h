@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/shader/bytecode.h"
+#include "platform/d3d9/shader/opcodes.h"
 #include "platform/d3d9/shader/machine.h"
 #include "platform/d3d9/shader/program.h"
 #include "platform/d3d9/shader/validation.h"
