@@ -2,28 +2,36 @@
 
 #include <cstring>
 
-#include "platform/d3d9/formats/channel_formats.h"
-#include "platform/d3d9/pixel/multisample.h"
+#include "platform/d3d9/formats/format_table.h"
 #include "platform/d3d9/formats/pixel_format.h"
+#include "platform/d3d9/pixel/multisample.h"
 #include "platform/d3d9/shader/machine.h"
 
 namespace d3d9 {
 
 bool IsTextureFormat(const D3D9CapabilityProfile& p, D3DFORMAT f) {
-    if (IsPackedFormat(f)) return true;
-    if (IsBlockFormat(f)) return p.dxt_formats;
-    if (IsWideFormat(f)) return p.wide_formats;
-    if (f == D3DFMT_L8 || f == D3DFMT_A8L8 || f == D3DFMT_A8) return p.luminance_formats;
-    return false;
+    switch (FormatOf(f).group) {
+        case FormatGroup::kPacked:
+            return true;
+        case FormatGroup::kBlock:
+            return p.dxt_formats;
+        case FormatGroup::kWide:
+            return p.wide_formats;
+        case FormatGroup::kLuminance:
+            return p.luminance_formats;
+        default:
+            return false;
+    }
 }
 
 bool IsRenderTargetFormat(const D3D9CapabilityProfile& p, D3DFORMAT f) {
-    return IsPackedFormat(f) || (IsWideFormat(f) && p.wide_formats);
+    const FormatGroup group = FormatOf(f).group;
+    return group == FormatGroup::kPacked || (group == FormatGroup::kWide && p.wide_formats);
 }
 
 bool IsDepthStencilFormat(const D3D9CapabilityProfile& p, D3DFORMAT f) {
-    if (f == D3DFMT_D16 || f == D3DFMT_D16_LOCKABLE) return true;
-    return IsDepthFormat(f) && p.depth24_formats;
+    const FormatGroup group = FormatOf(f).group;
+    return group == FormatGroup::kDepth16 || (group == FormatGroup::kDepth24 && p.depth24_formats);
 }
 
 bool MultisampleOffered(const D3D9CapabilityProfile& p, D3DFORMAT f, D3DMULTISAMPLE_TYPE type) {
@@ -34,7 +42,7 @@ bool MultisampleOffered(const D3D9CapabilityProfile& p, D3DFORMAT f, D3DMULTISAM
 }
 
 bool IsDisplayFormat(D3DFORMAT f) {
-    return f == D3DFMT_X8R8G8B8 || f == D3DFMT_R5G6B5 || f == D3DFMT_X1R5G5B5;
+    return FormatOf(f).display;
 }
 
 bool IsPowerOfTwo(UINT v) {

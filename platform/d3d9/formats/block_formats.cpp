@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/d3d9/formats/format_table.h"
+
 namespace d3d9 {
 
 namespace {
@@ -16,8 +18,8 @@ int Between(int a, int b, int k, int n) {
     return (a * (n - k) + b * k + n / 2) / n;
 }
 
-// The colour half of a block: two 5:6:5 end points and 2-bit indices. With `three_colors` (DXT1 when
-// the first end point is not above the second) index 2 is the middle and index 3 transparent black.
+// The colour half of a block: two 5:6:5 end points and 2-bit indices. With `allow_three` (DXT1) and the
+// first end point not above the second, index 2 is the middle and index 3 transparent black.
 Color ColorTexel(const uint8_t* block, int x, int y, bool allow_three) {
     uint16_t c0, c1;
     uint32_t indices;
@@ -58,25 +60,25 @@ int ExplicitAlpha(const uint8_t* block, int x, int y) {
 
 }  // namespace
 
+Color Dxt1Texel(const uint8_t* block, int x, int y) {
+    return ColorTexel(block, x, y, true);
+}
+
+Color Dxt3Texel(const uint8_t* block, int x, int y) {
+    Color c = ColorTexel(block + 8, x, y, false);
+    c.a = ExplicitAlpha(block, x, y);
+    return c;
+}
+
+Color Dxt5Texel(const uint8_t* block, int x, int y) {
+    Color c = ColorTexel(block + 8, x, y, false);
+    c.a = InterpolatedAlpha(block, x, y);
+    return c;
+}
+
 Color DecodeBlockTexel(D3DFORMAT format, const uint8_t* block, int x, int y) {
-    switch (format) {
-        case D3DFMT_DXT1:
-            return ColorTexel(block, x, y, true);
-        case D3DFMT_DXT2:
-        case D3DFMT_DXT3: {
-            Color c = ColorTexel(block + 8, x, y, false);
-            c.a = ExplicitAlpha(block, x, y);
-            return c;
-        }
-        case D3DFMT_DXT4:
-        case D3DFMT_DXT5: {
-            Color c = ColorTexel(block + 8, x, y, false);
-            c.a = InterpolatedAlpha(block, x, y);
-            return c;
-        }
-        default:
-            return {0, 0, 0, 255};
-    }
+    const FormatInfo& f = FormatOf(format);
+    return f.block_texel ? f.block_texel(block, x, y) : Color{0, 0, 0, 255};
 }
 
 }  // namespace d3d9

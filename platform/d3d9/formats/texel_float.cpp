@@ -1,8 +1,6 @@
 #include "platform/d3d9/formats/texel_float.h"
 
-#include "platform/d3d9/formats/block_formats.h"
-#include "platform/d3d9/formats/channel_formats.h"
-#include "platform/d3d9/formats/pixel_format.h"
+#include "platform/d3d9/formats/format_table.h"
 
 namespace d3d9 {
 
@@ -11,16 +9,12 @@ bool FiltersAtEightBits(D3DFORMAT format) {
 }
 
 ColorF FetchTexelFloat(D3DFORMAT format, const uint8_t* bits, int pitch, int x, int y) {
-    if (IsBlockFormat(format)) {
-        const Color c = DecodeBlockTexel(
-            format, bits + size_t(y / 4) * size_t(pitch) + size_t(x / 4) * size_t(BlockBytes(format)), x & 3,
-            y & 3);
-        const float* unit = kUnitFloats.v;
-        return {unit[c.r], unit[c.g], unit[c.b], unit[c.a]};
-    }
-    const int bytes = BytesPerPixel(format);
-    if (bytes == 0 || IsDepthFormat(format)) return {0, 0, 0, 1};
-    return DecodePixelFloat(format, bits + size_t(y) * size_t(pitch) + size_t(x) * size_t(bytes));
+    const FormatInfo& f = FormatOf(format);
+    if (f.block_texel)
+        return UnitColor(f.block_texel(
+            bits + size_t(y / 4) * size_t(pitch) + size_t(x / 4) * size_t(f.block_bytes), x & 3, y & 3));
+    if (!f.decode) return {0, 0, 0, 1};
+    return f.decode(bits + size_t(y) * size_t(pitch) + size_t(x) * size_t(f.bytes));
 }
 
 }  // namespace d3d9

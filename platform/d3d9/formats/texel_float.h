@@ -24,9 +24,12 @@ constexpr UnitFloats MakeUnitFloats() {
 }
 inline constexpr UnitFloats kUnitFloats = MakeUnitFloats();
 
+// An 8-bit channel value as a float, and a colour's channels.
+inline float UnitFloat(int v) {
+    return kUnitFloats.v[v & 255];
+}
 inline ColorF UnitColor(Color c) {
-    const float* unit = kUnitFloats.v;
-    return {unit[c.r & 255], unit[c.g & 255], unit[c.b & 255], unit[c.a & 255]};
+    return {UnitFloat(c.r), UnitFloat(c.g), UnitFloat(c.b), UnitFloat(c.a)};
 }
 
 // The texel (x, y) of a level of `format` whose rows (rows of blocks for a block format) lie `pitch` bytes

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/formats/channel_formats.h"
+
 namespace d3d9 {
 
 namespace {
@@ -27,14 +29,6 @@ enum : BYTE {
 int TypeSize(BYTE type) {
     static constexpr int kSizes[] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
     return type < std::size(kSizes) ? kSizes[type] : 0;
-}
-
-float HalfToFloat(uint16_t h) {
-    const int exponent = (h >> 10) & 31, mantissa = h & 1023;
-    float v = exponent == 0    ? std::ldexp(float(mantissa), -24)
-              : exponent == 31 ? (mantissa ? NAN : INFINITY)
-                               : std::ldexp(float(mantissa | 1024), exponent - 25);
-    return (h & 0x8000) ? -v : v;
 }
 
 template <typename T>

@@ -15,11 +15,6 @@ namespace d3d9 {
 
 namespace {
 
-ColorF Unit(Color c) {
-    const float* unit = kUnitFloats.v;
-    return {unit[c.r], unit[c.g], unit[c.b], unit[c.a]};
-}
-
 void Store(const ColorF& c, int lane, LaneVector* out) {
     out->c[0][lane] = c.r, out->c[1][lane] = c.g, out->c[2][lane] = c.b, out->c[3][lane] = c.a;
 }
@@ -172,7 +167,7 @@ ColorF Filter(const ColorF* texels, const int* weight, int dims, bool eight_bits
 }
 
 ColorF SampleLevel(const ShaderSampler& s, int level, const float* coordinate, bool linear) {
-    if (s.stores[level]) return Unit(StageTexel(s, level, coordinate[0], coordinate[1], linear));
+    if (s.stores[level]) return UnitColor(StageTexel(s, level, coordinate[0], coordinate[1], linear));
     const TexelLevel& t = s.levels[level];
     const int size[3] = {t.width, t.height, t.depth};
     const int dims = s.volume ? 3 : 2;
@@ -240,8 +235,7 @@ void SetSamplerStates(const DWORD* states, ShaderSampler* s) {
     s->address[1] = states[D3DSAMP_ADDRESSV];
     s->address[2] = states[D3DSAMP_ADDRESSW];
     s->border8 = ColorFromArgb(states[D3DSAMP_BORDERCOLOR]);
-    const float* unit = kUnitFloats.v;
-    s->border = {unit[s->border8.r], unit[s->border8.g], unit[s->border8.b], unit[s->border8.a]};
+    s->border = UnitColor(s->border8);
     s->linear_mag = states[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
     s->linear_min = states[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
     s->mip_filter = std::min<DWORD>(states[D3DSAMP_MIPFILTER], D3DTEXF_LINEAR);
@@ -264,7 +258,7 @@ void SampleLanes(const ShaderSampler& s, const SampleRequest& request, LaneVecto
                 const LaneFloat &u = request.coordinates[0][q * kQuadStride],
                                 &v = request.coordinates[1][q * kQuadStride];
                 for (int l = 0; l < kShaderLanes; ++l)
-                    Store(Unit(StageTexel(s, level, u[l], v[l], s.linear_mag)), l, &out[q]);
+                    Store(UnitColor(StageTexel(s, level, u[l], v[l], s.linear_mag)), l, &out[q]);
             }
             return;
         }
