@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/d3d9/formats/format_table.h"
-#include "platform/d3d9/formats/pixel_format.h"
 #include "platform/d3d9/pixel/multisample.h"
 #include "platform/d3d9/shader/machine.h"
 

@@ -945,45 +945,12 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const void* ve
     return D3D_OK;
 }
 
-namespace {
-
-// A texture bound to a shader sampler: its levels.
-void BindSamplerTexture(IDirect3DBaseTexture9* texture, ShaderSampler* s) {
-    s->level_count = 0;
-    std::fill(std::begin(s->stores), std::end(s->stores), nullptr);
-    if (VolumeTexture* v = texture ? AsVolumeTexture(texture) : nullptr) {
-        s->volume = true;
-        s->format = v->format();
-        s->bytes_per_texel = BytesPerPixel(v->format());
-        s->level_count = std::min(v->LevelCount(), kMaxTextureLevels);
-        for (int i = 0; i < s->level_count; ++i) {
-            const VolumeTexture::Level& l = v->LevelData(i);
-            s->levels[i] = {l.bits.data(), l.width, l.height, l.depth, l.row_pitch, l.slice_pitch};
-        }
-        return;
-    }
-    Texture* t = texture ? AsTexture(texture) : nullptr;
-    if (!t) return;
-    s->volume = false;
-    s->format = t->format;
-    s->bytes_per_texel = BytesPerPixel(t->format);
-    s->level_count = std::min(t->LevelCount(), kMaxTextureLevels);
-    for (int i = 0; i < s->level_count; ++i) {
-        const SurfaceStore& store = t->Level(i)->store;
-        s->levels[i] = {store.bits.data(), store.width, store.height, 1, store.pitch, 0};
-        if (FiltersAtEightBits(t->format)) s->stores[i] = &store;
-    }
-}
-
-}  // namespace
-
 VertexShaderDraw* Device::PrepareVertexShaderDraw(const std::vector<D3DVERTEXELEMENT9>& elements) {
     if (!vertex_draw_) vertex_draw_ = std::make_unique<VertexShaderDraw>();
     VertexShaderDraw& d = *vertex_draw_;
-    for (int i = 0; i < kVertexSamplerCount; ++i) {
-        BindSamplerTexture(vertex_textures_[i], &d.samplers[i]);
-        SetSamplerStates(state_.vertex_sampler[size_t(i)].data(), &d.samplers[i]);
-    }
+    for (int i = 0; i < kVertexSamplerCount; ++i)
+        BindSampler(SamplerLevels(vertex_textures_[i]), state_.vertex_sampler[size_t(i)].data(),
+                    &d.samplers[i]);
     const ShaderConstants constants{state_.vs_float.data(), kVertexFloatRegisters, state_.vs_int.data(),
                                     state_.vs_bool.data()};
     return PrepareVertexShader(vertex_shader_->program, constants, elements, &d) ? &d : nullptr;
@@ -993,10 +960,8 @@ PixelShaderDraw* Device::PreparePixelShaderDraw(bool vertex_shader) {
     if (!pixel_shader_) return nullptr;
     if (!pixel_draw_) pixel_draw_ = std::make_unique<PixelShaderDraw>();
     PixelShaderDraw& d = *pixel_draw_;
-    for (int i = 0; i < kSamplerCount; ++i) {
-        BindSamplerTexture(textures_[i], &d.samplers[i]);
-        SetSamplerStates(state_.sampler[size_t(i)].data(), &d.samplers[i]);
-    }
+    for (int i = 0; i < kSamplerCount; ++i)
+        BindSampler(SamplerLevels(textures_[i]), state_.sampler[size_t(i)].data(), &d.samplers[i]);
     // With fixed-function vertex processing TEXCOORD n is the set stage n names; a vertex shader writes
     // TEXCOORD n itself.
     int coordinate_set[kStageCount];

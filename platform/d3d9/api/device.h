@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "platform/d3d9/api/com_object.h"
-#include "platform/d3d9/d3d9_control.h"
 #include "platform/d3d9/api/device_state.h"
 #include "platform/d3d9/api/resources.h"
 #include "platform/d3d9/api/shader_object.h"
+#include "platform/d3d9/d3d9_control.h"
 
 namespace d3d9 {
 struct PixelShaderDraw;

@@ -5,9 +5,9 @@
 
 #include "platform/d3d9/api/capabilities.h"
 #include "platform/d3d9/api/device.h"
-#include "platform/d3d9/pixel/multisample.h"
-#include "platform/d3d9/formats/pixel_format.h"
 #include "platform/d3d9/api/trace.h"
+#include "platform/d3d9/formats/format_table.h"
+#include "platform/d3d9/pixel/multisample.h"
 #include "platform/host/host.h"
 
 namespace d3d9 {

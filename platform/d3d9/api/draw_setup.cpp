@@ -1,6 +1,6 @@
 #include "platform/d3d9/api/draw_setup.h"
 
-#include "platform/d3d9/formats/channel_formats.h"
+#include "platform/d3d9/formats/format_table.h"
 
 namespace d3d9 {
 

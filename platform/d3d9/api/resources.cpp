@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d9/pixel/multisample.h"
-#include "platform/d3d9/pixel/surface_copy.h"
 #include "platform/d3d9/api/trace.h"
 #include "platform/d3d9/api/yuv_surface.h"
+#include "platform/d3d9/pixel/multisample.h"
+#include "platform/d3d9/pixel/surface_copy.h"
 
 namespace d3d9 {
 
@@ -26,6 +26,29 @@ Texture* AsTexture(IDirect3DBaseTexture9* texture) {
 }
 VolumeTexture* AsVolumeTexture(IDirect3DBaseTexture9* texture) {
     return dynamic_cast<VolumeTexture*>(texture);
+}
+
+SamplerTexture SamplerLevels(IDirect3DBaseTexture9* texture) {
+    SamplerTexture s;
+    if (VolumeTexture* v = texture ? AsVolumeTexture(texture) : nullptr) {
+        s.volume = true;
+        s.format = v->format();
+        s.level_count = std::min(v->LevelCount(), kMaxTextureLevels);
+        for (int i = 0; i < s.level_count; ++i) {
+            const VolumeTexture::Level& l = v->LevelData(i);
+            s.levels[i] = {l.bits.data(), l.width, l.height, l.depth, l.row_pitch, l.slice_pitch};
+        }
+        return s;
+    }
+    Texture* t = texture ? AsTexture(texture) : nullptr;
+    if (!t) return s;
+    s.format = t->format;
+    s.level_count = std::min(t->LevelCount(), kMaxTextureLevels);
+    for (int i = 0; i < s.level_count; ++i) {
+        const SurfaceStore& store = t->Level(i)->store;
+        s.levels[i] = {store.bits.data(), store.width, store.height, 1, store.pitch, 0};
+    }
+    return s;
 }
 
 namespace {

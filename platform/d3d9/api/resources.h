@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "platform/d3d9/api/com_object.h"
-#include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/api/device_core.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/formats/surface_store.h"
+#include "platform/d3d9/texture/shader_sampling.h"
 
 namespace d3d9 {
 
@@ -167,6 +168,8 @@ class VertexDeclaration final : public ComObject<IDirect3DVertexDeclaration9> {
 Surface* AsSurface(IDirect3DSurface9* surface);
 Texture* AsTexture(IDirect3DBaseTexture9* texture);
 VolumeTexture* AsVolumeTexture(IDirect3DBaseTexture9* texture);
+// The levels of a texture as a sampler takes them (none for a null texture or one of no kind here).
+SamplerTexture SamplerLevels(IDirect3DBaseTexture9* texture);
 
 HRESULT GetDeviceOf(const std::shared_ptr<DeviceCore>& core, IDirect3DDevice9** device);
 

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/d3d9/formats/format_table.h"
-
 namespace d3d9 {
 
 namespace {
@@ -74,11 +72,6 @@ Color Dxt5Texel(const uint8_t* block, int x, int y) {
     Color c = ColorTexel(block + 8, x, y, false);
     c.a = InterpolatedAlpha(block, x, y);
     return c;
-}
-
-Color DecodeBlockTexel(D3DFORMAT format, const uint8_t* block, int x, int y) {
-    const FormatInfo& f = FormatOf(format);
-    return f.block_texel ? f.block_texel(block, x, y) : Color{0, 0, 0, 255};
 }
 
 }  // namespace d3d9

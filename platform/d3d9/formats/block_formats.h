@@ -8,10 +8,6 @@
 
 namespace d3d9 {
 
-// The texel (x, y), each 0..3, of a block of the format (the format table's row names its decoder);
-// opaque black for a format that has no blocks.
-Color DecodeBlockTexel(D3DFORMAT format, const uint8_t* block, int x, int y);
-
 // The texel (x, y) of a block: DXT1; DXT2 and DXT3 (explicit alpha); DXT4 and DXT5 (interpolated alpha).
 Color Dxt1Texel(const uint8_t* block, int x, int y);
 Color Dxt3Texel(const uint8_t* block, int x, int y);

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/d3d9/formats/format_table.h"
-
 namespace d3d9 {
 
 float HalfToFloat(uint16_t h) {
@@ -36,25 +34,6 @@ uint16_t FloatToHalf(float value) {
     uint32_t mantissa = uint32_t(std::nearbyint(std::ldexp(fraction, 11)));  // 1024..2048
     if (mantissa == 2048) mantissa = 1024, ++exponent;
     return uint16_t(sign | uint16_t((exponent + 14) << 10) | uint16_t(mantissa & 1023));
-}
-
-bool IsFloatFormat(D3DFORMAT f) {
-    const ChannelKind kind = FormatOf(f).kind;
-    return kind == ChannelKind::kHalf || kind == ChannelKind::kFloat;
-}
-
-bool IsWideFormat(D3DFORMAT f) {
-    return IsFloatFormat(f) || FormatOf(f).kind == ChannelKind::kUnorm16;
-}
-
-ColorF DecodePixelFloat(D3DFORMAT format, const uint8_t* p) {
-    const FormatInfo& f = FormatOf(format);
-    return f.decode ? f.decode(p) : ColorF{0, 0, 0, 1};
-}
-
-void EncodePixelFloat(D3DFORMAT format, uint8_t* p, const ColorF& c) {
-    const FormatInfo& f = FormatOf(format);
-    if (f.encode) f.encode(p, c);
 }
 
 }  // namespace d3d9

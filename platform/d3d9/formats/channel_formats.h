@@ -17,17 +17,6 @@ float HalfToFloat(uint16_t half);
 // Rounded to nearest, ties to even; out-of-range values become infinities, NaN stays NaN.
 uint16_t FloatToHalf(float value);
 
-// Whether the format's channels hold more than 8 bits (16-bit integers or floats): colours from and to it
-// are carried as floats, without clamping to [0, 1] where the format is a float one.
-bool IsWideFormat(D3DFORMAT format);
-bool IsFloatFormat(D3DFORMAT format);
-
-// The pixel at p of any non-block colour format as floats; (0, 0, 0, 1) for a format the stand-in does
-// not store.
-ColorF DecodePixelFloat(D3DFORMAT format, const uint8_t* p);
-// Writes c to p: float formats keep the value, unsigned normalised ones clamp to [0, 1] and round.
-void EncodePixelFloat(D3DFORMAT format, uint8_t* p, const ColorF& c);
-
 // How a format's channels are stored.
 enum class ChannelKind : uint8_t {
     kNone,    // not a format the stand-in stores

@@ -1,7 +1,7 @@
 // One row per format the stand-in stores: its size, how its channels are stored, whether it has alpha,
 // its block size, the capability that offers it, and how its pixels read and write as floats. Every
-// question about a format (pixel_format.h, channel_formats.h, the capabilities) is answered from its row:
-// a format is added with its row (and, for a new channel layout, the functions that read and write it).
+// question about a format (below, and the capabilities) is answered from its row: a format is added with
+// its row (and, for a new channel layout, the functions that read and write it, channel_formats.h).
 #pragma once
 
 #include <array>
@@ -112,6 +112,109 @@ inline const FormatInfo& FormatOf(D3DFORMAT format) {
     for (const FormatInfo& info : kFormats)
         if (info.format == format) return info;
     return kUnknown;
+}
+
+// ---- the questions about a format, all answered from its row ----
+
+// 0 for a format the stand-in cannot store, and for the block formats.
+inline int BytesPerPixel(D3DFORMAT format) {
+    return FormatOf(format).bytes;
+}
+inline bool IsColorFormat(D3DFORMAT format) {
+    const ChannelKind kind = FormatOf(format).kind;
+    return kind != ChannelKind::kNone && kind != ChannelKind::kDepth;
+}
+inline bool HasAlphaChannel(D3DFORMAT format) {
+    return FormatOf(format).alpha;
+}
+inline bool IsDepthFormat(D3DFORMAT format) {
+    return FormatOf(format).kind == ChannelKind::kDepth;
+}
+// DXT1 to DXT5; a block covers 4 x 4 texels in BlockBytes bytes (0 for other formats).
+inline bool IsBlockFormat(D3DFORMAT format) {
+    return FormatOf(format).kind == ChannelKind::kBlock;
+}
+inline int BlockBytes(D3DFORMAT format) {
+    return FormatOf(format).block_bytes;
+}
+// The formats DispatchColorFormat calls for.
+inline bool IsPackedFormat(D3DFORMAT format) {
+    return FormatOf(format).kind == ChannelKind::kPacked;
+}
+// Whether the format's channels hold more than 8 bits (16-bit integers or floats): colours from and to it
+// are carried as floats, without clamping to [0, 1] where the format is a float one.
+inline bool IsFloatFormat(D3DFORMAT format) {
+    const ChannelKind kind = FormatOf(format).kind;
+    return kind == ChannelKind::kHalf || kind == ChannelKind::kFloat;
+}
+inline bool IsWideFormat(D3DFORMAT format) {
+    return IsFloatFormat(format) || FormatOf(format).kind == ChannelKind::kUnorm16;
+}
+// Whether texels of the format have at most 8 bits a channel (the packed, block, luminance and alpha
+// formats): shaders filter them as the fixed-function sampler does, at 8-bit precision, so that both give
+// the same texels.
+inline bool FiltersAtEightBits(D3DFORMAT format) {
+    return IsColorFormat(format) && !IsWideFormat(format);
+}
+
+// The pixel at p of any non-block colour format as floats; (0, 0, 0, 1) for a format the stand-in does
+// not store.
+inline ColorF DecodePixelFloat(D3DFORMAT format, const uint8_t* p) {
+    const FormatInfo& f = FormatOf(format);
+    return f.decode ? f.decode(p) : ColorF{0, 0, 0, 1};
+}
+// Writes c to p: float formats keep the value, unsigned normalised ones clamp to [0, 1] and round.
+inline void EncodePixelFloat(D3DFORMAT format, uint8_t* p, const ColorF& c) {
+    const FormatInfo& f = FormatOf(format);
+    if (f.encode) f.encode(p, c);
+}
+
+// Any per-pixel colour format on 8-bit channels (wider channels clamped to [0, 1] and rounded; formats
+// of no pixels decode as 0 and are not written).
+inline Color DecodePixel(D3DFORMAT format, const uint8_t* p) {
+    Color c;
+    if (DispatchColorFormat(format, [&](auto f) { c = Decode<decltype(f)::value>(p); })) return c;
+    const FormatInfo& f = FormatOf(format);
+    if (!f.decode) return c;
+    const ColorF v = f.decode(p);
+    return {RoundedSteps(v.r, 255), RoundedSteps(v.g, 255), RoundedSteps(v.b, 255), RoundedSteps(v.a, 255)};
+}
+inline void EncodePixel(D3DFORMAT format, uint8_t* p, Color c) {
+    if (DispatchColorFormat(format, [&](auto f) { Encode<decltype(f)::value>(p, c); })) return;
+    const FormatInfo& f = FormatOf(format);
+    if (f.encode) f.encode(p, UnitColor(c));
+}
+
+// The texel (x, y), each 0..3, of a block of the format; opaque black for a format that has no blocks.
+inline Color DecodeBlockTexel(D3DFORMAT format, const uint8_t* block, int x, int y) {
+    const FormatInfo& f = FormatOf(format);
+    return f.block_texel ? f.block_texel(block, x, y) : Color{0, 0, 0, 255};
+}
+
+// Texel (x, y) of a level of the format whose rows (rows of blocks) lie `pitch` bytes apart from `bits`:
+// as floats ((0, 0, 0, 1) for a format of no colour texels), and on 8-bit channels as DecodePixel reads a
+// pixel (for formats of at most 8 bits a channel).
+inline ColorF TexelFloats(const FormatInfo& f, const uint8_t* bits, int pitch, int x, int y) {
+    if (f.block_texel)
+        return UnitColor(f.block_texel(bits + size_t(y / 4) * size_t(pitch) + size_t(x / 4) * f.block_bytes,
+                                       x & 3, y & 3));
+    if (!f.decode) return {0, 0, 0, 1};
+    return f.decode(bits + size_t(y) * size_t(pitch) + size_t(x) * f.bytes);
+}
+inline Color TexelBytes(const FormatInfo& f, const uint8_t* bits, int pitch, int x, int y) {
+    if (f.block_texel)
+        return f.block_texel(bits + size_t(y / 4) * size_t(pitch) + size_t(x / 4) * f.block_bytes, x & 3,
+                             y & 3);
+    if (!f.decode) return {};
+    const ColorF c = f.decode(bits + size_t(y) * size_t(pitch) + size_t(x) * f.bytes);
+    return {RoundedSteps(c.r, 255), RoundedSteps(c.g, 255), RoundedSteps(c.b, 255), RoundedSteps(c.a, 255)};
+}
+
+// The same for any format: unsigned normalised channels in [0, 1], float channels as stored, missing
+// channels as channel_formats.h reads them. Both samplers fetch through here (the stages at 8 bits through
+// FetchTexel8).
+inline ColorF FetchTexelFloat(D3DFORMAT format, const uint8_t* bits, int pitch, int x, int y) {
+    return TexelFloats(FormatOf(format), bits, pitch, x, y);
 }
 
 }  // namespace d3d9

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <new>
 
-#include "platform/d3d9/formats/pixel_format.h"
+#include "platform/d3d9/formats/format_table.h"
 
 namespace d3d9 {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d9/formats/channel_formats.h"
+#include "platform/d3d9/formats/format_table.h"
 
 namespace d3d9 {
 

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/d3d9/formats/channel_formats.h"
+#include "platform/d3d9/formats/format_table.h"
 
 namespace d3d9 {
 

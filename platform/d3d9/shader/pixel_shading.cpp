@@ -73,7 +73,7 @@ int ShadedDepth(PixelShaderDraw& d, int quad, int lane) {
 bool SamplesTarget(const PixelShaderDraw& d, const SurfaceStore* target) {
     for (const ShaderSampler& s : d.samplers)
         for (int l = 0; l < s.level_count && l < kMaxTextureLevels; ++l)
-            if (s.stores[l] == target || (target && s.levels[l].bits == target->bits.data())) return true;
+            if (target && s.levels[l].bits == target->bits.data()) return true;
     return false;
 }
 

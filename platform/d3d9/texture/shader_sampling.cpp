@@ -8,9 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/d3d9/texture/texel_address.h"
-#include "platform/d3d9/texture/texel_coordinates.h"
-
 namespace d3d9 {
 
 namespace {
@@ -84,33 +81,6 @@ void UnitChannels(const ColorLanes& c, LaneVector* out) {
     for (int ch = 0; ch < 4; ++ch) out->c[ch] = UnitLanes((LaneInt)c.c[ch]);
 }
 
-// Point samples of every lane of every quad from a 2D level of an 8-bit format: the stages' point rule, with
-// the format's decoder inlined. 32-bit texels are split into channels on the lanes.
-template <D3DFORMAT F>
-void PointLanes(const ShaderSampler& s, const SurfaceStore& t, const SampleRequest& r, LaneVector* out) {
-    for (int q = 0; q < r.quads; ++q) {
-        const int at = q * kQuadStride;
-        const LaneInt x = Texels(r.coordinates[0][at], s.address[0], t.width),
-                      y = Texels(r.coordinates[1][at], s.address[1], t.height);
-        if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
-            const uint32_t border = ArgbFromColor(s.border8), set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
-            auto word = [&](int l) {
-                if (x[l] < 0 || y[l] < 0) return border;
-                uint32_t w;
-                std::memcpy(&w, t.At(x[l], y[l]), 4);
-                return w | set;
-            };
-            // Built from the words in registers: read back from memory as one, four stores would stall it.
-            UnitChannels(ArgbLanes(LaneUInt{word(0), word(1), word(2), word(3)}), &out[q]);
-        } else {
-            Color c[kShaderLanes];
-            for (int l = 0; l < kShaderLanes; ++l)
-                c[l] = x[l] < 0 || y[l] < 0 ? s.border8 : Decode<F>(t.At(x[l], y[l]));
-            UnitChannels(ColorsOnLanes(c), &out[q]);
-        }
-    }
-}
-
 // Quad q of a request of several, as a request of its own.
 SampleRequest QuadOf(const SampleRequest& r, int q) {
     SampleRequest one = r;
@@ -124,19 +94,40 @@ SampleRequest QuadOf(const SampleRequest& r, int q) {
     return one;
 }
 
-// A 2D level of an 8-bit format through the stages' sampler itself.
-Color StageTexel(const ShaderSampler& s, int level, float u, float v, bool linear) {
-    const SurfaceStore* store = s.stores[level];
-    SamplerSetup setup{store, s.address[0], s.address[1], s.border8, linear, linear};
-    return SampleStage(setup, TexelFixed(u, store->width), TexelFixed(v, store->height), false);
+// Readers of a 2D level's texels on 8-bit channels: a packed format's through its own decoder, any other's
+// through the format's row.
+template <D3DFORMAT F>
+struct PackedReader {
+    static Color At(const ShaderSampler&, const TexelLevel& t, int x, int y) {
+        return Decode<F>(t.bits + size_t(y) * size_t(t.row_pitch) + size_t(x) * kPackedBytes<F>);
+    }
+};
+struct RowReader {
+    static Color At(const ShaderSampler& s, const TexelLevel& t, int x, int y) {
+        return TexelBytes(*s.texels, t.bits, t.row_pitch, x, y);
+    }
+};
+
+// Whether the sampler's levels are sampled by the texture stages' rule: 2D levels of an 8-bit format.
+bool TakesStageRule(const ShaderSampler& s) {
+    return !s.volume && FiltersAtEightBits(s.format);
 }
 
-// A texel by its position on each axis; the border colour where the address modes give none.
-ColorF Fetch(const ShaderSampler& s, const TexelLevel& t, const int64_t* at) {
+// A 2D level of an 8-bit format by the stages' rule.
+template <class Reader>
+Color StageTexel(const ShaderSampler& s, const TexelLevel& t, float u, float v, bool linear) {
+    return SampleTexels<Color>(t.width, t.height, s.address[0], s.address[1], s.border8, linear,
+                               TexelFixed(u, t.width), TexelFixed(v, t.height),
+                               [&](int x, int y) { return Reader::At(s, t, x, y); });
+}
+
+// A texel of a level by its position on each axis, as floats; the border colour where the address modes
+// give none.
+ColorF FloatTexel(const ShaderSampler& s, const TexelLevel& t, const int64_t* at) {
     const int x = TexelAddress(s.address[0], at[0], t.width), y = TexelAddress(s.address[1], at[1], t.height);
     const int z = s.volume ? TexelAddress(s.address[2], at[2], t.depth) : 0;
     if (x < 0 || y < 0 || z < 0) return s.border;
-    return FetchTexelFloat(s.format, t.bits + size_t(z) * size_t(t.slice_pitch), t.row_pitch, x, y);
+    return TexelFloats(*s.texels, t.bits + size_t(z) * size_t(t.slice_pitch), t.row_pitch, x, y);
 }
 
 // The weighted sum of the 2^dims texels around a sample (corner k is +1 along axis a where bit a of k is
@@ -166,15 +157,16 @@ ColorF Filter(const ColorF* texels, const int* weight, int dims, bool eight_bits
     return {out[0], out[1], out[2], out[3]};
 }
 
+template <class Reader>
 ColorF SampleLevel(const ShaderSampler& s, int level, const float* coordinate, bool linear) {
-    if (s.stores[level]) return UnitColor(StageTexel(s, level, coordinate[0], coordinate[1], linear));
     const TexelLevel& t = s.levels[level];
+    if (TakesStageRule(s)) return UnitColor(StageTexel<Reader>(s, t, coordinate[0], coordinate[1], linear));
     const int size[3] = {t.width, t.height, t.depth};
     const int dims = s.volume ? 3 : 2;
     int64_t at[3] = {};
     if (!linear) {
         for (int a = 0; a < dims; ++a) at[a] = TexelOf(TexelFixed(coordinate[a], size[a]));
-        return Fetch(s, t, at);
+        return FloatTexel(s, t, at);
     }
     // The texel before the sample point (the point half a texel back) and the next one's weight.
     int weight[3] = {};
@@ -186,7 +178,7 @@ ColorF SampleLevel(const ShaderSampler& s, int level, const float* coordinate, b
     ColorF texels[8];
     for (int k = 0; k < (1 << dims); ++k) {
         const int64_t corner[3] = {at[0] + (k & 1), at[1] + (k >> 1 & 1), at[2] + (k >> 2 & 1)};
-        texels[k] = Fetch(s, t, corner);
+        texels[k] = FloatTexel(s, t, corner);
     }
     return Filter(texels, weight, dims, FiltersAtEightBits(s.format));
 }
@@ -204,28 +196,102 @@ float LevelOfDetail(const ShaderSampler& s, const SampleRequest& r, int lane) {
     return std::log2(rho) + r.lod[lane] + s.lod_bias;
 }
 
+template <class Reader>
 ColorF SampleLane(const ShaderSampler& s, const SampleRequest& r, int lane) {
     const float coordinate[3] = {(*r.coordinates[0])[lane], (*r.coordinates[1])[lane],
                                  (*r.coordinates[2])[lane]};
     const int last = s.level_count - 1, base = std::min(s.first_level, last);
     // The level of detail only chooses between the filters and among the levels.
     if (s.mip_filter == D3DTEXF_NONE && s.linear_min == s.linear_mag)
-        return SampleLevel(s, base, coordinate, s.linear_mag);
+        return SampleLevel<Reader>(s, base, coordinate, s.linear_mag);
     float lod = LevelOfDetail(s, r, lane);
     if (!(lod > -32.0f)) lod = -32.0f;  // and NaN
     lod = std::min(lod, 32.0f);
     const bool minify = lod > 0;
     const bool linear = minify ? s.linear_min : s.linear_mag;
-    if (!minify || s.mip_filter == D3DTEXF_NONE) return SampleLevel(s, base, coordinate, linear);
+    if (!minify || s.mip_filter == D3DTEXF_NONE) return SampleLevel<Reader>(s, base, coordinate, linear);
     if (s.mip_filter == D3DTEXF_POINT)
-        return SampleLevel(s, std::min(last, base + int(std::floor(lod + 0.5f))), coordinate, linear);
+        return SampleLevel<Reader>(s, std::min(last, base + int(std::floor(lod + 0.5f))), coordinate, linear);
     const int whole = int(std::floor(lod));
     const int first = base + whole;
-    if (first >= last) return SampleLevel(s, last, coordinate, linear);
-    const ColorF a = SampleLevel(s, first, coordinate, linear),
-                 b = SampleLevel(s, first + 1, coordinate, linear);
+    if (first >= last) return SampleLevel<Reader>(s, last, coordinate, linear);
+    const ColorF a = SampleLevel<Reader>(s, first, coordinate, linear),
+                 b = SampleLevel<Reader>(s, first + 1, coordinate, linear);
     const float f = lod - float(whole);
     return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
+}
+
+// ---- the ways of sampling a request, one of which BindSampler chooses ----
+
+void SampleNothing(const ShaderSampler&, const SampleRequest& r, LaneVector* out) {
+    for (int q = 0; q < r.quads; ++q) out[q] = {{Broadcast(0), Broadcast(0), Broadcast(0), Broadcast(1)}};
+}
+
+// One level and one filter whatever the level of detail, by the stages' point rule, with the format's
+// decoder inlined. 32-bit texels are split into channels on the lanes.
+template <D3DFORMAT F>
+void PointLanes(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
+    const TexelLevel& t = s.levels[std::min(s.first_level, s.level_count - 1)];
+    auto texel = [&](int x, int y) {
+        return t.bits + size_t(y) * size_t(t.row_pitch) + size_t(x) * kPackedBytes<F>;
+    };
+    for (int q = 0; q < r.quads; ++q) {
+        const int at = q * kQuadStride;
+        const LaneInt x = Texels(r.coordinates[0][at], s.address[0], t.width),
+                      y = Texels(r.coordinates[1][at], s.address[1], t.height);
+        if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
+            const uint32_t border = ArgbFromColor(s.border8), set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+            auto word = [&](int l) {
+                if (x[l] < 0 || y[l] < 0) return border;
+                uint32_t w;
+                std::memcpy(&w, texel(x[l], y[l]), 4);
+                return w | set;
+            };
+            // Built from the words in registers: read back from memory as one, four stores would stall it.
+            UnitChannels(ArgbLanes(LaneUInt{word(0), word(1), word(2), word(3)}), &out[q]);
+        } else {
+            Color c[kShaderLanes];
+            for (int l = 0; l < kShaderLanes; ++l)
+                c[l] = x[l] < 0 || y[l] < 0 ? s.border8 : Decode<F>(texel(x[l], y[l]));
+            UnitChannels(ColorsOnLanes(c), &out[q]);
+        }
+    }
+}
+
+// One level and one filter whatever the level of detail, by the stages' rule, lane by lane.
+template <class Reader>
+void StageLanes(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
+    const TexelLevel& t = s.levels[std::min(s.first_level, s.level_count - 1)];
+    for (int q = 0; q < r.quads; ++q) {
+        const LaneFloat &u = r.coordinates[0][q * kQuadStride], &v = r.coordinates[1][q * kQuadStride];
+        for (int l = 0; l < kShaderLanes; ++l)
+            Store(UnitColor(StageTexel<Reader>(s, t, u[l], v[l], s.linear_mag)), l, &out[q]);
+    }
+}
+
+// Lane by lane: the level of detail, the levels and the filters.
+template <class Reader>
+void LevelLanes(const ShaderSampler& s, const SampleRequest& request, LaneVector* out) {
+    for (int q = 0; q < request.quads; ++q) {
+        const SampleRequest r = QuadOf(request, q);
+        for (int l = 0; l < kShaderLanes; ++l) Store(SampleLane<Reader>(s, r, l), l, &out[q]);
+    }
+}
+
+template <class Reader>
+SampleFunction ChooseFor(const ShaderSampler& s) {
+    return TakesStageRule(s) && !TakesLevelOfDetail(s) ? StageLanes<Reader> : LevelLanes<Reader>;
+}
+
+SampleFunction Choose(const ShaderSampler& s) {
+    if (s.level_count == 0) return SampleNothing;
+    SampleFunction chosen = ChooseFor<RowReader>(s);
+    DispatchColorFormat(s.format, [&](auto format) {
+        constexpr D3DFORMAT F = decltype(format)::value;
+        chosen = ChooseFor<PackedReader<F>>(s);
+        if (chosen == StageLanes<PackedReader<F>> && !s.linear_mag) chosen = PointLanes<F>;
+    });
+    return chosen;
 }
 
 }  // namespace
@@ -244,30 +310,18 @@ void SetSamplerStates(const DWORD* states, ShaderSampler* s) {
     if (!std::isfinite(s->lod_bias)) s->lod_bias = 0;
 }
 
-void SampleLanes(const ShaderSampler& s, const SampleRequest& request, LaneVector* out) {
-    // One level and one filter whatever the level of detail, 8 bits: the common case, straight.
-    if (s.level_count > 0 && !TakesLevelOfDetail(s)) {
-        const int level = std::min(s.first_level, s.level_count - 1);
-        const SurfaceStore* store = s.stores[level];
-        if (store && !s.linear_mag && DispatchColorFormat(store->format, [&](auto f) {
-                PointLanes<decltype(f)::value>(s, *store, request, out);
-            }))
-            return;
-        if (store) {
-            for (int q = 0; q < request.quads; ++q) {
-                const LaneFloat &u = request.coordinates[0][q * kQuadStride],
-                                &v = request.coordinates[1][q * kQuadStride];
-                for (int l = 0; l < kShaderLanes; ++l)
-                    Store(UnitColor(StageTexel(s, level, u[l], v[l], s.linear_mag)), l, &out[q]);
-            }
-            return;
-        }
-    }
-    for (int q = 0; q < request.quads; ++q) {
-        const SampleRequest r = QuadOf(request, q);
-        for (int l = 0; l < kShaderLanes; ++l)
-            Store(s.level_count > 0 ? SampleLane(s, r, l) : ColorF{0, 0, 0, 1}, l, &out[q]);
-    }
+void BindSampler(const SamplerTexture& texture, const DWORD* states, ShaderSampler* s) {
+    static_cast<SamplerTexture&>(*s) = texture;
+    SetSamplerStates(states, s);
+    s->texels = &FormatOf(s->format);
+    s->sample = Choose(*s);
+}
+
+void ChooseAndSample(const ShaderSampler& s, const SampleRequest& request, LaneVector* out) {
+    ShaderSampler chosen = s;
+    chosen.texels = &FormatOf(s.format);
+    chosen.sample = Choose(chosen);
+    chosen.sample(chosen, request, out);
 }
 
 }  // namespace d3d9

@@ -1,14 +1,16 @@
-// The texture stages' sampler: point and bilinear sampling of a texture's level 0 with wrap, mirror,
-// clamp, border and mirror-once addressing. Coordinates are texel positions with 16 fraction bits,
-// resolved to 1/256 texel first (texel_coordinates.h); texel i covers [i, i + 1), so point sampling takes
-// floor(u). Texels of at most 8 bits a channel are filtered as integers; a draw with wider formats
-// filters floats by the same weights.
+// The texture stages' sampler, and the rule both samplers sample a 2D level by: point and bilinear
+// sampling with wrap, mirror, clamp, border and mirror-once addressing. Coordinates are texel positions
+// with 16 fraction bits, resolved to 1/256 texel first (texel_coordinates.h); texel i covers [i, i + 1), so
+// point sampling takes floor(u). Texels of at most 8 bits a channel are filtered as integers; a draw with
+// wider formats filters floats by the same weights.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/d3d9/formats/surface_store.h"
 #include "platform/d3d9/formats/texel_float.h"
+#include "platform/d3d9/texture/texel_address.h"
+#include "platform/d3d9/texture/texel_coordinates.h"
 
 namespace d3d9 {
 
@@ -24,5 +26,44 @@ Color SampleStage(const SamplerSetup& s, int64_t u, int64_t v, bool minify);
 ColorF SampleStageFloat(const SamplerSetup& s, int64_t u, int64_t v, bool minify);
 // The texel (x, y) of a stored texture level on 8-bit channels (block formats decoded).
 Color FetchTexel8(const SurfaceStore& texture, int x, int y);
+
+// The four texels weighted by the next texel's share of 256 along each axis: 8-bit channels rounded as
+// integers, float channels exactly.
+inline Color Bilinear(const Color& c00, const Color& c10, const Color& c01, const Color& c11, int fu,
+                      int fv) {
+    auto mix = [&](int a, int b, int c, int d) {
+        int top = a * (256 - fu) + b * fu;
+        int bottom = c * (256 - fu) + d * fu;
+        return (top * (256 - fv) + bottom * fv + 32768) >> 16;
+    };
+    return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
+            mix(c00.a, c10.a, c01.a, c11.a)};
+}
+inline ColorF Bilinear(const ColorF& c00, const ColorF& c10, const ColorF& c01, const ColorF& c11, int fu,
+                       int fv) {
+    const float wu = float(fu) / 256.0f, wv = float(fv) / 256.0f;
+    auto mix = [&](float a, float b, float c, float d) {
+        const float top = a + (b - a) * wu, bottom = c + (d - c) * wu;
+        return top + (bottom - top) * wv;
+    };
+    return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
+            mix(c00.a, c10.a, c01.a, c11.a)};
+}
+
+// The texel at (u, v) of a 2D level of width x height, point or bilinear, under the address modes:
+// fetch(x, y) reads texel (x, y); `border` where the modes give none.
+template <typename C, typename Fetch>
+C SampleTexels(int width, int height, DWORD address_u, DWORD address_v, const C& border, bool linear,
+               int64_t u, int64_t v, Fetch fetch) {
+    auto texel = [&](int64_t i, int64_t j) {
+        const int x = TexelAddress(address_u, i, width), y = TexelAddress(address_v, j, height);
+        return x < 0 || y < 0 ? border : C(fetch(x, y));
+    };
+    if (!linear) return texel(TexelOf(u), TexelOf(v));
+    const int64_t su = SnapTexelCoordinate(u) - 32768, sv = SnapTexelCoordinate(v) - 32768;
+    const int64_t i = su >> 16, j = sv >> 16;
+    const int fu = int((su >> 8) & 255), fv = int((sv >> 8) & 255);
+    return Bilinear(texel(i, j), texel(i + 1, j), texel(i, j + 1), texel(i + 1, j + 1), fu, fv);
+}
 
 }  // namespace d3d9

@@ -8,8 +8,8 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_control.h"
+#include "platform/d3d9/formats/format_table.h"
 #include "platform/d3d9/geometry/draw.h"
-#include "platform/d3d9/formats/pixel_format.h"
 
 namespace d3d9_test {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3d9/formats/pixel_format.h"
+#include "platform/d3d9/formats/format_table.h"
 #include "platform/d3d9/shader/machine.h"
 #include "platform/d3d9/shader/program.h"
 #include "platform/d3d9/shader/validation.h"
@@ -18,13 +18,13 @@ d3d9::ShaderSampler* Samplers() {
         for (size_t i = 0; i < sizeof texels; ++i) texels[i] = uint8_t(i * 37);
         for (size_t i = 0; i < sizeof volume; ++i) volume[i] = uint8_t(i * 91);
         d3d9::ShaderSampler& flat = samplers[0];
-        flat.format = D3DFMT_A8R8G8B8, flat.bytes_per_texel = 4, flat.level_count = 3;
+        flat.format = D3DFMT_A8R8G8B8, flat.level_count = 3;
         flat.levels[0] = {texels, 4, 4, 1, 16, 0};
         flat.levels[1] = {texels + 64, 2, 2, 1, 8, 0};
         flat.levels[2] = {texels + 80, 1, 1, 1, 4, 0};
         flat.linear_min = true, flat.mip_filter = D3DTEXF_LINEAR;
         d3d9::ShaderSampler& deep = samplers[1];
-        deep.volume = true, deep.format = D3DFMT_R5G6B5, deep.bytes_per_texel = 2, deep.level_count = 1;
+        deep.volume = true, deep.format = D3DFMT_R5G6B5, deep.level_count = 1;
         deep.levels[0] = {volume, 2, 2, 2, 4, 8};
         deep.linear_mag = true, deep.address[2] = D3DTADDRESS_MIRROR;
         made = true;

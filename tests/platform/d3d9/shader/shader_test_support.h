@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/shader/opcodes.h"
 #include "platform/d3d9/shader/machine.h"
+#include "platform/d3d9/shader/opcodes.h"
 #include "platform/d3d9/shader/program.h"
 #include "platform/d3d9/shader/validation.h"
 #include "tools/shaders/shader_tokens.h"

@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "platform/d3d9/formats/channel_formats.h"
 #include "platform/d3d9/api/device_state.h"
-#include "platform/d3d9/pixel/pipeline.h"
+#include "platform/d3d9/formats/format_table.h"
 #include "platform/d3d9/geometry/rasterizer.h"
+#include "platform/d3d9/pixel/pipeline.h"
 #include "platform/d3d9/texture/shader_sampling.h"
 
 namespace d3d9_test {
@@ -58,7 +58,6 @@ Samplers Make(const std::vector<SurfaceStore>& levels, DWORD address_u, DWORD ad
     states[D3DSAMP_MIPFILTER] = mip;
     d3d9::SetSamplerStates(states.data(), &s.shader);
     s.shader.format = levels[0].format;
-    s.shader.bytes_per_texel = levels[0].bytes_per_pixel;
     s.shader.level_count = int(levels.size());
     for (size_t i = 0; i < levels.size(); ++i)
         s.shader.levels[i] = {
@@ -195,7 +194,6 @@ TEST(ShaderSamplingTest, EachLaneTakesTheStagesTexel) {
             for (const std::vector<SurfaceStore>& level : levels) {
                 const DWORD mode_v = modes[(mode_u + 2) % 5];
                 Samplers s = Make(level, mode_u, mode_v, filter, filter, D3DTEXF_NONE);
-                s.shader.stores[0] = &level[0];
                 const std::vector<float> us = coordinates(level[0].width), vs = coordinates(level[0].height);
                 // Every coordinate in all lanes along one axis, beside lanes of a pattern along the other.
                 for (float u : us)
@@ -224,7 +222,6 @@ TEST(ShaderSamplingTest, ARequestOfSeveralQuadsSamplesEachAsItsOwn) {
         for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
             for (bool bound : {true, false}) {
                 Samplers s = Make(level, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, filter, filter, D3DTEXF_NONE);
-                if (!d3d9::IsWideFormat(level[0].format)) s.shader.stores[0] = &level[0];
                 if (!bound) s.shader.level_count = 0;
                 d3d9::SampleRequest all;
                 for (int a = 0; a < 3; ++a) all.coordinates[a] = &coordinates[0].c[a];
