@@ -9,6 +9,7 @@
 
 #include "platform/d3d9/geometry/fast_paths.h"
 #include "platform/d3d9/pixel/texel_lanes.h"
+#include "platform/d3d9/texture/texel_address.h"
 #include "platform/d3d9/texture/texel_coordinates.h"
 
 namespace d3d9 {
@@ -277,13 +278,7 @@ void WriteRow(const PixelPipeline& p, const bool* alpha_pass, uint8_t* dst, cons
         Color c = src[i];
         if (!alpha_pass[c.a]) continue;
         if constexpr (B == BlendKind::kGeneric) {
-            Color d = Decode<D>(dst);
-            if (p.blend.enabled) c = BlendColors(p.blend, c, d);
-            if (!(p.write_mask & 1)) c.r = d.r;
-            if (!(p.write_mask & 2)) c.g = d.g;
-            if (!(p.write_mask & 4)) c.b = d.b;
-            if (!(p.write_mask & 8)) c.a = d.a;
-            Encode<D>(dst, c);
+            Encode<D>(dst, BlendedAndMasked(p, c, [&] { return Decode<D>(dst); }));
         } else {
             WritePixel<D, B>(dst, c);
         }
@@ -322,25 +317,6 @@ int64_t Interpolate(int64_t a_pos, int64_t b_pos, int64_t a_tex, int64_t b_tex, 
     return FloorDiv(__int128(a_tex) * (b_pos - pos) + __int128(b_tex) * (pos - a_pos), b_pos - a_pos);
 }
 
-// Applies an addressing mode to a texel coordinate; -1 where the border colour shows.
-int AddressTexel(int64_t t, int size, DWORD mode) {
-    switch (mode) {
-        case D3DTADDRESS_CLAMP:
-            return int(std::clamp<int64_t>(t, 0, size - 1));
-        case D3DTADDRESS_BORDER:
-            return (t < 0 || t >= size) ? -1 : int(t);
-        case D3DTADDRESS_MIRROR: {
-            int64_t period = int64_t(size) * 2, m = ((t % period) + period) % period;
-            return int(m < size ? m : period - 1 - m);
-        }
-        case D3DTADDRESS_MIRRORONCE:
-            return int(std::min<int64_t>(t < 0 ? -t - 1 : t, size - 1));
-        default:
-            if (t >= 0 && t < size) return int(t);
-            return int(((t % size) + size) % size);
-    }
-}
-
 // Texel index of each pixel along one axis (after addressing), -1 where the border colour shows, chosen as
 // the sampler chooses it. The interpolated coordinate is an exact floor of an affine function of the pixel,
 // stepped from one pixel to the next with a quotient and a remainder while the products fit in 64 bits.
@@ -356,7 +332,7 @@ void TexelIndices(int64_t a_pos, int64_t b_pos, int64_t a_tex, int64_t b_tex, in
     if (!small) {
         for (int i = 0; i < count; ++i) {
             int64_t pos = int64_t(first + i) << kSubpixelBits;
-            out[size_t(i)] = AddressTexel(TexelOf(Interpolate(a_pos, b_pos, a_tex, b_tex, pos)), size, mode);
+            out[size_t(i)] = TexelAddress(mode, TexelOf(Interpolate(a_pos, b_pos, a_tex, b_tex, pos)), size);
         }
         return;
     }
@@ -379,7 +355,7 @@ void TexelIndices(int64_t a_pos, int64_t b_pos, int64_t a_tex, int64_t b_tex, in
     // The texels run one way: when the first and the last lie inside the texture, so do all, and the
     // addressing leaves them as they are.
     if (out[0] < 0 || out[0] >= size || out.back() < 0 || out.back() >= size)
-        for (int& t : out) t = AddressTexel(t, size, mode);
+        for (int& t : out) t = TexelAddress(mode, t, size);
 }
 
 // The alpha test's table, made again only when the test's states change.

@@ -1,26 +1,13 @@
-// From the application's vertices to screen vertices: the vertex layouts of flexible vertex formats and
-// declarations, the fixed-function transform and lighting, clipping against the near and far planes and
-// the viewport mapping.
+// From the application's vertices to screen vertices: the fixed-function transform and lighting, clipping
+// against the near and far planes and the viewport mapping.
 #pragma once
 
 #include <vector>
 
 #include "platform/d3d9/geometry/rasterizer.h"
+#include "platform/d3d9/geometry/vertex_layout.h"
 
 namespace d3d9 {
-
-struct VertexLayout {
-    bool valid = false;
-    bool pretransformed = false;
-    int position = 0;
-    int normal = -1, diffuse = -1, specular = -1;
-    int tex_count = 0;
-    int tex[kStageCount] = {};
-    int size = 0;  // bytes the layout reads from each vertex
-};
-
-VertexLayout LayoutFromFvf(DWORD fvf);
-VertexLayout LayoutFromDeclaration(const std::vector<D3DVERTEXELEMENT9>& elements);
 
 // A vertex after the vertex stage: clip-space position (or screen position when pre-transformed).
 struct ProcessedVertex {

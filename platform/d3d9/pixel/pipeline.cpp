@@ -261,15 +261,10 @@ void WriteQuad(const PixelPipeline& p, const ShadedQuad& q) {
         if ((lanes >> l & 1) && !DepthPasses(p, q.x + (l & 1), q.y + (l >> 1), q.depth[l]))
             lanes &= ~(1u << l);
     if (!lanes) return;
-    ColorLanes c = {{(LaneUInt)q.color[0], (LaneUInt)q.color[1], (LaneUInt)q.color[2], (LaneUInt)q.color[3]}};
+    const ColorLanes c = {
+        {(LaneUInt)q.color[0], (LaneUInt)q.color[1], (LaneUInt)q.color[2], (LaneUInt)q.color[3]}};
     const QuadRows rows = RowsOf(*p.target, q, lanes);
-    if (p.blend.enabled || p.write_mask != 0xF) {
-        const ColorLanes d = ReadQuad<F>(rows, lanes);
-        if (p.blend.enabled) c = BlendColors(p.blend, c, d);
-        for (int ch = 0; ch < 4; ++ch)
-            if (!(p.write_mask >> ch & 1)) c.c[ch] = d.c[ch];
-    }
-    StoreQuad<F>(rows, lanes, c);
+    StoreQuad<F>(rows, lanes, BlendedAndMasked(p, c, [&] { return ReadQuad<F>(rows, lanes); }));
 }
 
 }  // namespace
@@ -302,7 +297,7 @@ Color BlendColors(const BlendSetup& b, Color s, Color d) {
     return {int(out.c[0][0]), int(out.c[1][0]), int(out.c[2][0]), int(out.c[3][0])};
 }
 
-ColorF BlendColorsFloat(const BlendSetup& b, const ColorF& s, const ColorF& d) {
+ColorF BlendColors(const BlendSetup& b, const ColorF& s, const ColorF& d) {
     const ColorF k = UnitColor(b.factor);
     auto channel = [&](DWORD op, DWORD src, DWORD dst, float sv, float dv, float constant, bool alpha) {
         return BlendChannelFloat(op, sv, BlendFactor(src, sv, s.a, dv, d.a, constant, alpha), dv,
@@ -341,15 +336,8 @@ void WritePixel(const PixelPipeline& p, int x, int y, int depth, Color c) {
     if (p.alpha_test && !CompareFunc(p.alpha_func, c.a, p.alpha_ref)) return;
     if (!DepthPasses(p, x, y, depth)) return;
     uint8_t* dst = p.target->At(x, y);
-    if (p.blend.enabled || p.write_mask != 0xF) {
-        Color d = DecodePixel(p.target->format, dst);
-        if (p.blend.enabled) c = BlendColors(p.blend, c, d);
-        if (!(p.write_mask & 1)) c.r = d.r;
-        if (!(p.write_mask & 2)) c.g = d.g;
-        if (!(p.write_mask & 4)) c.b = d.b;
-        if (!(p.write_mask & 8)) c.a = d.a;
-    }
-    EncodePixel(p.target->format, dst, c);
+    EncodePixel(p.target->format, dst,
+                BlendedAndMasked(p, c, [&] { return DecodePixel(p.target->format, dst); }));
 }
 
 void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count) {
@@ -370,16 +358,8 @@ void WritePixelFloat(const PixelPipeline& p, int x, int y, int depth, const Colo
     if (p.alpha_test && !CompareFunc(p.alpha_func, RoundedSteps(color.a, 255), p.alpha_ref)) return;
     if (!DepthPasses(p, x, y, depth)) return;
     uint8_t* dst = p.target->At(x, y);
-    ColorF c = color;
-    if (p.blend.enabled || p.write_mask != 0xF) {
-        const ColorF d = DecodePixelFloat(p.target->format, dst);
-        if (p.blend.enabled) c = BlendColorsFloat(p.blend, c, d);
-        if (!(p.write_mask & 1)) c.r = d.r;
-        if (!(p.write_mask & 2)) c.g = d.g;
-        if (!(p.write_mask & 4)) c.b = d.b;
-        if (!(p.write_mask & 8)) c.a = d.a;
-    }
-    EncodePixelFloat(p.target->format, dst, c);
+    EncodePixelFloat(p.target->format, dst,
+                     BlendedAndMasked(p, color, [&] { return DecodePixelFloat(p.target->format, dst); }));
 }
 
 }  // namespace d3d9

@@ -1,5 +1,6 @@
-// What happens to a covered pixel: the texture-stage cascade, specular add, alpha test, D16 depth test,
-// blending and the quantised write. A draw call compiles the device's states into a PixelPipeline once.
+// What happens to a covered pixel: the texture-stage cascade, specular add, alpha test, depth test (16-
+// and 32-bit depth), blending and the quantised write. A draw call compiles the device's states into a
+// PixelPipeline once (api/draw_setup.h).
 #pragma once
 
 #include <cstdint>
@@ -169,6 +170,26 @@ inline LaneUInt BlendChannel(DWORD op, LaneUInt s, LaneUInt fs, LaneUInt d, Lane
 ColorLanes BlendColors(const BlendSetup& b, const ColorLanes& src, const ColorLanes& dst);
 Color BlendColors(const BlendSetup& b, Color src, Color dst);
 // The blend on floats, unclamped.
-ColorF BlendColorsFloat(const BlendSetup& b, const ColorF& src, const ColorF& dst);
+ColorF BlendColors(const BlendSetup& b, const ColorF& src, const ColorF& dst);
+
+// The colour a pixel is written with: src blended with the target's colour (read()) where blending is on,
+// the target's channels kept where the write mask leaves them (bits 0 to 3: r, g, b, a). For colours on
+// 8-bit channels, on floats and on lanes.
+template <typename C, typename Read>
+C BlendedAndMasked(const PixelPipeline& p, C src, Read read) {
+    if (!p.blend.enabled && p.write_mask == 0xF) return src;
+    const C dst = read();
+    C c = p.blend.enabled ? BlendColors(p.blend, src, dst) : src;
+    if constexpr (std::is_same_v<C, ColorLanes>) {
+        for (int ch = 0; ch < 4; ++ch)
+            if (!(p.write_mask >> ch & 1)) c.c[ch] = dst.c[ch];
+    } else {
+        if (!(p.write_mask & 1)) c.r = dst.r;
+        if (!(p.write_mask & 2)) c.g = dst.g;
+        if (!(p.write_mask & 4)) c.b = dst.b;
+        if (!(p.write_mask & 8)) c.a = dst.a;
+    }
+    return c;
+}
 
 }  // namespace d3d9

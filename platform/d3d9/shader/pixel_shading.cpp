@@ -341,7 +341,7 @@ void PreparePixelShader(const ShaderProgram& program, const ShaderConstants& con
     d->color_slot = d->depth_slot = kNoSlot;
     for (const ShaderSemantic& s : program.outputs) {
         if (s.usage == D3DDECLUSAGE_COLOR && s.index == 0) d->color_slot = s.slot;
-        if (s.usage == 12 /* depth */) d->depth_slot = s.slot;
+        if (s.usage == D3DDECLUSAGE_DEPTH) d->depth_slot = s.slot;
     }
 }
 

@@ -159,7 +159,7 @@ class Decoder {
                 usage = D3DDECLUSAGE_COLOR;
                 break;
             case kDepthOut:
-                usage = 12 /* DEPTH */, p_.writes_depth = true;
+                usage = D3DDECLUSAGE_DEPTH, p_.writes_depth = true;
                 break;
             case kRasterOut:
                 usage = n == 0 ? D3DDECLUSAGE_POSITION : (n == 1 ? D3DDECLUSAGE_FOG : D3DDECLUSAGE_PSIZE);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/d3d9/d3d9_types.h"
 #include "platform/d3d9/shader/opcodes.h"
 
 namespace d3d9 {
@@ -333,7 +334,7 @@ bool Validator::Declaration(ParsedInstruction& in, size_t end) {
         samplers_[number] = true;
         return modifiers == 0 ? true : Fail("modifier on a sampler dcl");
     }
-    if (semantic && (usage > 13 || (type != kMisc && (in.declaration & 0x7FF0FFE0u))))
+    if (semantic && (usage > D3DDECLUSAGE_SAMPLE || (type != kMisc && (in.declaration & 0x7FF0FFE0u))))
         return Fail("bad dcl usage");
     uint8_t* declared = nullptr;
     if (type == kInput) declared = &inputs_[number];

@@ -6,15 +6,11 @@
 
 #include <vector>
 
+#include "platform/d3d9/geometry/vertex_layout.h"
 #include "platform/d3d9/geometry/vertex_processing.h"
 #include "platform/d3d9/shader/machine.h"
 
 namespace d3d9 {
-
-// The elements a flexible vertex format stands for.
-std::vector<D3DVERTEXELEMENT9> ElementsFromFvf(DWORD fvf);
-// Whether the elements give screen positions (POSITIONT), which no vertex shader processes.
-bool HasScreenPositions(const std::vector<D3DVERTEXELEMENT9>& elements);
 
 struct VertexShaderDraw final : VertexShading {
     void ShadeVertices(const uint8_t* const* vertices, int count, ProcessedVertex* out) override;
