@@ -9,7 +9,8 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9_types.h"
-#include "platform/d3d9/formats/texel_float.h"
+#include "platform/d3d9/formats/color.h"
+#include "platform/d3d9/formats/pixel_format.h"
 
 namespace d3d9 {
 

@@ -1,7 +1,7 @@
-// Colours on 8-bit channels and the six packed 16- and 32-bit formats' compile-time codecs, which the
-// fast paths inline: decoding to 8-bit channels and quantising encoding (every write to a 16-bit format
-// rounds each channel to its nearest representable value). What else a format is, and how the others are
-// read and written, is the format table's (format_table.h).
+// The six packed 16- and 32-bit formats' compile-time codecs, which the fast paths inline: decoding to
+// 8-bit channels and quantising encoding (every write to a 16-bit format rounds each channel to its
+// nearest representable value). What else a format is, and how the others are read and written, is the
+// format table's (format_table.h).
 #pragma once
 
 #include <cstdint>
@@ -9,29 +9,9 @@
 #include <type_traits>
 
 #include "platform/d3d9/d3d9_types.h"
+#include "platform/d3d9/formats/color.h"
 
 namespace d3d9 {
-
-struct Color {
-    int r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const Color&) const = default;
-};
-
-inline Color ColorFromArgb(uint32_t argb) {
-    return {int((argb >> 16) & 255), int((argb >> 8) & 255), int(argb & 255), int(argb >> 24)};
-}
-inline uint32_t ArgbFromColor(Color c) {
-    return (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | uint32_t(c.b);
-}
-
-// Truncated a / 255 for 0 <= a <= 255 * 255 * 4. Every product of the pixel path drops its fraction,
-// as the software renderer's tables and mixes do, so both renderers agree within one step.
-inline int Div255(int a) {
-    return int(unsigned(a) / 255u);
-}
-inline int Mul255(int a, int b) {
-    return Div255(a * b);
-}
 
 // n-bit channels read as the nearest 8-bit value (v / max of full scale, as Direct3D reads unsigned
 // normalised channels).

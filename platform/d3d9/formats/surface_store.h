@@ -1,4 +1,4 @@
-// Pixel memory of a surface or texture level, and the rectangles the stand-in computes with.
+// Pixel memory of a surface or texture level.
 #pragma once
 
 #include <algorithm>
@@ -7,29 +7,9 @@
 #include <new>
 
 #include "platform/d3d9/formats/format_table.h"
+#include "platform/d3d9/formats/int_rect.h"
 
 namespace d3d9 {
-
-struct IntRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool Empty() const { return right <= left || bottom <= top; }
-};
-
-inline IntRect Intersect(IntRect a, IntRect b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
-inline IntRect Union(IntRect a, IntRect b) {
-    if (a.Empty()) return b;
-    if (b.Empty()) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-inline IntRect FromRect(const RECT& r) {
-    return {r.left, r.top, r.right, r.bottom};
-}
 
 // Pixel memory, zeroed when made. It comes from calloc, which does not write memory fresh from the
 // system (its pages are supplied zeroed when first touched): the part of a new surface that is never

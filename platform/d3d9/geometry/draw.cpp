@@ -5,7 +5,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "platform/d3d9/geometry/fast_paths.h"
+#include "platform/d3d9/geometry/axis_aligned_quads.h"
+#include "platform/d3d9/geometry/rectangle_copies.h"
 #include "platform/d3d9/geometry/texel_position.h"
 
 namespace d3d9 {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/d3d9/formats/surface_store.h"
 #include "platform/d3d9/geometry/polygon_clip.h"
 
 namespace d3d9 {

@@ -95,4 +95,17 @@ inline int64_t SnapCoordinate(double v) {
 int DepthFixed(double z);  // z x 65535, 8 fraction bits
 int64_t FloorDiv(__int128 n, __int128 d);
 
+// The exact affine value at pos of a line through (a_pos, a_tex) and (b_pos, b_tex), rounded down.
+inline int64_t InterpolateFloor(int64_t a_pos, int64_t b_pos, int64_t a_tex, int64_t b_tex, int64_t pos) {
+    const int64_t limit = int64_t(1) << 30;
+    if (std::abs(a_tex) < limit && std::abs(b_tex) < limit && std::abs(b_pos - pos) < limit &&
+        std::abs(pos - a_pos) < limit) {
+        int64_t n = a_tex * (b_pos - pos) + b_tex * (pos - a_pos), d = b_pos - a_pos;
+        if (d < 0) n = -n, d = -d;
+        int64_t q = n / d;
+        return (n % d != 0 && n < 0) ? q - 1 : q;
+    }
+    return FloorDiv(__int128(a_tex) * (b_pos - pos) + __int128(b_tex) * (pos - a_pos), b_pos - a_pos);
+}
+
 }  // namespace d3d9

@@ -269,8 +269,14 @@ void WriteQuad(const PixelPipeline& p, const ShadedQuad& q) {
 
 }  // namespace
 
-Color RunStages(const PixelPipeline& p, const Fragment& f) {
-    return RunStagesAs<IntMath>(p, f);
+Color StageColor(const PixelPipeline& p, const Fragment& f) {
+    Color c = RunStagesAs<IntMath>(p, f);
+    if (p.specular_add) {
+        c.r = std::min(255, c.r + f.specular.r);
+        c.g = std::min(255, c.g + f.specular.g);
+        c.b = std::min(255, c.b + f.specular.b);
+    }
+    return c;
 }
 
 ColorLanes BlendColors(const BlendSetup& b, const ColorLanes& src, const ColorLanes& dst) {
@@ -319,13 +325,7 @@ void ShadeFragment(const PixelPipeline& p, const Fragment& f) {
         WritePixelFloat(p, f.x, f.y, f.depth, c);
         return;
     }
-    Color c = RunStages(p, f);
-    if (p.specular_add) {
-        c.r = std::min(255, c.r + f.specular.r);
-        c.g = std::min(255, c.g + f.specular.g);
-        c.b = std::min(255, c.b + f.specular.b);
-    }
-    WritePixel(p, f.x, f.y, f.depth, c);
+    WritePixel(p, f.x, f.y, f.depth, StageColor(p, f));
 }
 
 void WritePixel(const PixelPipeline& p, int x, int y, int depth, Color c) {

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/d3d9/formats/pixel_format.h"
-#include "platform/d3d9/formats/surface_store.h"
-#include "platform/d3d9/formats/texel_float.h"
+#include "platform/d3d9/formats/color.h"
+#include "platform/d3d9/formats/int_rect.h"
 #include "platform/d3d9/texture/lanes.h"
 #include "platform/d3d9/texture/texture_sampling.h"
 
 namespace d3d9 {
+
+struct SurfaceStore;
 
 // The texture stages a pixel runs through.
 constexpr int kStageCount = 8;
@@ -62,8 +63,8 @@ struct Fragment {
     int depth = 0;  // 0..65535
 };
 
-// The colour the stage cascade gives (before the specular add).
-Color RunStages(const PixelPipeline& p, const Fragment& f);
+// The colour the stage cascade gives, with the specular colour added, on 8-bit channels.
+Color StageColor(const PixelPipeline& p, const Fragment& f);
 
 // The whole pixel: shading, tests, blending and the write.
 void ShadeFragment(const PixelPipeline& p, const Fragment& f);

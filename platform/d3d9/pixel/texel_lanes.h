@@ -1,9 +1,11 @@
-// The R5G6B5 write of 8-bit channels on SSE2 lanes, for the fast path's rows of consecutive texels: the
-// quantisation of pixel_format.h, (v * max + 127) / 255, with the division by 255 as
-// (x + 1 + (x >> 8)) >> 8, exact for the sums it meets (below 2^14).
+// The fast paths' rows of consecutive texels on SSE2 lanes: copies and alpha blends onto R5G6B5 and
+// X8R8G8B8 rows. The R5G6B5 write of 8-bit channels is the quantisation of pixel_format.h,
+// (v * max + 127) / 255, with the division by 255 as (x + 1 + (x >> 8)) >> 8, exact for the sums it meets
+// (below 2^14).
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -246,5 +248,50 @@ inline int WriteTexels565(const uint8_t*, int, int, int, uint8_t*) {
 }
 
 #endif
+
+// 32-bit texels stored as X8R8G8B8 pixels, their alpha byte set: what the row lanes do when every texel
+// passes, without reading the target.
+inline void CopyTexelsOpaque8888(const uint8_t* texels, int n, uint8_t* dst) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i set = _mm_set1_epi32(int32_t(0xFF000000u));
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(dst + i * 4),
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i * 4)), set));
+#endif
+    for (; i < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, texels + i * 4, 4);
+        v |= 0xFF000000u;
+        std::memcpy(dst + i * 4, &v, 4);
+    }
+}
+
+// CopyTexelsOpaque8888 over the rows of a box, with the rows of eight pixels (a glyph's or a small
+// tile's) as two lanes each.
+[[gnu::always_inline]] inline void CopyOpaqueRows(const uint8_t* from, size_t from_pitch, int w, int h,
+                                                  uint8_t* to, size_t to_pitch) {
+#if defined(__SSE2__)
+    if (w == 8) {
+        const __m128i set = _mm_set1_epi32(int32_t(0xFF000000u));
+        auto row = [set](const uint8_t* a, uint8_t* b) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm_or_si128(low, set));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 16), _mm_or_si128(high, set));
+        };
+        // A square of 8 x 8 (a glyph, a small tile) as one straight run of rows.
+        if (h == 8) {
+#pragma GCC unroll 8
+            for (int j = 0; j < 8; ++j) row(from + j * from_pitch, to + j * to_pitch);
+            return;
+        }
+        for (int j = 0; j < h; ++j, from += from_pitch, to += to_pitch) row(from, to);
+        return;
+    }
+#endif
+    for (int j = 0; j < h; ++j, from += from_pitch, to += to_pitch) CopyTexelsOpaque8888(from, w, to);
+}
 
 }  // namespace d3d9

@@ -1,10 +1,11 @@
-// The lanes a shader runs on: a 2x2 quad of pixels, or four vertices, at a time. Each register component
-// is a vector of one float per lane, so that every instruction is a few vector operations.
+// The lanes the stand-in computes on, four at a time: a shader's 2x2 quad of pixels or four vertices (each
+// register component a vector of one float per lane, so that every instruction is a few vector
+// operations), a sampler's four texels, and the four pixels of a quad on their way to the target.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/d3d9/formats/pixel_format.h"
+#include "platform/d3d9/formats/color.h"
 
 namespace d3d9 {
 

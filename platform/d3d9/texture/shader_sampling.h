@@ -7,8 +7,8 @@
 #pragma once
 
 #include "platform/d3d9/d3d9_types.h"
+#include "platform/d3d9/formats/color.h"
 #include "platform/d3d9/formats/format_table.h"
-#include "platform/d3d9/formats/texel_float.h"
 #include "platform/d3d9/texture/lanes.h"
 #include "platform/d3d9/texture/texture_sampling.h"
 

@@ -7,12 +7,13 @@
 
 #include <cstdint>
 
-#include "platform/d3d9/formats/surface_store.h"
-#include "platform/d3d9/formats/texel_float.h"
+#include "platform/d3d9/formats/color.h"
 #include "platform/d3d9/texture/texel_address.h"
 #include "platform/d3d9/texture/texel_coordinates.h"
 
 namespace d3d9 {
+
+struct SurfaceStore;
 
 struct SamplerSetup {
     const SurfaceStore* texture = nullptr;  // level 0 of the bound texture, null when none

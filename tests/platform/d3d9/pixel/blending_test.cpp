@@ -9,6 +9,7 @@
 
 #include "platform/d3d9/pixel/pipeline.h"
 
+#include "platform/d3d9/formats/surface_store.h"
 #include "tests/platform/d3d9/d3d9_test_support.h"
 
 namespace d3d9_test {

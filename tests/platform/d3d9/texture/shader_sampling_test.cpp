@@ -9,6 +9,7 @@
 
 #include "platform/d3d9/api/device_state.h"
 #include "platform/d3d9/formats/format_table.h"
+#include "platform/d3d9/formats/surface_store.h"
 #include "platform/d3d9/geometry/rasterizer.h"
 #include "platform/d3d9/pixel/pipeline.h"
 #include "platform/d3d9/texture/shader_sampling.h"

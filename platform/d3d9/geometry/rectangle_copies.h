@@ -3,17 +3,9 @@
 #pragma once
 
 #include "platform/d3d9/geometry/draw.h"
+#include "platform/d3d9/pixel/quad_rows.h"
 
 namespace d3d9 {
-
-// How a quad's pixels are shaded and written: the call's kinds, and the quad's constant diffuse colour.
-struct QuadKernel {
-    const PixelPipeline* p;
-    BlendKind blend;
-    ColorKind color;
-    AlphaKind alpha;
-    Color diffuse;
-};
 
 // The draw call's one-to-one copies, run after run: what the call's states and its vertex layout make of
 // a quad is read once, when the copies are made, and each quad is then read straight from its vertices.
@@ -30,8 +22,6 @@ class RectangleCopies {
                  UINT first, UINT quads) const;
 
   private:
-    // The rows of the box from texel (column, row) on, by the texture's and the target's formats.
-    using CopyRows = void (*)(const QuadKernel& k, int column, int row, IntRect box);
     // A quad's copy: its box of pixels, the texel of its top left pixel, and its diffuse colour.
     struct Copy {
         IntRect box;

@@ -1,13 +1,31 @@
-// Colours on float channels, the form shaders compute in and the wide formats are read in, and the
-// conversions between 8-bit channels and floats.
+// Colours on 8-bit channels and on float channels (the form shaders compute in and the wide formats are
+// read in), and the conversions between them.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/d3d9/d3d9_types.h"
-#include "platform/d3d9/formats/pixel_format.h"
-
 namespace d3d9 {
+
+struct Color {
+    int r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const Color&) const = default;
+};
+
+inline Color ColorFromArgb(uint32_t argb) {
+    return {int((argb >> 16) & 255), int((argb >> 8) & 255), int(argb & 255), int(argb >> 24)};
+}
+inline uint32_t ArgbFromColor(Color c) {
+    return (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | uint32_t(c.b);
+}
+
+// Truncated a / 255 for 0 <= a <= 255 * 255 * 4. Every product of the pixel path drops its fraction,
+// as the software renderer's tables and mixes do, so both renderers agree within one step.
+inline int Div255(int a) {
+    return int(unsigned(a) / 255u);
+}
+inline int Mul255(int a, int b) {
+    return Div255(a * b);
+}
 
 struct ColorF {
     float r = 0, g = 0, b = 0, a = 0;
