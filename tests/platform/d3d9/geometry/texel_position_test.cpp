@@ -5,17 +5,13 @@
 #include <array>
 #include <cmath>
 
-#include "tests/platform/d3d9/d3d9_test_support.h"
+#include "tests/platform/d3d9/texel_grid.h"
 
 namespace d3d9_test {
 namespace {
 
 constexpr int kTexW = 64, kTexH = 48, kPixels = 64;
 constexpr uint32_t kClear = 0xFF0000FF;
-
-uint32_t TexelColour(int tx, int ty) {
-    return 0xFF000000u | uint32_t(tx) << 16 | uint32_t(ty) << 8;
-}
 
 struct Corner {
     float x, y, u, v;
@@ -60,16 +56,10 @@ struct QuadCase {
     float cx, cy, scale, angle;
 };
 
-class TexelPositionTest : public DeviceTest {};
+class TexelPositionTest : public TexelGridTest {};
 
 TEST_F(TexelPositionTest, PixelsShowTheTexelOfTheExactMappingAtTheirCentres) {
-    MakeDevice(kPixels, kPixels);
-    std::vector<uint32_t> texels;
-    for (int y = 0; y < kTexH; ++y)
-        for (int x = 0; x < kTexW; ++x) texels.push_back(TexelColour(x, y));
-    IDirect3DTexture9* tex = MakeTexture(kTexW, kTexH, D3DFMT_A8R8G8B8, texels);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    IDirect3DTexture9* tex = MakeGrid(kPixels, kTexW, kTexH);
     const QuadCase cases[] = {
         {"shrunk to 0.14", 31.5f, 30.5f, 0.14f, 0.0f}, {"shrunk to 0.26", 20.5f, 41.5f, 0.26f, 0.0f},
         {"shrunk to 0.37", 40.5f, 22.5f, 0.37f, 0.0f}, {"turned 0.118", 31.5f, 31.5f, 1.0f, 0.118f},

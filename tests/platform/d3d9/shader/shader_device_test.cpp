@@ -219,6 +219,31 @@ TEST_F(ShaderDeviceTest, APixelShaderDrawsWhatTheEquivalentStagesDraw) {
     }
 }
 
+// Random pre-transformed quads, six vertices each (top left, top right, bottom left, bottom right, then the
+// bottom left and top right again), of one random colour (with `alpha_bits` set) each.
+struct QuadRanges {
+    int count;
+    std::array<float, 2> at, size, uv;  // of the top left corner, of the sides, of the texture coordinates
+    D3DCOLOR alpha_bits;
+    int bent_every;  // every so many quads, the far corner is moved along u by `bent`: off the others' plane
+    float bent;
+};
+std::vector<TexturedVertex> RandomQuads(std::mt19937& rng, const QuadRanges& r) {
+    std::uniform_real_distribution<float> at(r.at[0], r.at[1]), size(r.size[0], r.size[1]),
+        uv(r.uv[0], r.uv[1]);
+    std::vector<TexturedVertex> quads;
+    for (int i = 0; i < r.count; ++i) {
+        const float x = at(rng), y = at(rng), w = size(rng), h = size(rng), u0 = uv(rng), v0 = uv(rng),
+                    du = uv(rng), dv = uv(rng);
+        const D3DCOLOR c = rng() | r.alpha_bits;
+        const float bent = i % r.bent_every == 0 ? r.bent : 0.0f;
+        const TexturedVertex tl{x, y, 0, 1, c, u0, v0}, tr{x + w, y, 0, 1, c, u0 + du, v0},
+            bl{x, y + h, 0, 1, c, u0, v0 + dv}, br{x + w, y + h, 0, 1, c, u0 + du + bent, v0 + dv};
+        quads.insert(quads.end(), {tl, tr, bl, br, bl, tr});
+    }
+    return quads;
+}
+
 TEST_F(ShaderDeviceTest, QuadsShadedWholeEqualTheirTwoTriangles) {
     D3D9SetCapabilityProfile(Profile(D3D9ShaderProfile::kSm2));
     MakeDevice(40, 30);
@@ -229,18 +254,9 @@ TEST_F(ShaderDeviceTest, QuadsShadedWholeEqualTheirTwoTriangles) {
     IDirect3DPixelShader9* shader = MakePixelShader(ModulateShader());
     device->SetTexture(0, texture);
     device->SetPixelShader(shader);
-    std::uniform_real_distribution<float> at(-6.0f, 44.0f), size(0.3f, 20.0f), uv(-1.0f, 2.0f);
-    std::vector<TexturedVertex> quads;
-    for (int i = 0; i < 40; ++i) {
-        const float x = at(rng), y = at(rng), w = size(rng), h = size(rng), u0 = uv(rng), v0 = uv(rng),
-                    du = uv(rng), dv = uv(rng);
-        const D3DCOLOR c = rng() | 0x80000000u;
-        // Every fifth quad's far corner off the others' plane: it is drawn as two triangles either way.
-        const float bent = i % 5 == 0 ? 0.25f : 0.0f;
-        const TexturedVertex tl{x, y, 0, 1, c, u0, v0}, tr{x + w, y, 0, 1, c, u0 + du, v0},
-            bl{x, y + h, 0, 1, c, u0, v0 + dv}, br{x + w, y + h, 0, 1, c, u0 + du + bent, v0 + dv};
-        quads.insert(quads.end(), {tl, tr, bl, br, bl, tr});
-    }
+    // Every fifth quad's far corner off the others' plane: it is drawn as two triangles either way.
+    const std::vector<TexturedVertex> quads =
+        RandomQuads(rng, {40, {-6.0f, 44.0f}, {0.3f, 20.0f}, {-1.0f, 2.0f}, 0x80000000u, 5, 0.25f});
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
         device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
         device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
@@ -300,18 +316,9 @@ TEST_F(ShaderDeviceTest, BlocksOfQuadsShadeWhatQuadsShadeOneByOne) {
                                          MakePixelShader(BlockedShader(true))};
     device->SetTexture(0, texture);
     device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0x80402010);
-    std::uniform_real_distribution<float> at(-6.0f, 60.0f), size(0.5f, 40.0f), uv(-1.5f, 2.5f);
-    std::vector<TexturedVertex> quads;
-    for (int i = 0; i < 30; ++i) {
-        const float x = at(rng), y = at(rng), w = size(rng), h = size(rng), u0 = uv(rng), v0 = uv(rng),
-                    du = uv(rng), dv = uv(rng);
-        const D3DCOLOR c = rng();
-        // Every third quad is bent: it is drawn as two triangles.
-        const float bent = i % 3 == 0 ? 0.3f : 0.0f;
-        const TexturedVertex tl{x, y, 0, 1, c, u0, v0}, tr{x + w, y, 0, 1, c, u0 + du, v0},
-            bl{x, y + h, 0, 1, c, u0, v0 + dv}, br{x + w, y + h, 0, 1, c, u0 + du + bent, v0 + dv};
-        quads.insert(quads.end(), {tl, tr, bl, br, bl, tr});
-    }
+    // Every third quad is bent: it is drawn as two triangles.
+    std::vector<TexturedVertex> quads =
+        RandomQuads(rng, {30, {-6.0f, 60.0f}, {0.5f, 40.0f}, {-1.5f, 2.5f}, 0, 3, 0.3f});
     // Two one-to-one copies of the texture, as the game's tiles are drawn.
     for (float x : {3.0f, 30.0f}) {
         const TexturedVertex tl{x - 0.5f, 20 - 0.5f, 0, 1, 0xFFFFFFFF, 0, 0},

@@ -3,18 +3,14 @@
 // quad path and the generic path alike; one further before it keeps the texel before.
 #include <algorithm>
 
-#include "tests/platform/d3d9/d3d9_test_support.h"
+#include "tests/platform/d3d9/texel_grid.h"
 
 namespace d3d9_test {
 namespace {
 
-class TexelSnapTest : public DeviceTest {};
+class TexelSnapTest : public TexelGridTest {};
 
 constexpr int kTexels = 4, kPixels = 8;
-
-uint32_t TexelColour(int tx, int ty) {
-    return 0xFF000000u | uint32_t(tx * 64) << 16 | uint32_t(ty * 64) << 8;
-}
 
 struct SnapCase {
     int shift;         // the offset of every texture coordinate, in 1/65536 texel
@@ -22,15 +18,9 @@ struct SnapCase {
 };
 
 TEST_F(TexelSnapTest, EdgesAndAHairBeforeThemTakeTheTexelAfter) {
-    MakeDevice(kPixels, kPixels);
-    std::vector<uint32_t> texels;
-    for (int y = 0; y < kTexels; ++y)
-        for (int x = 0; x < kTexels; ++x) texels.push_back(TexelColour(x, y));
-    IDirect3DTexture9* tex = MakeTexture(kTexels, kTexels, D3DFMT_A8R8G8B8, texels);
     // Two pixels per texel from a quad edge on pixel centre 0: even pixels' centres lie on texel edges
     // (pixel 0's on the texture's edge, clamped).
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    IDirect3DTexture9* tex = MakeGrid(kPixels, kTexels, kTexels);
     const SnapCase cases[] = {{0, false},  {-1, false},  {-32, false}, {-128, false},
                               {32, false}, {-129, true}, {-256, true}, {-1024, true}};
     for (const SnapCase& c : cases) {
