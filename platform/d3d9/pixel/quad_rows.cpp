@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/d3d9/pixel/pixel_write.h"
 #include "platform/d3d9/pixel/texel_lanes.h"
 
 namespace d3d9 {

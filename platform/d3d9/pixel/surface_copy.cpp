@@ -73,8 +73,8 @@ void ConvertRow(const uint8_t* in, int n, PixelOf<D>* out) {
 // (out_x, out_y). A whole-width stretch by a whole factor repeats each source pixel factor times. A
 // function of its own: inlined into the format dispatch, its row loops were left short of registers.
 template <D3DFORMAT S, D3DFORMAT D>
-[[gnu::noinline]] void StretchRows(const SurfaceStore& src, IntRect sr, IntRect dr, IntRect visible, SurfaceStore& dst,
-                 int out_x, int out_y) {
+[[gnu::noinline]] void StretchRows(const SurfaceStore& src, IntRect sr, IntRect dr, IntRect visible,
+                                   SurfaceStore& dst, int out_x, int out_y) {
     using Pixel = PixelOf<D>;
     int dw = dr.Width(), dh = dr.Height(), sw = sr.Width(), sh = sr.Height(), vw = visible.Width();
     int factor = dw % sw == 0 && visible.left == dr.left && visible.right == dr.right ? dw / sw : 0;

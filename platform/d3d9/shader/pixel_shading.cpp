@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/d3d9/d3d9_types.h"
+#include "platform/d3d9/pixel/pixel_write.h"
 
 namespace d3d9 {
 

@@ -1,5 +1,5 @@
 // A shader program decoded once from its validated token stream: flat instructions whose operands name
-// register slots of the interpreter (shader_machine.h), flow control linked to its targets, the constants
+// register slots of the interpreter (machine.h), flow control linked to its targets, the constants
 // the program defines, and what it declares (inputs and outputs by semantic, samplers by type).
 #pragma once
 

@@ -2,7 +2,7 @@
 // opcode, length, registers (type, number, read or written, relative addressing), write masks,
 // swizzles, source and result modifiers, declarations, flow-control structure and instruction slots.
 // Nothing is read past the given size. A valid stream comes out as a list of parsed instructions,
-// which the decoder (shader_program.h) turns into a program.
+// which the decoder (program.h) turns into a program.
 #pragma once
 
 #include <cstddef>

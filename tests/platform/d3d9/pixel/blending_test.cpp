@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/pixel/pipeline.h"
+#include "platform/d3d9/pixel/pixel_write.h"
 
 #include "platform/d3d9/formats/surface_store.h"
 #include "tests/platform/d3d9/d3d9_test_support.h"

@@ -1,0 +1,62 @@
+#include "platform/d3d9/pixel/blend.h"
+
+#include <algorithm>
+
+namespace d3d9 {
+
+namespace {
+
+float BlendChannelFloat(DWORD op, float s, float fs, float d, float fd) {
+    switch (op) {
+        case D3DBLENDOP_SUBTRACT:
+            return s * fs - d * fd;
+        case D3DBLENDOP_REVSUBTRACT:
+            return d * fd - s * fs;
+        case D3DBLENDOP_MIN:
+            return std::min(s, d);
+        case D3DBLENDOP_MAX:
+            return std::max(s, d);
+        default:
+            return s * fs + d * fd;
+    }
+}
+
+}  // namespace
+
+ColorLanes BlendColors(const BlendSetup& b, const ColorLanes& src, const ColorLanes& dst) {
+    const LaneUInt *s = src.c, *d = dst.c;
+    const Color& k = b.factor;
+    const LaneUInt constant[4] = {LaneUInt{} + unsigned(k.r), LaneUInt{} + unsigned(k.g),
+                                  LaneUInt{} + unsigned(k.b), LaneUInt{} + unsigned(k.a)};
+    ColorLanes out;
+    for (int c = 0; c < 3; ++c)
+        out.c[c] = BlendChannel(b.op, s[c], BlendFactor(b.src, s[c], s[3], d[c], d[3], constant[c], false),
+                                d[c], BlendFactor(b.dst, s[c], s[3], d[c], d[3], constant[c], false));
+    out.c[3] =
+        BlendChannel(b.op_alpha, s[3], BlendFactor(b.src_alpha, s[3], s[3], d[3], d[3], constant[3], true),
+                     d[3], BlendFactor(b.dst_alpha, s[3], s[3], d[3], d[3], constant[3], true));
+    return out;
+}
+
+Color BlendColors(const BlendSetup& b, Color s, Color d) {
+    auto lanes = [](Color c) {
+        return ColorLanes{{LaneUInt{} + unsigned(c.r), LaneUInt{} + unsigned(c.g), LaneUInt{} + unsigned(c.b),
+                           LaneUInt{} + unsigned(c.a)}};
+    };
+    const ColorLanes out = BlendColors(b, lanes(s), lanes(d));
+    return {int(out.c[0][0]), int(out.c[1][0]), int(out.c[2][0]), int(out.c[3][0])};
+}
+
+ColorF BlendColors(const BlendSetup& b, const ColorF& s, const ColorF& d) {
+    const ColorF k = UnitColor(b.factor);
+    auto channel = [&](DWORD op, DWORD src, DWORD dst, float sv, float dv, float constant, bool alpha) {
+        return BlendChannelFloat(op, sv, BlendFactor(src, sv, s.a, dv, d.a, constant, alpha), dv,
+                                 BlendFactor(dst, sv, s.a, dv, d.a, constant, alpha));
+    };
+    return {channel(b.op, b.src, b.dst, s.r, d.r, k.r, false),
+            channel(b.op, b.src, b.dst, s.g, d.g, k.g, false),
+            channel(b.op, b.src, b.dst, s.b, d.b, k.b, false),
+            channel(b.op_alpha, b.src_alpha, b.dst_alpha, s.a, d.a, k.a, true)};
+}
+
+}  // namespace d3d9

@@ -1,0 +1,151 @@
+#include "platform/d3d9/pixel/pixel_write.h"
+
+#include <cstring>
+
+#include "platform/d3d9/formats/format_table.h"
+#include "platform/d3d9/formats/surface_store.h"
+
+namespace d3d9 {
+
+namespace {
+
+// Depth test and write at x, y; false when the pixel is rejected.
+bool DepthPasses(const PixelPipeline& p, int x, int y, int depth) {
+    if (!p.depth) return true;
+    if (x >= p.depth->width || y >= p.depth->height) return false;
+    uint8_t* z = p.depth->At(x, y);
+    if (p.depth->bytes_per_pixel == 4) {
+        uint32_t stored;
+        std::memcpy(&stored, z, 4);
+        if (!CompareFunc(p.depth_func, depth, int(stored >> 16))) return false;
+        if (p.depth_write) {
+            const uint32_t value = DepthWord(p.depth->format, uint32_t(depth));
+            std::memcpy(z, &value, 4);
+        }
+        return true;
+    }
+    uint16_t stored;
+    std::memcpy(&stored, z, 2);
+    if (!CompareFunc(p.depth_func, depth, int(stored))) return false;
+    if (p.depth_write) {
+        uint16_t value = uint16_t(depth);
+        std::memcpy(z, &value, 2);
+    }
+    return true;
+}
+
+constexpr bool IsArgb32(D3DFORMAT f) {
+    return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8;
+}
+
+// The pixels of a quad's two rows (lanes 0 and 1, lanes 2 and 3): each row's first pixel, where the row has
+// lanes to write (null otherwise). A quad's first pixel lies on the target, the others where written.
+struct QuadRows {
+    uint8_t* row[2];
+    int bytes;  // from one pixel to the next
+    uint8_t* Pixel(int lane) const { return row[lane >> 1] + (lane & 1) * bytes; }
+};
+QuadRows RowsOf(SurfaceStore& t, const ShadedQuad& q, LaneMask lanes) {
+    return {{lanes & 3 ? t.At(q.x, q.y) : nullptr, lanes & 12 ? t.At(q.x, q.y + 1) : nullptr},
+            t.bytes_per_pixel};
+}
+
+// The pixels of a quad's lanes on 8-bit channels (those of other lanes 0), as Decode reads them.
+template <D3DFORMAT F>
+ColorLanes ReadQuad(const QuadRows& rows, LaneMask lanes) {
+    if constexpr (IsArgb32(F)) {
+        auto word = [&](int l) {
+            uint32_t w = 0;
+            if (lanes >> l & 1) std::memcpy(&w, rows.Pixel(l), 4);
+            return F == D3DFMT_X8R8G8B8 ? w | 0xFF000000u : w;
+        };
+        // Built from the words in registers: read back from memory as one, four stores would stall it.
+        return ArgbLanes(LaneUInt{word(0), word(1), word(2), word(3)});
+    } else {
+        auto pixel = [&](int l) { return lanes >> l & 1 ? Decode<F>(rows.Pixel(l)) : Color{}; };
+        const Color c[kShaderLanes] = {pixel(0), pixel(1), pixel(2), pixel(3)};
+        return ColorsOnLanes(c);
+    }
+}
+
+// A quad's lanes written as Encode writes each pixel; two 32-bit pixels of a row go together.
+template <D3DFORMAT F>
+void StoreQuad(const QuadRows& rows, LaneMask lanes, const ColorLanes& c) {
+    if constexpr (IsArgb32(F)) {
+        const LaneUInt alpha = F == D3DFMT_X8R8G8B8 ? LaneUInt{} + 255 : c.c[3];
+        const LaneUInt w = alpha << 24 | c.c[0] << 16 | c.c[1] << 8 | c.c[2];
+        for (int r = 0; r < 2; ++r) {
+            const uint32_t first = w[2 * r], second = w[2 * r + 1];
+            switch (lanes >> (2 * r) & 3) {
+                case 1:
+                    std::memcpy(rows.row[r], &first, 4);
+                    break;
+                case 2:
+                    std::memcpy(rows.row[r] + 4, &second, 4);
+                    break;
+                case 3: {
+                    const uint64_t both = first | uint64_t(second) << 32;
+                    std::memcpy(rows.row[r], &both, 8);
+                    break;
+                }
+            }
+        }
+    } else {
+        for (int l = 0; l < kShaderLanes; ++l)
+            if (lanes >> l & 1)
+                Encode<F>(rows.Pixel(l), {int(c.c[0][l]), int(c.c[1][l]), int(c.c[2][l]), int(c.c[3][l])});
+    }
+}
+
+// WritePixel's packed-format path for a quad's lanes.
+template <D3DFORMAT F>
+void WriteQuad(const PixelPipeline& p, const ShadedQuad& q) {
+    LaneMask lanes = q.lanes;
+    if (p.alpha_test) lanes &= LanesOf(CompareFunc(p.alpha_func, q.color[3], LaneInt{} + p.alpha_ref));
+    for (int l = 0; l < kShaderLanes && p.depth; ++l)
+        if ((lanes >> l & 1) && !DepthPasses(p, q.x + (l & 1), q.y + (l >> 1), q.depth[l]))
+            lanes &= ~(1u << l);
+    if (!lanes) return;
+    const ColorLanes c = {
+        {(LaneUInt)q.color[0], (LaneUInt)q.color[1], (LaneUInt)q.color[2], (LaneUInt)q.color[3]}};
+    const QuadRows rows = RowsOf(*p.target, q, lanes);
+    StoreQuad<F>(rows, lanes, BlendedAndMasked(p, c, [&] { return ReadQuad<F>(rows, lanes); }));
+}
+
+}  // namespace
+
+void WritePixel(const PixelPipeline& p, int x, int y, int depth, Color c) {
+    if (!IsPackedFormat(p.target->format)) {
+        WritePixelFloat(p, x, y, depth, UnitColor(c));
+        return;
+    }
+    if (p.alpha_test && !CompareFunc(p.alpha_func, c.a, p.alpha_ref)) return;
+    if (!DepthPasses(p, x, y, depth)) return;
+    uint8_t* dst = p.target->At(x, y);
+    EncodePixel(p.target->format, dst,
+                BlendedAndMasked(p, c, [&] { return DecodePixel(p.target->format, dst); }));
+}
+
+void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count) {
+    if (DispatchColorFormat(p.target->format, [&](auto f) {
+            for (int i = 0; i < count; ++i) WriteQuad<decltype(f)::value>(p, quads[i]);
+        }))
+        return;
+    for (int i = 0; i < count; ++i) {
+        const ShadedQuad& q = quads[i];
+        for (int l = 0; l < kShaderLanes; ++l)
+            if (q.lanes >> l & 1)
+                WritePixel(p, q.x + (l & 1), q.y + (l >> 1), q.depth[l],
+                           {q.color[0][l], q.color[1][l], q.color[2][l], q.color[3][l]});
+    }
+}
+
+void WritePixelFloat(const PixelPipeline& p, int x, int y, int depth, const ColorF& color) {
+    if (p.alpha_test && !CompareFunc(p.alpha_func, RoundedSteps(color.a, 255), p.alpha_ref)) return;
+    if (!DepthPasses(p, x, y, depth)) return;
+    uint8_t* dst = p.target->At(x, y);
+    EncodePixelFloat(p.target->format, dst,
+                     BlendedAndMasked(p, color, [&] { return DecodePixelFloat(p.target->format, dst); }));
+}
+
+}  // namespace d3d9

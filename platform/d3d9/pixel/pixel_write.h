@@ -1,0 +1,70 @@
+// A shaded pixel on its way to the target: the alpha test, the depth test (16- and 32-bit depth) and its
+// write, blending, the write mask and the quantised write; pixel by pixel, or a 2x2 quad at a time.
+#pragma once
+
+#include <type_traits>
+
+#include "platform/d3d9/pixel/pipeline.h"
+
+namespace d3d9 {
+
+// A shaded pixel's tests, blending and write (depth 0..65535).
+void WritePixel(const PixelPipeline& p, int x, int y, int depth, Color c);
+void WritePixelFloat(const PixelPipeline& p, int x, int y, int depth, const ColorF& c);
+
+// A 2x2 quad of shaded pixels: lane l is pixel (x + (l & 1), y + (l >> 1)), its colour on 8-bit channels
+// (r, g, b, a), each a lane vector.
+struct ShadedQuad {
+    int x = 0, y = 0;
+    LaneMask lanes = 0;  // the pixels to write
+    LaneInt color[4] = {};
+    LaneInt depth = {};  // 0..65535
+};
+// Each quad's pixels through the tests, blending and write, quad after quad, as WritePixel takes them one
+// by one; the target and the tests are looked at once for all of them.
+void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count);
+
+// The comparison of value against reference: a bool, or on lanes a lane mask.
+template <typename V>
+inline auto CompareFunc(DWORD func, V value, V reference) {
+    switch (func) {
+        case D3DCMP_NEVER:
+            return value != value;
+        case D3DCMP_LESS:
+            return value < reference;
+        case D3DCMP_EQUAL:
+            return value == reference;
+        case D3DCMP_LESSEQUAL:
+            return value <= reference;
+        case D3DCMP_GREATER:
+            return value > reference;
+        case D3DCMP_NOTEQUAL:
+            return value != reference;
+        case D3DCMP_GREATEREQUAL:
+            return value >= reference;
+        default:
+            return value == value;
+    }
+}
+
+// The colour a pixel is written with: src blended with the target's colour (read()) where blending is on,
+// the target's channels kept where the write mask leaves them (bits 0 to 3: r, g, b, a). For colours on
+// 8-bit channels, on floats and on lanes.
+template <typename C, typename Read>
+C BlendedAndMasked(const PixelPipeline& p, C src, Read read) {
+    if (!p.blend.enabled && p.write_mask == 0xF) return src;
+    const C dst = read();
+    C c = p.blend.enabled ? BlendColors(p.blend, src, dst) : src;
+    if constexpr (std::is_same_v<C, ColorLanes>) {
+        for (int ch = 0; ch < 4; ++ch)
+            if (!(p.write_mask >> ch & 1)) c.c[ch] = dst.c[ch];
+    } else {
+        if (!(p.write_mask & 1)) c.r = dst.r;
+        if (!(p.write_mask & 2)) c.g = dst.g;
+        if (!(p.write_mask & 4)) c.b = dst.b;
+        if (!(p.write_mask & 8)) c.a = dst.a;
+    }
+    return c;
+}
+
+}  // namespace d3d9
