@@ -9,31 +9,6 @@ namespace d3d9 {
 
 namespace {
 
-// Depth test and write at x, y; false when the pixel is rejected.
-bool DepthPasses(const PixelPipeline& p, int x, int y, int depth) {
-    if (!p.depth) return true;
-    if (x >= p.depth->width || y >= p.depth->height) return false;
-    uint8_t* z = p.depth->At(x, y);
-    if (p.depth->bytes_per_pixel == 4) {
-        uint32_t stored;
-        std::memcpy(&stored, z, 4);
-        if (!CompareFunc(p.depth_func, depth, int(stored >> 16))) return false;
-        if (p.depth_write) {
-            const uint32_t value = DepthWord(p.depth->format, uint32_t(depth));
-            std::memcpy(z, &value, 4);
-        }
-        return true;
-    }
-    uint16_t stored;
-    std::memcpy(&stored, z, 2);
-    if (!CompareFunc(p.depth_func, depth, int(stored))) return false;
-    if (p.depth_write) {
-        uint16_t value = uint16_t(depth);
-        std::memcpy(z, &value, 2);
-    }
-    return true;
-}
-
 constexpr bool IsArgb32(D3DFORMAT f) {
     return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8;
 }
@@ -114,18 +89,6 @@ void WriteQuad(const PixelPipeline& p, const ShadedQuad& q) {
 
 }  // namespace
 
-void WritePixel(const PixelPipeline& p, int x, int y, int depth, Color c) {
-    if (!IsPackedFormat(p.target->format)) {
-        WritePixelFloat(p, x, y, depth, UnitColor(c));
-        return;
-    }
-    if (p.alpha_test && !CompareFunc(p.alpha_func, c.a, p.alpha_ref)) return;
-    if (!DepthPasses(p, x, y, depth)) return;
-    uint8_t* dst = p.target->At(x, y);
-    EncodePixel(p.target->format, dst,
-                BlendedAndMasked(p, c, [&] { return DecodePixel(p.target->format, dst); }));
-}
-
 void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count) {
     if (DispatchColorFormat(p.target->format, [&](auto f) {
             for (int i = 0; i < count; ++i) WriteQuad<decltype(f)::value>(p, quads[i]);
@@ -138,14 +101,6 @@ void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count) {
                 WritePixel(p, q.x + (l & 1), q.y + (l >> 1), q.depth[l],
                            {q.color[0][l], q.color[1][l], q.color[2][l], q.color[3][l]});
     }
-}
-
-void WritePixelFloat(const PixelPipeline& p, int x, int y, int depth, const ColorF& color) {
-    if (p.alpha_test && !CompareFunc(p.alpha_func, RoundedSteps(color.a, 255), p.alpha_ref)) return;
-    if (!DepthPasses(p, x, y, depth)) return;
-    uint8_t* dst = p.target->At(x, y);
-    EncodePixelFloat(p.target->format, dst,
-                     BlendedAndMasked(p, color, [&] { return DecodePixelFloat(p.target->format, dst); }));
 }
 
 }  // namespace d3d9

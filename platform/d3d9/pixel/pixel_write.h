@@ -2,15 +2,14 @@
 // write, blending, the write mask and the quantised write; pixel by pixel, or a 2x2 quad at a time.
 #pragma once
 
+#include <cstring>
 #include <type_traits>
 
+#include "platform/d3d9/formats/format_table.h"
+#include "platform/d3d9/formats/surface_store.h"
 #include "platform/d3d9/pixel/pipeline.h"
 
 namespace d3d9 {
-
-// A shaded pixel's tests, blending and write (depth 0..65535).
-void WritePixel(const PixelPipeline& p, int x, int y, int depth, Color c);
-void WritePixelFloat(const PixelPipeline& p, int x, int y, int depth, const ColorF& c);
 
 // A 2x2 quad of shaded pixels: lane l is pixel (x + (l & 1), y + (l >> 1)), its colour on 8-bit channels
 // (r, g, b, a), each a lane vector.
@@ -65,6 +64,52 @@ C BlendedAndMasked(const PixelPipeline& p, C src, Read read) {
         if (!(p.write_mask & 8)) c.a = dst.a;
     }
     return c;
+}
+
+// Depth test and write at x, y; false when the pixel is rejected.
+inline bool DepthPasses(const PixelPipeline& p, int x, int y, int depth) {
+    if (!p.depth) return true;
+    if (x >= p.depth->width || y >= p.depth->height) return false;
+    uint8_t* z = p.depth->At(x, y);
+    if (p.depth->bytes_per_pixel == 4) {
+        uint32_t stored;
+        std::memcpy(&stored, z, 4);
+        if (!CompareFunc(p.depth_func, depth, int(stored >> 16))) return false;
+        if (p.depth_write) {
+            const uint32_t value = DepthWord(p.depth->format, uint32_t(depth));
+            std::memcpy(z, &value, 4);
+        }
+        return true;
+    }
+    uint16_t stored;
+    std::memcpy(&stored, z, 2);
+    if (!CompareFunc(p.depth_func, depth, int(stored))) return false;
+    if (p.depth_write) {
+        uint16_t value = uint16_t(depth);
+        std::memcpy(z, &value, 2);
+    }
+    return true;
+}
+
+// A shaded pixel's tests, blending and write (depth 0..65535), inline in the per-pixel paths.
+inline void WritePixelFloat(const PixelPipeline& p, int x, int y, int depth, const ColorF& color) {
+    if (p.alpha_test && !CompareFunc(p.alpha_func, RoundedSteps(color.a, 255), p.alpha_ref)) return;
+    if (!DepthPasses(p, x, y, depth)) return;
+    uint8_t* dst = p.target->At(x, y);
+    EncodePixelFloat(p.target->format, dst,
+                     BlendedAndMasked(p, color, [&] { return DecodePixelFloat(p.target->format, dst); }));
+}
+
+inline void WritePixel(const PixelPipeline& p, int x, int y, int depth, Color c) {
+    if (!IsPackedFormat(p.target->format)) {
+        WritePixelFloat(p, x, y, depth, UnitColor(c));
+        return;
+    }
+    if (p.alpha_test && !CompareFunc(p.alpha_func, c.a, p.alpha_ref)) return;
+    if (!DepthPasses(p, x, y, depth)) return;
+    uint8_t* dst = p.target->At(x, y);
+    EncodePixel(p.target->format, dst,
+                BlendedAndMasked(p, c, [&] { return DecodePixel(p.target->format, dst); }));
 }
 
 }  // namespace d3d9
