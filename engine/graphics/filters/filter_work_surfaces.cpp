@@ -7,7 +7,7 @@
 #include "engine/graphics/device/device_wrappers.h"
 #include "engine/graphics/device/memory_textures.h"
 #include "engine/graphics/device/rect_size.h"
-#include "engine/graphics/device/texture_transfer.h"
+#include "engine/graphics/device/graphic_image_upload.h"
 #include "engine/graphics/draw/draw_settings.h"
 #include "engine/graphics/draw/render_state_cache.h"
 #include "engine/graphics/draw/shader_constant_cache.h"

@@ -9,7 +9,7 @@
 #include "engine/core/memory/log.h"
 #include "engine/graphics/device/direct3d_system.h"
 #include "engine/graphics/device/graphics_init.h"
-#include "engine/graphics/device/texture_transfer.h"
+#include "engine/graphics/device/graphic_image_upload.h"
 #include "engine/graphics/handles/graphic_handles.h"
 #include "engine/graphics/handles/graphic_movie.h"
 #include "engine/graphics/handles/graphic_reload_source.h"

@@ -6,7 +6,7 @@
 #include "engine/graphics/device/graphic_textures.h"
 #include "engine/graphics/device/rect_size.h"
 #include "engine/graphics/device/screen_mem_image.h"
-#include "engine/graphics/device/texture_transfer.h"
+#include "engine/graphics/device/graphic_image_upload.h"
 #include "engine/graphics/draw/scene_latch.h"
 #include "engine/graphics/draw/vertex_batch.h"
 #include "engine/graphics/graphics.h"
