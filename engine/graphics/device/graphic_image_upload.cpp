@@ -14,6 +14,7 @@
 #include "engine/graphics/device/graphics_init.h"
 #include "engine/graphics/device/memory_textures.h"
 #include "engine/graphics/device/rect_size.h"
+#include "engine/graphics/device/target_tile_writes.h"
 #include "engine/graphics/draw/vertex_batch.h"
 #include "engine/graphics/handles/graphic_handles.h"
 #include "engine/image/block_decode.h"
@@ -97,7 +98,9 @@ int UploadRegion(const Upload& u, const TextureRegion& r) {
     if (u.staging) {
         const RECT from{dx1 - w.destX, dy1 - w.destY, dx2 - w.destX, dy2 - w.destY};
         const POINT to{tx, ty};
-        if (FAILED(ForwardUpdateSurface(u.staging, &from, tile->surface, &to, u.async))) {
+        const RECT written{tx, ty, tx + dx2 - dx1, ty + dy2 - dy1};
+        if (FAILED(ForwardUpdateSurface(u.staging, &from, tile->surface, &to, u.async)) ||
+            FAILED(KeepTargetTileWrite(*tile, written, u.async))) {
             LogText("描画可能テクスチャへの画像の転送に失敗しました\n");
             return -1;
         }
