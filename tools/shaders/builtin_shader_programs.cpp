@@ -78,16 +78,9 @@ void CrossFade(ShaderProgram& p) {
 }
 
 // Blend-texture mode 2, the border blend: the blend graphic's alpha moved by the factor's signed alpha
-// and saturated is the gate. Where the graphic's alpha counts (alpha state 1) the gate is scaled by the
-// factor's scale and saturated, then gates the graphic's alpha; at alpha state 0 the stages scale the
-// product of the graphic's alpha and the unscaled gate, and saturate that.
-void BorderBlend(ShaderProgram& p, int alphaStateZero) {
+// and saturated, scaled by the factor's scale and saturated again, gates the graphic's alpha.
+void BorderBlend(ShaderProgram& p) {
     p.Op(kOpAdd, {R(1, kMaskW, kSaturate), Rs(1, kSwizzleWwww), kFactorAlpha});
-    if (alphaStateZero) {
-        p.Op(kOpMul, {R(0, kMaskW), Rs(0, kSwizzleWwww), Rs(1, kSwizzleWwww)});
-        p.Op(kOpMul, {R(0, kMaskW, kSaturate), Rs(0, kSwizzleWwww), kFactorScale});
-        return;
-    }
     p.Op(kOpMul, {R(1, kMaskW, kSaturate), Rs(1, kSwizzleWwww), kFactorScale});
     p.Op(kOpMul, {R(0, kMaskW), Rs(0, kSwizzleWwww), Rs(1, kSwizzleWwww)});
 }
@@ -121,7 +114,7 @@ std::vector<uint8_t> BlendShader(int mode, int type, int ignoreColour, int ignor
         StageKind(p, type);
     } else {
         if (mode == 1) CrossFade(p);
-        if (mode == 2) BorderBlend(p, ignoreAlpha);
+        if (mode == 2) BorderBlend(p);
         if (mode == 3) AlphaMultiply(p);
         p.Op(kOpMul, {R(0), Rs(0), kDiffuse});
         BlendClass(p, mode, type);

@@ -73,6 +73,9 @@ struct Row {
     bool sameTouched = true;
     // Whether the software renderer's 16-bit picture is compared too.
     bool software16 = true;
+    // Whether the software renderer's picture is compared at all (it has no cross-fade or alpha multiply
+    // of a blend graphic).
+    bool software = true;
 };
 
 // A draw of the many-coloured sprite's (srcX, srcY, w, h) turned and scaled about (x, y).
