@@ -25,6 +25,7 @@
 #include "engine/image/color_format.h"
 #include "engine/image/soft_image.h"
 #include "platform/gdi/gdi32.h"
+#include "tests/graphics/bmp_file.h"
 
 namespace device_matrix {
 
@@ -64,27 +65,9 @@ inline SoftImage PatternImage(int width, int height, int seed, bool withAlpha = 
     return image;
 }
 
-// A 24-bit bottom-up BMP file of the pattern.
+// A BMP file image of the pattern.
 inline std::vector<uint8_t> PatternBmp(int seed) {
-    const int stride = (kWidth * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> bmp(54 + size_t(stride) * kHeight);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bmp[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    bmp[0] = 'B', bmp[1] = 'M';
-    put32(2, uint32_t(bmp.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, kWidth);
-    put32(22, kHeight);
-    bmp[26] = 1, bmp[28] = 24;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const uint32_t c = PatternColour(x, y, seed);
-            uint8_t* p = &bmp[54 + size_t(kHeight - 1 - y) * size_t(stride) + size_t(x) * 3];
-            p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
-        }
-    return bmp;
+    return Bmp24File(kWidth, kHeight, [seed](int x, int y) { return PatternColour(x, y, seed); });
 }
 
 inline MatrixGraphics MakeMatrixGraphics() {
