@@ -4,12 +4,17 @@
 // switch on every frame's picture is the same in both, the game's 400 x 300 picture doubled over the
 // whole 800 x 600 screen. With Direct3D and with the software renderer.
 #include <climits>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/frame/library_state.h"
 #include "engine/graphics/device/screen_settings.h"
+#include "engine/graphics/graphics_services.h"
 #include "game/frame/game_state.h"
+#include "game/scenes/title_screen_task.h"
 #include "platform/host/host.h"
 #include "tests/game/live/live_program.h"
 
@@ -25,14 +30,14 @@ struct Press {
 };
 
 // Leave the opening, up to the title's last item OPTIONS and open it, down to the screen mode, (switch
-// it,) confirm; down to EXIT and confirm; down to START and confirm; walk right.
-constexpr int kSwitchFrame = 190;
+// it,) confirm; down to EXIT and confirm; down to START and confirm; walk right once the area is on.
+constexpr int kSwitchFrame = 110;
 const std::vector<Press> kCommonKeys = {
-    {5, kF2},      {70, kUp},    {90, kSpace},  {120, kDown}, {130, kDown},  {140, kDown},       {150, kDown},
-    {190, kSpace}, {220, kDown}, {240, kSpace}, {270, kDown}, {290, kSpace}, {340, kRight, 200},
+    {5, kF2},      {65, kUp},    {72, kSpace},  {80, kDown},  {85, kDown},   {90, kDown},       {95, kDown},
+    {110, kSpace}, {116, kDown}, {121, kSpace}, {127, kDown}, {132, kSpace}, {225, kRight, 60},
 };
-constexpr Press kToggle = {170, kRight};
-constexpr int kLastFrame = 600;
+constexpr Press kToggle = {102, kRight};
+constexpr int kLastFrame = 260;
 
 std::vector<Press> keys;
 int gameFrames = -1, lastCounter = INT_MIN;
@@ -45,21 +50,23 @@ void Inject(uint8_t dik, bool down) {
     HostInjectEvent(event);
 }
 
-// A hash of the window's picture and whether it is 800 x 600 of uniform 2 x 2 blocks.
+// Full screen or window, the window's picture size, whether it is the 400 x 300 picture doubled, and a
+// hash of its pixels. The picture's memory is kept for the next frame.
 std::string DescribeWindow() {
-    std::vector<uint32_t> pixels;
+    static std::vector<uint32_t> pixels;
     int width = 0, height = 0;
     if (!HostReadPicture(libraryState.settings.mainWindow, &pixels, &width, &height)) return "no picture";
-    uint64_t hash = 1469598103934665603ull;
     bool doubled = width == 800 && height == 600;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
-            hash = (hash ^ p) * 1099511628211ull;
-            doubled = doubled && p == pixels[size_t(y & ~1) * size_t(width) + size_t(x & ~1)];
-        }
-    return std::to_string(width) + "x" + std::to_string(height) + (doubled ? " doubled " : " not doubled ") +
-           std::to_string(hash);
+    for (int y = 0; y < height && doubled; y += 2) {
+        const uint32_t* row = &pixels[size_t(y) * size_t(width)];
+        doubled = std::memcmp(row, row + width, size_t(width) * 4) == 0;
+        for (int x = 0; x < width && doubled; x += 2) doubled = row[x] == row[x + 1];
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
+    const char* scene = FindLiveTask<TitleScreenTask>() != nullptr ? "title " : "area ";
+    return std::string(IsFullScreenMode() ? "full " : "window ") + scene + std::to_string(width) + "x" +
+           std::to_string(height) + (doubled ? " doubled " : " not doubled ") +
+           std::to_string(std::hash<std::string_view>{}(bytes));
 }
 
 // Each game frame: its keys pressed and let go, and its picture described as "frame N: ...".
@@ -119,13 +126,18 @@ TEST_F(FullScreenSwitchRunTest, FromTheSwitchOnTheFramesAreThoseOfAProgramStarte
         int differing = 0;
         std::string first;
         for (int f = kSwitchFrame + 1; f < kLastFrame; ++f) {
-            EXPECT_NE(started[size_t(f)].find(" doubled "), std::string::npos) << "frame " << f;
+            EXPECT_NE(started[size_t(f)].find(" 800x600 doubled "), std::string::npos)
+                << "frame " << f << ": " << started[size_t(f)];
             if (switched[size_t(f)] == started[size_t(f)]) continue;
             if (++differing == 1)
                 first = "frame " + std::to_string(f) + ": " + switched[size_t(f)] + " against " +
                         started[size_t(f)];
         }
         EXPECT_EQ(differing, 0) << first;
+        // The switch happened where meant, and the game went on into an area.
+        EXPECT_EQ(switched[kSwitchFrame - 1].rfind("window title ", 0), 0u) << switched[kSwitchFrame - 1];
+        EXPECT_EQ(switched[kSwitchFrame + 1].rfind("full title ", 0), 0u) << switched[kSwitchFrame + 1];
+        EXPECT_EQ(started[kLastFrame - 1].rfind("full area ", 0), 0u) << started[kLastFrame - 1];
     }
 }
 

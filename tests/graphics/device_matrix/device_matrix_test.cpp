@@ -23,6 +23,9 @@
 namespace device_matrix {
 namespace {
 
+// A small screen: every device start presents it, resolving its samples, twice.
+constexpr int kScreenWidth = 256, kScreenHeight = 192;
+
 enum class Lifecycle { kFresh, kRestarted, kMadeInSoftware };
 
 const char* Name(Lifecycle l) {
@@ -61,7 +64,7 @@ class DeviceMatrix : public entries_test::StartedGraphics, public ::testing::Wit
         D3D9SetCapabilityProfile(profile);
         deviceCreationSettings.multiSampleType = samples;
         deviceCreationSettings.multiSampleQuality = 0;
-        Start(true, GetParam().bits);
+        Start(true, GetParam().bits, kScreenWidth, kScreenHeight);
         SetGraphicCreateParamWord(CREATE_TARGET_SETTING_1, samples);
         SetGraphicCreateParamWord(CREATE_TARGET_SETTING_2, 0);
     }
