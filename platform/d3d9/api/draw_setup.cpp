@@ -1,6 +1,7 @@
 #include "platform/d3d9/api/draw_setup.h"
 
 #include "platform/d3d9/formats/format_table.h"
+#include "platform/d3d9/formats/surface_store.h"
 
 namespace d3d9 {
 

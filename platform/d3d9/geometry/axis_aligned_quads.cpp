@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/d3d9/formats/surface_store.h"
 #include "platform/d3d9/texture/texel_address.h"
 #include "platform/d3d9/texture/texel_coordinates.h"
 

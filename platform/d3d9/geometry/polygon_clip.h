@@ -1,6 +1,7 @@
 // Sutherland-Hodgman clipping of a convex polygon against planes given as signed distance functions.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace d3d9 {
