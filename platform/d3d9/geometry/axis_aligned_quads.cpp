@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/d3d9/formats/surface_store.h"
+#include "platform/d3d9/pixel/pixel_write.h"
 #include "platform/d3d9/texture/texel_address.h"
 #include "platform/d3d9/texture/texel_coordinates.h"
 

@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/formats/surface_store.h"
 #include "platform/d3d9/geometry/polygon_clip.h"
+#include "platform/d3d9/pixel/pixel_write.h"
 
 namespace d3d9 {
 

@@ -1,6 +1,6 @@
-// What happens to a covered pixel: the texture-stage cascade and the specular add here, then the alpha and
-// depth tests, blending and the quantised write (pixel_write.h). A draw call compiles the device's states
-// into a PixelPipeline once (api/draw_setup.h).
+// What happens to a covered pixel, as a draw call compiles it from the device's states once
+// (api/draw_setup.h): the texture-stage cascade and the specular add (texture_stages.h), then the alpha
+// and depth tests, blending and the quantised write (pixel_write.h).
 #pragma once
 
 #include <cstdint>
@@ -55,11 +55,5 @@ struct Fragment {
     bool minify[kStageCount] = {};
     int depth = 0;  // 0..65535
 };
-
-// The colour the stage cascade gives, with the specular colour added, on 8-bit channels.
-Color StageColor(const PixelPipeline& p, const Fragment& f);
-
-// The whole pixel: shading, tests, blending and the write.
-void ShadeFragment(const PixelPipeline& p, const Fragment& f);
 
 }  // namespace d3d9

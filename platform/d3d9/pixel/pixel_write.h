@@ -1,5 +1,6 @@
 // A shaded pixel on its way to the target: the alpha test, the depth test (16- and 32-bit depth) and its
-// write, blending, the write mask and the quantised write; pixel by pixel, or a 2x2 quad at a time.
+// write, blending, the write mask and the quantised write; pixel by pixel (inline, as the per-pixel paths
+// take it), or a 2x2 quad at a time.
 #pragma once
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "platform/d3d9/formats/format_table.h"
 #include "platform/d3d9/formats/surface_store.h"
 #include "platform/d3d9/pixel/pipeline.h"
+#include "platform/d3d9/pixel/texture_stages.h"
 
 namespace d3d9 {
 
@@ -110,6 +112,14 @@ inline void WritePixel(const PixelPipeline& p, int x, int y, int depth, Color c)
     uint8_t* dst = p.target->At(x, y);
     EncodePixel(p.target->format, dst,
                 BlendedAndMasked(p, c, [&] { return DecodePixel(p.target->format, dst); }));
+}
+
+// The whole pixel: the stages' colour, the tests, blending and the write.
+inline void ShadeFragment(const PixelPipeline& p, const Fragment& f) {
+    if (p.wide)
+        WritePixelFloat(p, f.x, f.y, f.depth, StageColorFloat(p, f));
+    else
+        WritePixel(p, f.x, f.y, f.depth, StageColor(p, f));
 }
 
 }  // namespace d3d9

@@ -1,17 +1,17 @@
-// The generic per-pixel path. Arithmetic on 8-bit channels: products are truncated divisions by 255,
-// sums saturate, every write to a 16-bit target rounds to the nearest representable value. A draw that
-// meets a format of wider channels computes on floats instead.
-#include "platform/d3d9/pixel/pipeline.h"
+// The texture-stage cascade: each stage's colour and alpha operations on its arguments (the diffuse and
+// specular colours, the current and temporary results, the texel, the texture factor), on 8-bit channels
+// (products truncated divisions by 255, sums saturated) or, in a draw that meets a format of wider
+// channels, on floats, exact and unclamped. Inline: it runs for every pixel of the per-pixel paths, whose
+// loops then hold all of it but the texel fetch.
+#pragma once
 
 #include <algorithm>
-#include <cstring>
 
-#include "platform/d3d9/formats/format_table.h"
-#include "platform/d3d9/pixel/pixel_write.h"
+#include "platform/d3d9/pixel/pipeline.h"
 
 namespace d3d9 {
 
-namespace {
+namespace texture_stages {
 
 // The stage arithmetic on 8-bit channels (products truncated, sums saturated) and on floats (exact and
 // unclamped, for draws with wider formats).
@@ -150,10 +150,11 @@ typename M::C RunStagesAs(const PixelPipeline& p, const Fragment& f) {
     return in.current;
 }
 
-}  // namespace
+}  // namespace texture_stages
 
-Color StageColor(const PixelPipeline& p, const Fragment& f) {
-    Color c = RunStagesAs<IntMath>(p, f);
+// The colour the stage cascade gives, with the specular colour added, on 8-bit channels.
+inline Color StageColor(const PixelPipeline& p, const Fragment& f) {
+    Color c = texture_stages::RunStagesAs<texture_stages::IntMath>(p, f);
     if (p.specular_add) {
         c.r = std::min(255, c.r + f.specular.r);
         c.g = std::min(255, c.g + f.specular.g);
@@ -162,17 +163,14 @@ Color StageColor(const PixelPipeline& p, const Fragment& f) {
     return c;
 }
 
-void ShadeFragment(const PixelPipeline& p, const Fragment& f) {
-    if (p.wide) {
-        ColorF c = RunStagesAs<FloatMath>(p, f);
-        if (p.specular_add) {
-            const ColorF sp = UnitColor(f.specular);
-            c.r += sp.r, c.g += sp.g, c.b += sp.b;
-        }
-        WritePixelFloat(p, f.x, f.y, f.depth, c);
-        return;
+// The same on floats, for draws with wider formats.
+inline ColorF StageColorFloat(const PixelPipeline& p, const Fragment& f) {
+    ColorF c = texture_stages::RunStagesAs<texture_stages::FloatMath>(p, f);
+    if (p.specular_add) {
+        const ColorF sp = UnitColor(f.specular);
+        c.r += sp.r, c.g += sp.g, c.b += sp.b;
     }
-    WritePixel(p, f.x, f.y, f.depth, StageColor(p, f));
+    return c;
 }
 
 }  // namespace d3d9
