@@ -299,12 +299,21 @@ int CopyFilterResultToTarget(int mode, int target, GraphicFilterContext* context
 int FinishFilterResult(GraphicFilterContext* context) {
     ReleaseSoftImage(&context->sourceImage);
     ReleaseSoftImage(&context->blendImage);
-    // Straight into the textures: the graphic's place in its reload source stays as it was.
+    // Straight into the textures: the graphic's place in its reload source stays as it was. In pieces: a
+    // render target takes each through a system-memory surface of the piece's size, which the device
+    // limits.
+    constexpr int kPiece = 2048;
     const SoftImage& image = context->destinationImage;
-    const RECT whole{0, 0, image.width, image.height};
-    const int result =
-        TransferImageToTextures(context->destinationHandle, &image, nullptr, whole, context->destinationX,
-                                context->destinationY, kTransferColourKey, 0, 0);
+    const int top = context->writeTop;
+    const int bottom = context->writeRows > 0 ? top + context->writeRows : image.height;
+    int result = 0;
+    for (int y = top; result == 0 && y < bottom; y += kPiece)
+        for (int x = 0; result == 0 && x < image.width; x += kPiece) {
+            const RECT piece{x, y, std::min(x + kPiece, image.width), std::min(y + kPiece, bottom)};
+            result = TransferImageToTextures(context->destinationHandle, &image, nullptr, piece,
+                                             context->destinationX + x, context->destinationY + y,
+                                             kTransferColourKey, 0, 0);
+        }
     ReleaseSoftImage(&context->destinationImage);
     return result;
 }

@@ -4,6 +4,7 @@
 // survives the resolve; without multisampling on the device the same calls make a plain draw target.
 #include <functional>
 
+#include "engine/graphics/device/device_wrappers.h"
 #include "engine/graphics/filters/graphic_filter.h"
 #include "engine/graphics/handles/graphic_create_params.h"
 #include "engine/graphics/handles/graphic_loading.h"
