@@ -7,6 +7,7 @@
 #include "engine/softrender/image_call.h"
 #include "engine/softrender/image_dispatch.h"
 #include "engine/softrender/kernel_clip.h"
+#include "engine/softrender/rows_before_draw.h"
 
 using namespace softrender;
 
@@ -115,6 +116,11 @@ void DrawThrough(MEMIMG* dest, const MEMIMG* source, const MEMIMG* blendImage, c
     g.width = draw.width;
     g.height = draw.height;
     g.runs = sb->runTable;
+    const RowsBeforeDraw src(g.src, g.srcPitch, int64_t(draw.width) * g.srcBytes, draw.height, dest);
+    const RowsBeforeDraw blend(g.blend, g.blendPitch, draw.width, draw.height, dest);
+    if (!src.Ready() || !blend.Ready()) return;
+    g.src = src.Pixels(), g.srcPitch = src.Pitch();
+    g.blend = blend.Pixels(), g.blendPitch = blend.Pitch();
     fn(draw.call.args, g);
     MarkMemImgDrawn(dest->base);
 }
