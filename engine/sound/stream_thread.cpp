@@ -2,6 +2,7 @@
 
 #include "engine/core/frame/message_pump.h"
 #include "engine/sound/soft_sound_players.h"
+#include "engine/sound/sound.h"
 #include "engine/sound/sound_output_state.h"
 #include "engine/sound/stream_sound.h"
 

@@ -72,7 +72,9 @@ TEST_F(FolderMemoryTest, APathInAnyCaseOpensTheFileTheKernelOpens) {
                  {"pair\\A.TXT", "P2"},     {"Pair\\a.txt", "P1"},        {"PAIR\\a.txt", "P2"},
                  {"pAIR\\a.txt", "P2"},     {"data\\none.txt", "<none>"}, {"NONE\\x.bin", "<none>"}};
     for (const bool relative : {false, true}) {
-        if (relative) ASSERT_TRUE(SetCurrentDirectoryA(folder_.Windows().c_str()));
+        if (relative) {
+            ASSERT_TRUE(SetCurrentDirectoryA(folder_.Windows().c_str()));
+        }
         for (int pass = 0; pass < 2; ++pass) {
             for (const auto& c : cases) {
                 const std::string path = relative ? std::string(c.name) : folder_.Windows(c.name);
