@@ -33,10 +33,10 @@ constexpr std::array<FasterWalk, sizeof...(I)> FasterWalks(std::index_sequence<I
 constexpr auto kFasterWalks = FasterWalks(std::make_index_sequence<kImageLeaves<Walker::RowBlit>.count>{});
 
 // Runs of this many bytes on average (a sprite's clear surround and solid body) are skipped or copied
-// whole about as fast as the key copy's lane rows test their 32-byte steps, and longer ones faster;
-// shorter ones (scattered keys) slower. Measured on runs of random lengths, the walks take the same time
-// at about 9 pixels of 32 bits and 20 of 16 bits; on sprites the run table wins from 16 pixels of 16 bits.
-constexpr int64_t kLongRunBytes = 32;
+// whole faster than the key copy's lane rows test their 32-byte steps; shorter ones (scattered keys) are
+// not. Measured on runs of random lengths, the two walks take the same time at about 9 pixels of 32 bits
+// and 20 of 16 bits; a 16-bit sprite's runs (16 pixels on average) go as fast either way.
+constexpr int64_t kLongRunBytes = 40;
 
 bool HasLongRuns(const MemImgBase* base) {
     return base->runTableRuns * kLongRunBytes <= int64_t{base->width} * base->height * base->pixelBytes;

@@ -136,7 +136,7 @@ TEST_F(ImageKernel, PathChoice) {
 }
 
 // The walk a whole source's draw takes: the rows where they skip and copy whole steps (an alpha copy
-// always, a key copy unless its runs average 32 bytes or more: 8 pixels of 32 bits, 16 of 16), the run
+// always, a key copy unless its runs average 40 bytes or more: 10 pixels of 32 bits, 20 of 16), the run
 // table for every other rule, and the rows once the table no longer stands for the pixels.
 TEST_F(ImageKernel, TheWalkFollowsTheRuleAndTheLengthOfTheRuns) {
     struct WalkCase {
@@ -151,11 +151,11 @@ TEST_F(ImageKernel, TheWalkFollowsTheRuleAndTheLengthOfTheRuns) {
     constexpr SoftImageWalk kRows = SoftImageWalk::kRows, kRunTable = SoftImageWalk::kRunTable;
     const WalkCase cases[] = {
         {"32-bit key copy, runs of 2", 1, false, 2, 0, false, kRows},
-        {"32-bit key copy, runs of 7", 1, false, 7, 0, false, kRows},
-        {"32-bit key copy, runs of 8", 1, false, 8, 0, false, kRunTable},
+        {"32-bit key copy, runs of 9", 1, false, 9, 0, false, kRows},
+        {"32-bit key copy, runs of 10", 1, false, 10, 0, false, kRunTable},
         {"32-bit key copy, runs of 32", 1, false, 32, 0, false, kRunTable},
-        {"565 key copy, runs of 15", 0, false, 15, 0, false, kRows},
-        {"565 key copy, runs of 16", 0, false, 16, 0, false, kRunTable},
+        {"565 key copy, runs of 16", 0, false, 16, 0, false, kRows},
+        {"565 key copy, runs of 20", 0, false, 20, 0, false, kRunTable},
         {"32-bit alpha copy, runs of 32", 1, true, 32, 0, false, kRows},
         {"565 alpha copy, runs of 32", 0, true, 32, 0, false, kRows},
         {"32-bit keyed half blend, runs of 2", 1, false, 2, 1, false, kRunTable},
