@@ -85,7 +85,8 @@ class ImageOp {
     }
 
     // The rows of a copy by colour key or by the source's alpha (opaque pixels copied), on lanes: they
-    // give the run table's pixels and skip and copy whole steps faster than it goes run by run.
+    // give the run table's pixels and skip and copy whole steps, often faster than it goes run by run
+    // (image_kernels.cpp weighs the two walks).
     static constexpr bool RowsBeatRuns() {
         return PickLaneRow() == LaneRow::KeyCopy || PickLaneRow() == LaneRow::AlphaMixOrCopy;
     }

@@ -43,6 +43,9 @@ struct MemImgBase {
     // transparentColor at any time, and the table then no longer describes the pixels.
     int32_t pixelBytes;
     uint32_t runTableTransparentColor;
+    // The runs the table holds (its row ends not counted): how long they are on average decides whether
+    // a draw walks the table or the rows.
+    int64_t runTableRuns;
 };
 
 struct MEMIMG {

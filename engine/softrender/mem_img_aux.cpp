@@ -27,6 +27,7 @@ RunClass ClassOf(const MemImgBase* base, const uint8_t* p) {
 
 void BuildMemImgRunTable(MemImgBase* base) {
     MemImgRunTable* out = base->runTable;
+    int64_t runs = 0;
     for (int y = 0; y < base->height; ++y) {
         const uint8_t* row = base->pixels + static_cast<ptrdiff_t>(y) * base->pitch;
         int x = 0;
@@ -36,10 +37,12 @@ void BuildMemImgRunTable(MemImgBase* base) {
             while (n < 64 && x + n < base->width && ClassOf(base, row + (x + n) * base->pixelBytes) == c) ++n;
             *out++ = static_cast<uint8_t>((c << 6) | (n - 1));
             x += n;
+            ++runs;
         }
         *out++ = kMemImgRunEnd;
     }
     base->runTableTransparentColor = base->transparentColor;
+    base->runTableRuns = runs;
 }
 
 void BuildMemImgPremultiplied(MemImgBase* base) {

@@ -149,26 +149,36 @@ int32_t AlphaMixRow565(uint8_t* dst, const uint8_t* src, int32_t n) {
     return x;
 }
 
-// Source pixels stored whole where they differ from the key: four 32-bit or eight 565 pixels a step,
-// a step of key pixels skipped and a step without any copied.
+// Source pixels stored whole where they differ from the key: eight 32-bit or sixteen 565 pixels a step
+// (one test of both halves' keys: a sprite's edges then cost half the branches), a step of key pixels
+// skipped, one without any copied, a mixed one chosen lane by lane.
 template <int kBytes>
 int32_t KeyCopyRow(uint8_t* dst, const uint8_t* src, int32_t n, uint32_t key) {
     static_assert(kBytes == 2 || kBytes == 4);
-    constexpr int32_t kStep = 16 / kBytes;
+    constexpr int32_t kStep = 32 / kBytes;
     const __m128i keys =
         kBytes == 4 ? _mm_set1_epi32(static_cast<int32_t>(key)) : _mm_set1_epi16(static_cast<int16_t>(key));
+    const auto keyed = [keys](__m128i t) {
+        return kBytes == 4 ? _mm_cmpeq_epi32(t, keys) : _mm_cmpeq_epi16(t, keys);
+    };
+    const auto pick = [](__m128i skip, uint8_t* at, __m128i t) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<__m128i*>(at));
+        return _mm_or_si128(_mm_and_si128(skip, d), _mm_andnot_si128(skip, t));
+    };
     int32_t x = 0;
-    for (; x + kStep <= n; x += kStep, dst += 16, src += 16) {
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        const __m128i skip = kBytes == 4 ? _mm_cmpeq_epi32(t, keys) : _mm_cmpeq_epi16(t, keys);
-        const int skipped = _mm_movemask_epi8(skip);
+    for (; x + kStep <= n; x += kStep, dst += 32, src += 32) {
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i skipLow = keyed(low), skipHigh = keyed(high);
+        // Each lane's mask is all ones or zeros, so the saturating pack keeps a byte a 16-bit half.
+        const int skipped = _mm_movemask_epi8(_mm_packs_epi16(skipLow, skipHigh));
         if (skipped == 0xFFFF) continue;
-        __m128i out = t;
         if (skipped != 0) {
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<__m128i*>(dst));
-            out = _mm_or_si128(_mm_and_si128(skip, d), _mm_andnot_si128(skip, t));
+            low = pick(skipLow, dst, low);
+            high = pick(skipHigh, dst + 16, high);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), high);
     }
     return x;
 }

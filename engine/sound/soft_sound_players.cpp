@@ -7,6 +7,7 @@
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_buffers.h"
 #include "engine/sound/sound_output_state.h"
+#include "engine/sound/stream_thread.h"
 
 namespace {
 
@@ -77,6 +78,15 @@ int UpdateAllSoftSoundPlayers() {
     return 0;
 }
 
+bool AnySoftSoundPlayerPlaying() {
+    if (!soundOutput.initialised) return false;
+    SoundTypeLock lock(kHandleTypeSoftSound);
+    for (HandleListNode* node = soundOutput.playerHead.next; node && node != &soundOutput.playerTail;
+         node = node->next)
+        if (PlayerOf(node)->active && !PlayerOf(node)->pauseTaken) return true;
+    return false;
+}
+
 int PauseSoftSoundPlayers(int pause) {
     if (!soundOutput.directSound || !soundOutput.initialised) return -1;
     SoundTypeLock lock(kHandleTypeSoftSound);
@@ -85,5 +95,6 @@ int PauseSoftSoundPlayers(int pause) {
         SoftSoundPlayer* player = PlayerOf(node);
         PauseSoundSlot(&player->slot, &player->pauseTaken, &player->wasPlaying, pause);
     }
+    if (!pause) WakeStreamThread();
     return 0;
 }

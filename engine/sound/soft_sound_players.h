@@ -31,3 +31,5 @@ int KeepSoftSoundPlayers(HandleHeader* data);
 int KeepSoftSoundData(HandleHeader* data);
 // Writes the PCM waiting in the player's ring into the part of its buffer that has been played.
 int UpdateSoftSoundPlayer(SoftSoundPlayer* player);
+// Whether an active player is not held by the pause of all sounds.
+bool AnySoftSoundPlayerPlaying();

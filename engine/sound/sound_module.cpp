@@ -2,7 +2,6 @@
 // stream thread.
 #include <cstring>
 
-#include "engine/core/frame/message_pump.h"
 #include "engine/core/frame/system_info.h"
 #include "engine/core/memory/handle_manager.h"
 #include "engine/core/memory/log.h"
@@ -13,6 +12,7 @@
 #include "engine/sound/sound_handles.h"
 #include "engine/sound/sound_output_state.h"
 #include "engine/sound/stream_sound.h"
+#include "engine/sound/stream_thread.h"
 #include "platform/kernel/kernel32.h"
 
 SoundTypeLock::SoundTypeLock(int lockedType) : type(lockedType) {
@@ -45,30 +45,6 @@ void DeleteSoundAndSoftSoundHandles() {
     DeleteAllHandles(kHandleTypeSound, nullptr);
     DeleteAllHandles(kHandleTypeSoftSound, KeepSoftSoundPlayers);
     DeleteAllHandles(kHandleTypeSoftSound, KeepSoftSoundData);
-}
-
-void StartStreamThread() {
-    __atomic_store_n(&soundOutput.streamStop, 0, __ATOMIC_RELEASE);
-    HANDLE thread = CreateThread(nullptr, 0, SoundStreamThreadMain, nullptr, CREATE_SUSPENDED,
-                                 &soundOutput.streamThreadId);
-    if (!thread) return;
-    soundOutput.streamThread = thread;
-    SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
-    ResumeThread(thread);
-}
-
-// Waits until the stream thread has ended: the thread must not touch the handles that the end is
-// about to delete. The window is served once first; the wait itself is on the thread's handle, since
-// a polling sleep would move the virtual clock by as many steps as the thread took to see the flag,
-// and the sound mixed before the end would depend on thread scheduling.
-void StopStreamThread() {
-    if (!soundOutput.streamThread) return;
-    __atomic_store_n(&soundOutput.streamStop, 1, __ATOMIC_RELEASE);
-    PumpMessagesCore();
-    WaitForSingleObject(soundOutput.streamThread, INFINITE);
-    CloseHandle(soundOutput.streamThread);
-    soundOutput.streamThread = nullptr;
-    soundOutput.streamThreadId = 0;
 }
 
 void FinishOutputCapture() {

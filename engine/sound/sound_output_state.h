@@ -19,6 +19,7 @@ struct SoundOutputState {
     HandleListNode streamHead, streamTail;  // stream sounds
     HandleListNode playerHead, playerTail;  // soft-sound players
     void* streamThread;
+    void* streamWake;  // auto-reset: a stream sound or soft-sound player starts, or the thread is to stop
     DWORD streamThreadId;
     int streamStop;  // 0 running, 1 stop requested, 2 ended; atomic accesses only
     int captureOpen;

@@ -2,6 +2,7 @@
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_buffers.h"
 #include "engine/sound/sound_output_state.h"
+#include "engine/sound/stream_thread.h"
 
 int PauseAllSounds(int pause) {
     if (!soundOutput.directSound || !handleTypes[kHandleTypeSound].registered) return -1;
@@ -10,5 +11,7 @@ int PauseAllSounds(int pause) {
     ForEachHandle<SoundRecord>(kHandleTypeSound, [pause](SoundRecord* record) {
         if (IsHandleLoading(static_cast<int>(record->header.handle)) == 0) PauseSoundRecord(record, pause);
     });
+    // The stream sounds that play again are refilled by the thread.
+    if (!pause) WakeStreamThread();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "engine/sound/sound_buffers.h"
 #include "engine/sound/sound_handles.h"
 #include "engine/sound/sound_output_state.h"
+#include "engine/sound/stream_thread.h"
 
 namespace {
 
@@ -363,6 +364,18 @@ int UpdateAllStreamSounds() {
     return 0;
 }
 
+bool AnyStreamSoundPlaying() {
+    if (!soundOutput.initialised) return false;
+    SoundTypeLock lock;
+    for (HandleListNode* node = soundOutput.streamHead.next; node && node != &soundOutput.streamTail;
+         node = node->next) {
+        SoundRecord* record = static_cast<SoundRecord*>(node->data);
+        SoundBuffer* buffer = StreamBuffer(record);
+        if (record->stream.refillActive && buffer && IsBufferPlaying(buffer)) return true;
+    }
+    return false;
+}
+
 int PlayStreamSound(int handle, int playType, int fromTop) {
     SoundTypeLock lock;
     SoundRecord* record = GetSoundRecord(handle, 0);
@@ -378,7 +391,9 @@ int PlayStreamSound(int handle, int playType, int fromTop) {
     SoundBufferSetVolume(context.buffer, record->volume);
     SoundBufferSetPan(context.buffer, record->pan);
     if (record->frequency > 0) SoundBufferSetFrequency(context.buffer, static_cast<DWORD>(record->frequency));
-    return SoundBufferPlay(context.buffer, 1);
+    const int result = SoundBufferPlay(context.buffer, 1);
+    WakeStreamThread();
+    return result;
 }
 
 int StopStreamSound(int handle) {
@@ -438,15 +453,5 @@ int ReleaseStreamSound(SoundRecord* record) {
     ReleaseStreamSources(record);
     ReleaseSoundRecordBuffers(record);
     if (waitingOwner != -1) DeleteHandle(waitingOwner);
-    return 0;
-}
-
-DWORD WINAPI SoundStreamThreadMain(LPVOID) {
-    while (__atomic_load_n(&soundOutput.streamStop, __ATOMIC_ACQUIRE) != 1 && soundOutput.initialised) {
-        UpdateAllStreamSounds();
-        UpdateAllSoftSoundPlayers();
-        Sleep(10);
-    }
-    __atomic_store_n(&soundOutput.streamStop, 2, __ATOMIC_RELEASE);
     return 0;
 }

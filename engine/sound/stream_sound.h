@@ -1,6 +1,6 @@
 // Stream sounds: a sound handle whose one buffer holds a second of audio and is refilled while it
 // plays, from up to three sources played one after the other. The stream thread (or the pump on a
-// one-processor machine) refills them every 10 ms.
+// one-processor machine) refills them.
 #pragma once
 
 #include <cstdint>
@@ -38,4 +38,5 @@ void ReleaseStreamSources(SoundRecord* record);
 // The stream branch of the sound type's delete callback: 1 keeps a handle others still play through.
 int ReleaseStreamSound(SoundRecord* record);
 
-DWORD WINAPI SoundStreamThreadMain(LPVOID parameter);
+// Whether a stream sound plays and refills.
+bool AnyStreamSoundPlaying();

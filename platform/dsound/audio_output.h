@@ -2,10 +2,15 @@
 // sink whose clock only tests move. Chosen by KORVALUND_AUDIO=sdl|null|capture:<file.wav>.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class SoundMixer;
+
+// The frames an output mixes at a time on the real clock: the SDL device's buffer, and the pace of the
+// null and capture outputs' thread (about 23 ms at 44100 Hz).
+inline constexpr uint32_t kOutputPeriodFrames = 1024;
 
 class AudioOutput {
   public:

@@ -67,9 +67,12 @@ void ClockedAudioOutput::CatchUpListener(void* output) {
 }
 
 void ClockedAudioOutput::Run() {
+    // A device's buffer period: what is played in between is mixed by the catch-up of whoever asks first.
+    constexpr auto kPeriod =
+        std::chrono::microseconds(uint64_t{kOutputPeriodFrames} * 1000000 / SoundMixer::kOutputRate);
     std::unique_lock<std::mutex> lock(stopMutex_);
     while (!stop_) {
-        stopSignal_.wait_for(lock, std::chrono::milliseconds(10));
+        stopSignal_.wait_for(lock, kPeriod);
         if (stop_) break;
         lock.unlock();
         CatchUp();

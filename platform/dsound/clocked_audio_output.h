@@ -1,7 +1,8 @@
 // An output without a device: it mixes as much as its clock says has been played, either by the
 // process clock (the null sink and the capture, with a catch-up before every buffer query and change,
-// and after every move of a virtual clock; on the real clock a thread keeps up every 10 ms) or only when a
-// test advances it (the manual sink, which keeps what it mixed for the test to read).
+// and after every move of a virtual clock; on the real clock a thread keeps up once a device buffer's
+// period, kOutputPeriodFrames) or only when a test advances it (the manual sink, which keeps what it
+// mixed for the test to read).
 #pragma once
 
 #include <atomic>

@@ -56,7 +56,7 @@ class SdlAudioOutput : public AudioOutput {
         want.freq = SoundMixer::kOutputRate;
         want.format = AUDIO_S16SYS;
         want.channels = SoundMixer::kOutputChannels;
-        want.samples = 1024;
+        want.samples = kOutputPeriodFrames;
         want.callback = &SdlAudioOutput::Pull;
         want.userdata = this;
         device_ = sdl::OpenAudioDevice(nullptr, 0, &want, nullptr, 0);

@@ -8,7 +8,9 @@
 // stated rounding (the renderer mixes by a / 256 toward the source, the others by a / 255). Any other
 // difference ends the program before timing. Then every case runs as a benchmark (thread CPU time,
 // median of the repetitions, cases interleaved) and a closing table gives each library's time over the
-// renderer's: above 1 the renderer is faster.
+// renderer's: above 1 the renderer is faster. The run-table cases are drawn three ways by the renderer:
+// as it chooses, and through each of its two walks (the rows, the run table); a second table sets the
+// chosen walk beside the other, so a choice that costs time shows.
 //
 // pixman has no colour key: its key cases composite OVER from a copy of the source whose key pixels
 // are transparent, which draws the same pixels.
@@ -154,10 +156,14 @@ Inputs MakeInputs(const Case& c) {
 
 // ---- the renderer ----
 
+// How the renderer's draw walks the source: as it chooses, or through one walk.
+enum class Walk { Chosen, Rows, RunTable };
+
 struct ProjectBlit {
     MEMIMG dest{}, source{};
     Case c;
-    explicit ProjectBlit(const Case& cs, const Inputs& in) : c(cs) {
+    Walk walk = Walk::Chosen;
+    ProjectBlit(const Case& cs, const Inputs& in, Walk w = Walk::Chosen) : c(cs), walk(w) {
         BuildSoftBlendTables();
         const int kind = c.wide ? 1 : 0;
         const bool alpha = HasAlpha(c.work);
@@ -202,9 +208,15 @@ struct ProjectBlit {
         if (c.work == Work::Stretch2x) {
             const int32_t rect[4] = {kStretchX, kStretchY, kStretchX + 2 * kSrc, kStretchY + 2 * kSrc};
             SoftDrawImageStretched(&dest, &source, rect, 0, nullptr);
-        } else {
+        } else if (walk == Walk::Chosen) {
             SoftDrawImage(&dest, &source, kAt, kAt, transparent, nullptr);
+        } else {
+            SoftDrawImageWalking(&dest, &source, kAt, kAt, transparent, nullptr,
+                                 walk == Walk::Rows ? SoftImageWalk::kRows : SoftImageWalk::kRunTable);
         }
+    }
+    bool ChoosesRunTable() const {
+        return ChosenImageWalk(&dest, &source, kAt, kAt, 1, nullptr) == SoftImageWalk::kRunTable;
     }
 };
 
@@ -364,10 +376,10 @@ int LargestDifference(const A& a, const B& b, bool wide) {
     return worst;
 }
 
-template <class Blit>
-void Run(benchmark::State& state, const Case& c) {
+template <class Blit, class... Extra>
+void Run(benchmark::State& state, const Case& c, Extra... extra) {
     const Inputs in = MakeInputs(c);
-    Blit blit(c, in);
+    Blit blit(c, in, extra...);
     for (auto _ : state) {
         blit.Draw();
         benchmark::ClobberMemory();
@@ -409,6 +421,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
         std::printf("(median thread CPU time per draw in ns; ratios above 1: the project is faster)\n");
     }
+    // The run-table cases: the walk the renderer chose beside the other one.
+    void PrintWalks() const {
+        std::printf("\n%-20s %10s %12s %12s %14s\n", "case", "chosen", "rows", "run table", "other/chosen");
+        for (const Case& c : kCases) {
+            const auto rows = medians_.find(std::string(c.name) + "/project_rows");
+            const auto runs = medians_.find(std::string(c.name) + "/project_run_table");
+            if (!UsesRunTable(c.work) || rows == medians_.end() || runs == medians_.end()) continue;
+            const bool chosen = ProjectBlit(c, MakeInputs(c)).ChoosesRunTable();
+            const double mine = chosen ? runs->second : rows->second,
+                         other = chosen ? rows->second : runs->second;
+            std::printf("%-20s %10s %12.0f %12.0f %14.2f%s\n", c.name, chosen ? "run table" : "rows",
+                        rows->second, runs->second, other / mine,
+                        other < mine * 0.9 ? "  THE OTHER WALK IS FASTER" : "");
+        }
+        std::printf(
+            "(median thread CPU time per draw in ns; other/chosen below 1: the renderer took the slower "
+            "walk)\n");
+    }
 
   private:
     std::map<std::string, double> medians_;
@@ -428,7 +458,14 @@ bool CheckResults() {
         pixman.Draw();
         const int fromSdl = LargestDifference(project, sdl, c.wide);
         const int fromPixman = LargestDifference(project, pixman, c.wide);
-        const bool within = fromSdl <= c.tolerance && fromPixman <= c.tolerance;
+        bool within = fromSdl <= c.tolerance && fromPixman <= c.tolerance;
+        // The two walks give the chosen one's pixels exactly.
+        for (Walk walk : {Walk::Rows, Walk::RunTable}) {
+            if (!UsesRunTable(c.work)) break;
+            ProjectBlit forced(c, in, walk);
+            forced.Draw();
+            within = within && LargestDifference(project, forced, c.wide) == 0;
+        }
         std::printf("%-20s %14d %16d %10d%s\n", c.name, fromSdl, fromPixman, c.tolerance,
                     within ? "" : "  DIFFERENT PICTURES");
         same = same && within;
@@ -451,6 +488,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((n + "/sdl2").c_str(), [c](benchmark::State& s) { Run<SdlBlit>(s, c); });
         benchmark::RegisterBenchmark((n + "/pixman").c_str(),
                                      [c](benchmark::State& s) { Run<PixmanBlit>(s, c); });
+        if (!UsesRunTable(c.work)) continue;
+        benchmark::RegisterBenchmark((n + "/project_rows").c_str(),
+                                     [c](benchmark::State& s) { Run<ProjectBlit>(s, c, Walk::Rows); });
+        benchmark::RegisterBenchmark((n + "/project_run_table").c_str(),
+                                     [c](benchmark::State& s) { Run<ProjectBlit>(s, c, Walk::RunTable); });
     }
     std::vector<char*> args(argv, argv + argc);
     std::string reps = "--benchmark_repetitions=7", aggregates = "--benchmark_report_aggregates_only=true",
@@ -461,6 +503,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
+    reporter.PrintWalks();
     benchmark::Shutdown();
     return 0;
 }

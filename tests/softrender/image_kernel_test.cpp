@@ -135,6 +135,51 @@ TEST_F(ImageKernel, PathChoice) {
     EXPECT_EQ(run(false, 1, false, 3), 0u);           // clipped: row loop
 }
 
+// The walk a whole source's draw takes: the rows where they skip and copy whole steps (an alpha copy
+// always, a key copy unless its runs average 40 bytes or more: 10 pixels of 32 bits, 20 of 16), the run
+// table for every other rule, and the rows once the table no longer stands for the pixels.
+TEST_F(ImageKernel, TheWalkFollowsTheRuleAndTheLengthOfTheRuns) {
+    struct WalkCase {
+        const char* name;
+        int kind;
+        bool alpha;
+        int run;   // pixels of a run: clear (key or alpha 0) and drawn in turn
+        int mode;  // blend mode with its parameter 128
+        bool stale;
+        SoftImageWalk walk;
+    };
+    constexpr SoftImageWalk kRows = SoftImageWalk::kRows, kRunTable = SoftImageWalk::kRunTable;
+    const WalkCase cases[] = {
+        {"32-bit key copy, runs of 2", 1, false, 2, 0, false, kRows},
+        {"32-bit key copy, runs of 9", 1, false, 9, 0, false, kRows},
+        {"32-bit key copy, runs of 10", 1, false, 10, 0, false, kRunTable},
+        {"32-bit key copy, runs of 32", 1, false, 32, 0, false, kRunTable},
+        {"565 key copy, runs of 16", 0, false, 16, 0, false, kRows},
+        {"565 key copy, runs of 20", 0, false, 20, 0, false, kRunTable},
+        {"32-bit alpha copy, runs of 32", 1, true, 32, 0, false, kRows},
+        {"565 alpha copy, runs of 32", 0, true, 32, 0, false, kRows},
+        {"32-bit keyed half blend, runs of 2", 1, false, 2, 1, false, kRunTable},
+        {"32-bit key copy, runs of 32, stale table", 1, false, 32, 0, true, kRows},
+    };
+    for (const WalkCase& c : cases) {
+        softtest::SetState({0, 0, 200, 8, c.mode, 128, 0xFFFFFF});
+        const uint32_t key = c.alpha ? 0 : 0x1234;
+        Source s;
+        ASSERT_EQ(InitMemImg(&s.whole, 160, 4, -1, key, c.kind, 0, c.alpha, 1, nullptr), 0);
+        const uint32_t drawn = c.kind == 1 ? 0xFF00FF00u : 0x00FF07E0u;  // opaque green
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 160; ++x) s.Put(x, y, (x / c.run) % 2 == 0 ? key : drawn);
+        BuildMemImgRunTable(s.whole.base);
+        s.whole.base->runTableValid = 1;
+        if (c.stale) s.whole.base->transparentColor = 0x4321;
+        GuardedSurface d(c.kind, 200, 8);
+        EXPECT_EQ(ChosenImageWalk(&d.img, &s.whole, 0, 0, 1, nullptr), c.walk) << c.name;
+        // Not the whole source, or another transparent flag: the rows.
+        EXPECT_EQ(ChosenImageWalk(&d.img, &s.whole, 41, 4, 1, nullptr), kRows) << c.name;
+        EXPECT_EQ(ChosenImageWalk(&d.img, &s.whole, 0, 0, 2, nullptr), kRows) << c.name;
+    }
+}
+
 // Random surfaces, sources, states and variants against the reference, guard bytes included.
 TEST_F(ImageKernel, MatchesTheReferenceOnRandomDraws) {
     std::mt19937 rng(99);
@@ -218,14 +263,21 @@ TEST_F(ImageKernel, MatchesTheReferenceOnRandomDraws) {
         const bool whole = s.used == &s.whole;
         const bool fast = flag == 1 && runTable && whole && x >= l && y >= t && x + s.used->width <= r &&
                           y + s.used->height <= b;
+        // As the kernel chooses, or through each walk (the run table only where it can stand for the draw).
+        const int walk = pick(0, 2);
         ref::DrawImage(cv, st,
-                       {s.used, x, y, flag, useBlend ? &blend : nullptr, BlendImageWeightTable, fast, simd});
-        SoftDrawImage(&d.img, s.used, x, y, flag, useBlend ? &blend : nullptr);
+                       {s.used, x, y, flag, useBlend ? &blend : nullptr, BlendImageWeightTable,
+                        fast && walk != 1, simd});
+        if (walk == 0)
+            SoftDrawImage(&d.img, s.used, x, y, flag, useBlend ? &blend : nullptr);
+        else
+            SoftDrawImageWalking(&d.img, s.used, x, y, flag, useBlend ? &blend : nullptr,
+                                 walk == 1 ? SoftImageWalk::kRows : SoftImageWalk::kRunTable);
         ReleaseMemImg(&blend);
         ASSERT_EQ(d.block, cv.bytes) << "iteration " << iter << " kind " << kind << " source " << sourceKind
                                      << " mode " << st.mode << " p " << st.param << " flag " << flag
-                                     << " fast " << fast << " blend " << useBlend << " simd " << simd
-                                     << std::hex << " bright " << st.bright;
+                                     << " fast " << fast << " walk " << walk << " blend " << useBlend
+                                     << " simd " << simd << std::hex << " bright " << st.bright;
     }
 }
 

@@ -213,7 +213,7 @@ TEST(PixelLanes, KeyCopyRowsStoreAllButTheKey) {
     std::vector<uint32_t> dst = start;
     const int32_t done = KeyCopyRow<4>(reinterpret_cast<uint8_t*>(dst.data()),
                                        reinterpret_cast<const uint8_t*>(wide.data()), n, key);
-    EXPECT_EQ(done, n / 4 * 4);
+    EXPECT_EQ(done, n / 8 * 8);
     for (int32_t i = 0; i < n; ++i)
         EXPECT_EQ(dst[i], i >= done || wide[i] == key ? start[i] : wide[i]) << "32-bit pixel " << i;
     std::vector<uint16_t> narrow(wide.size()), start16(wide.size());
@@ -222,7 +222,7 @@ TEST(PixelLanes, KeyCopyRowsStoreAllButTheKey) {
     std::vector<uint16_t> dst16 = start16;
     const int32_t done16 = KeyCopyRow<2>(reinterpret_cast<uint8_t*>(dst16.data()),
                                          reinterpret_cast<const uint8_t*>(narrow.data()), n, key & 0xFFFF);
-    EXPECT_EQ(done16, n / 8 * 8);
+    EXPECT_EQ(done16, n / 16 * 16);
     for (int32_t i = 0; i < n; ++i)
         EXPECT_EQ(dst16[i], i >= done16 || narrow[i] == (key & 0xFFFF) ? start16[i] : narrow[i])
             << "565 pixel " << i;

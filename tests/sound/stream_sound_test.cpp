@@ -1,9 +1,12 @@
 // Stream sounds heard through the manually clocked output: sources played in turn, the refusals of
-// sources, stop and resume, the pause of all sounds, and the refill made by the message pump.
+// sources, stop and resume, the pause of all sounds, the refill made by the message pump, and the
+// stream thread's waits.
 #include "engine/sound/stream_sound.h"
 #include "engine/core/frame/library_state.h"
 #include "engine/core/frame/message_pump.h"
+#include "engine/sound/stream_thread.h"
 #include "tests/sound/sound_handles_fixture.h"
+#include "tests/wait_until.h"
 
 namespace {
 
@@ -204,6 +207,54 @@ TEST_F(StreamFixture, TheMessagePumpRefillsOnOneProcessor) {
     expected.resize(heard.size(), 0);
     EXPECT_EQ(heard, expected);
     EXPECT_EQ(QuerySoundPlaying(handle), 0);
+}
+
+// The stream thread waits a refill period while a stream plays, and until one starts otherwise: before
+// the first play, held by the pause of all sounds, stopped, and played to its end.
+TEST_F(StreamFixture, TheThreadWaitsTheRefillPeriodOnlyWhileAStreamPlays) {
+    ASSERT_EQ(InitSound(), 0);
+    EXPECT_EQ(StreamThreadWait(), INFINITE);
+    const int handle = LoadRamp(kRate * 2);
+    ASSERT_NE(handle, -1);
+    EXPECT_EQ(StreamThreadWait(), INFINITE);
+    ASSERT_EQ(PlaySoundHandle(handle, 1, 1), 0);
+    EXPECT_EQ(StreamThreadWait(), kStreamRefillPeriodMs);
+    ASSERT_EQ(PauseAllSounds(1), 0);
+    EXPECT_EQ(StreamThreadWait(), INFINITE);
+    ASSERT_EQ(PauseAllSounds(0), 0);
+    EXPECT_EQ(StreamThreadWait(), kStreamRefillPeriodMs);
+    ASSERT_EQ(StopSoundHandle(handle), 0);
+    EXPECT_EQ(StreamThreadWait(), INFINITE);
+    ASSERT_EQ(PlaySoundHandle(handle, 1, 1), 0);
+    Play(kRate * 4);
+    EXPECT_EQ(QuerySoundPlaying(handle), 0);
+    EXPECT_EQ(StreamThreadWait(), INFINITE);
+}
+
+// With two processors only the thread refills: woken by the play, it keeps a stream three times its
+// buffer fed at its period, and the stream plays whole. The output moves on only while a fifth of a
+// second lies written ahead of it, and otherwise waits for the thread's next pass.
+TEST_F(StreamFixture, TheThreadAloneKeepsAPlayingStreamFed) {
+    GetSystemInformation().processorCount = 2;
+    ASSERT_EQ(InitSound(), 0);
+    ASSERT_NE(soundOutput.streamThread, nullptr);
+    constexpr uint32_t frames = kRate * 3;
+    const int handle = LoadRamp(frames);
+    ASSERT_NE(handle, -1);
+    ASSERT_EQ(PlaySoundHandle(handle, 1, 1), 0);
+    const auto fedAhead = [&](uint32_t heardFrames) {
+        SoundTypeLock lock;
+        const StreamSoundData& stream = Record(handle)->stream;
+        return stream.ended || stream.written >= int64_t{heardFrames + kRate / 5} * 4;
+    };
+    std::vector<int16_t> heard;
+    for (uint32_t done = 0; done < frames + kRate; done += 441) {
+        ASSERT_TRUE(WaitUntil([&] { return fedAhead(done); }, [] { Sleep(1); })) << "at frame " << done;
+        Append(heard, Left(Play(441, [] { return 0; })));
+    }
+    std::vector<int16_t> expected = RampLeft(frames);
+    expected.resize(heard.size(), 0);
+    EXPECT_EQ(heard, expected);
 }
 
 }  // namespace

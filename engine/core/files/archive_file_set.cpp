@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 
-#include "engine/core/files/archive_absence.h"
+#include "engine/core/files/folder_memory.h"
 #include "engine/core/files/full_path.h"
 #include "engine/core/helpers/string_helpers.h"
 #include "engine/core/memory/log.h"
@@ -70,59 +72,48 @@ int ReferenceArchiveInTable(const char* path) {
     return -1;
 }
 
-// Whether the folder of the first `folderLength` bytes of `path` holds no archive at all: one listing
-// of it, remembered as the absence of its pattern "folder\*.TVA", answers for every folder inside it.
-bool FolderHoldsNoArchive(const char* path, int folderLength) {
-    char pattern[kArchiveTablePathSize];
-    if (folderLength <= 0 || folderLength + 7 >= kArchiveTablePathSize) return false;
-    std::memcpy(pattern, path, size_t(folderLength));
-    std::strcpy(pattern + folderLength, "\\*.TVA");
-    uint64_t seen;
-    if (IsArchiveKnownMissing(pattern, &seen)) return true;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(pattern, &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        FindClose(search);
-        return false;
+// Where the folder part of a path ends: its last separator (0 without one).
+int FolderPartLength(const char* path) {
+    int end = 0;
+    for (int i = 0; path[i] != 0; ++i) {
+        if (IsLeadByte(uint8_t(path[i])) && path[i + 1] != 0)
+            ++i;
+        else if (IsPathSeparator(path[i]))
+            end = i;
     }
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
-    NoteArchiveMissing(pattern, seen);
-    return true;
+    return end;
 }
 
-// Tries the archives named after the leading folders of an absolute path, shortest first.
-int ScanFoldersForArchive(const char* path, int* outIndex, int* outFolderLength, char* outArchivePath) {
-    int i = (IsPathSeparator(path[0]) && path[1] == path[0]) ? 2 : 0;
-    int componentStart = i;
-    for (; path[i] != 0; ++i) {
-        if (IsLeadByte(uint8_t(path[i])) && path[i + 1] != 0) {
-            ++i;
-            continue;
-        }
-        if (!IsPathSeparator(path[i])) continue;
-        if (i == componentStart) return -1;
-        const int folderLength = componentStart - 1;
-        componentStart = i + 1;
-        if (i + 4 >= kArchiveTablePathSize) return -1;
-        std::memcpy(outArchivePath, path, size_t(i));
-        std::strcpy(outArchivePath + i, ".TVA");
-        uint64_t seen;
-        if (IsArchiveKnownMissing(outArchivePath, &seen) || FolderHoldsNoArchive(path, folderLength))
-            continue;
-        // An archive not yet open is looked for once before it is opened: most folders have none, and
-        // only absence is remembered (a full table or a damaged archive is tried again next time).
+// A path made absolute: upper-cased (the key of the archive table and of the folder memory) and, when
+// wanted, in the caller's spelling, whose first spelledAsOnDisk bytes are the current folder's.
+struct AbsolutePath {
+    char upper[kFilePathLimit];
+    char spelled[kFilePathLimit];
+    size_t spelledAsOnDisk = 0;
+    bool hasSpelling = false;
+};
+
+// Tries the archives named after the leading folders of the path, shortest first; *look is what the folder
+// memory knows of the path's folder. An archive not yet open is opened (a full table or a damaged archive
+// is tried again next time).
+int ScanFoldersForArchive(const AbsolutePath& path, int* outIndex, int* outFolderLength, char* outArchivePath,
+                          FolderLook* look) {
+    const size_t folder = size_t(FolderPartLength(path.upper));
+    const char* spelled = path.hasSpelling ? path.spelled : path.upper;
+    const char* name = !path.hasSpelling      ? ""
+                       : spelled[folder] != 0 ? spelled + folder + 1
+                                              : spelled + folder;
+    *look = LookAtFolder(std::string_view(path.upper, folder), std::string_view(spelled, folder),
+                         path.spelledAsOnDisk, name);
+    for (const int folderLength : look->archives) {
+        if (folderLength + 4 >= kArchiveTablePathSize) return -1;
+        std::memcpy(outArchivePath, path.upper, size_t(folderLength));
+        std::strcpy(outArchivePath + folderLength, ".TVA");
         int index = ReferenceArchiveInTable(outArchivePath);
-        if (index < 0) {
-            if (GetFileAttributesA(outArchivePath) == INVALID_FILE_ATTRIBUTES) {
-                NoteArchiveMissing(outArchivePath, seen);
-                continue;
-            }
-            index = AddArchiveToTable(-1, outArchivePath, 0, 0);
-        }
+        if (index < 0) index = AddArchiveToTable(-1, outArchivePath, 0, 0);
         if (index >= 0) {
             *outIndex = index;
-            *outFolderLength = i;
+            *outFolderLength = folderLength;
             return 0;
         }
     }
@@ -202,7 +193,7 @@ int AddArchiveToTable(int indexHint, const char* path, int mode, int returnAtOnc
         TrackedFree(entry);
         return -1;
     }
-    NoteArchiveFound(path);
+    ForgetFolders();
     entry->referenceCount = 1;
     std::strcpy(entry->path, path);
     g_layer.archives[lastFree] = entry;
@@ -210,15 +201,37 @@ int AddArchiveToTable(int indexHint, const char* path, int mode, int returnAtOnc
     return lastFree;
 }
 
-int MakeAbsolutePath(const char* path, char* out) {
-    char current[kFilePathLimit];
-    if (GetCurrentDirectoryA(sizeof(current), current) == 0) current[0] = 0;
-    return BuildFullPath(path, current, out, FullPathRules{true, false});
+namespace {
+
+// Whether the path depends on the current folder: not "X:..." nor "\\...".
+bool IsRelative(const char* path) {
+    return !(path[0] != 0 && path[1] == ':') && !(IsPathSeparator(path[0]) && path[1] == path[0]);
 }
 
-int FindArchiveOnPath(const char* path, int* outIndex, char* outArchivePath, char* outRest) {
-    char absolute[kFilePathLimit];
-    if (MakeAbsolutePath(path, absolute) != 0) return -1;
+// The path made absolute; the current folder is asked only for a relative path. The spelling's drive
+// letter is upper-cased. 0, or -1 when too long.
+int MakeAbsolutePaths(const char* path, bool withSpelling, AbsolutePath* out) {
+    char current[kFilePathLimit] = "";
+    if (IsRelative(path) && GetCurrentDirectoryA(sizeof(current), current) == 0) current[0] = 0;
+    if (BuildFullPath(path, current, out->upper, FullPathRules{true, false}) != 0) return -1;
+    out->hasSpelling = withSpelling;
+    if (!withSpelling) return 0;
+    char* spelled = out->spelled;
+    if (BuildFullPath(path, current, spelled, FullPathRules{false, false}) != 0) return -1;
+    if (spelled[0] >= 'a' && spelled[0] <= 'z' && spelled[1] == ':')
+        spelled[0] = char(spelled[0] - 'a' + 'A');
+    const size_t currentLength = std::strlen(current);
+    if (currentLength > 0 && std::strncmp(spelled, current, currentLength) == 0 &&
+        (spelled[currentLength] == 0 || IsPathSeparator(spelled[currentLength])))
+        out->spelledAsOnDisk = currentLength;
+    return 0;
+}
+
+// FindArchiveOnPath for an absolute path; *look is filled whenever the folders were looked at (every time
+// no archive is found).
+int FindArchiveOnAbsolutePath(const AbsolutePath& path, FolderLook* look, int* outIndex, char* outArchivePath,
+                              char* outRest) {
+    const char* absolute = path.upper;
     ArchivePathCache& cache = g_layer.cache;
     int n = cache.folderLength;
     int index = -1;
@@ -226,7 +239,7 @@ int FindArchiveOnPath(const char* path, int* outIndex, char* outArchivePath, cha
         index = AddArchiveToTable(cache.index, cache.archivePath, 0, 0);
     if (index < 0) {
         char archivePath[kArchiveTablePathSize];
-        if (ScanFoldersForArchive(absolute, &index, &n, archivePath) != 0) return -1;
+        if (ScanFoldersForArchive(path, &index, &n, archivePath, look) != 0) return -1;
         std::strcpy(cache.archivePath, archivePath);
         cache.folderLength = n;
         cache.index = index;
@@ -238,6 +251,29 @@ int FindArchiveOnPath(const char* path, int* outIndex, char* outArchivePath, cha
     if (outArchivePath != nullptr) std::strcpy(outArchivePath, cache.archivePath);
     if (outIndex != nullptr) *outIndex = index;
     return 0;
+}
+
+// The path a plain file is opened by: the caller's where its folders are spelled as on the disk, else
+// the disk's spelling of the folders and of the name when the folder holds the name, so that a path in
+// another case opens without the kernel's look-up of each of its folders.
+std::string PlainFilePath(const char* path, const FolderLook& look) {
+    return look.found && !look.spelledAsOnDisk && !look.onDisk.empty() ? look.onDisk : std::string(path);
+}
+
+}  // namespace
+
+int MakeAbsolutePath(const char* path, char* out) {
+    AbsolutePath absolute;
+    if (MakeAbsolutePaths(path, false, &absolute) != 0) return out[0] = 0, -1;
+    std::strcpy(out, absolute.upper);
+    return 0;
+}
+
+int FindArchiveOnPath(const char* path, int* outIndex, char* outArchivePath, char* outRest) {
+    AbsolutePath absolute;
+    if (MakeAbsolutePaths(path, false, &absolute) != 0) return -1;
+    FolderLook look;
+    return FindArchiveOnAbsolutePath(absolute, &look, outIndex, outArchivePath, outRest);
 }
 
 uintptr_t OpenFileThroughArchives(const char* path, int cacheFlag, int reserved, int backgroundFlag) {
@@ -260,10 +296,17 @@ uintptr_t OpenFileThroughArchives(const char* path, int cacheFlag, int reserved,
     }
     int index;
     char rest[kFilePathLimit];
+    AbsolutePath absolute;
+    FolderLook look;
+    const bool made = MakeAbsolutePaths(path, true, &absolute) == 0;
     bool opened;
-    if (FindArchiveOnPath(path, &index, nullptr, rest) != 0) {
+    if (!made || FindArchiveOnAbsolutePath(absolute, &look, &index, nullptr, rest) != 0) {
         record->kind = OPEN_FILE_PLAIN;
-        record->file = OpenCachedFile(path, cacheFlag, 1, backgroundFlag);
+        const std::string plain = PlainFilePath(path, look);
+        record->file = OpenCachedFile(plain.c_str(), cacheFlag, 1, backgroundFlag);
+        // Removed or renamed behind the library's back since it was remembered: the caller's path.
+        if (record->file == nullptr && plain != path)
+            record->file = OpenCachedFile(path, cacheFlag, 1, backgroundFlag);
         opened = record->file != nullptr;
     } else {
         record->kind = OPEN_FILE_IN_ARCHIVE;

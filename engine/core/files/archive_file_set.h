@@ -1,8 +1,8 @@
 // The default set of file functions: a folder dir is read from the archive dir.TVA when that archive
 // exists (dir\sub\a.png is the entry sub\a.png of dir.TVA), from the disk otherwise. Keeps the table of
-// open archives with their reference counts, a one-entry cache of the last archive found on a path, the
-// memory of archive paths found missing (archive_absence.h),
-// and the table of open files.
+// open archives with their reference counts, a one-entry cache of the last archive found on a path and
+// the table of open files; what it knows of the folders on the disk (their archives, and the disk's
+// spelling of their names) is in folder_memory.h.
 #pragma once
 
 #include <cstdint>
