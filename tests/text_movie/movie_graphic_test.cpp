@@ -178,8 +178,10 @@ TEST_P(MovieGraphicTest, DrawsShowTheFrameTheClockHasReached) {
     EXPECT_EQ(GetTheoraCurrentFrame(MovieOf(graphic)->decoder), frame);
 }
 
-TEST_P(MovieGraphicTest, PausedPictureComesBackAfterTheDeviceWasLost) {
-    if (GetParam() == Path::kSoftware) GTEST_SKIP() << "no device to lose";
+// The paths through a device: the software path has no device to lose.
+using MovieGraphicDeviceTest = MovieGraphicTest;
+
+TEST_P(MovieGraphicDeviceTest, PausedPictureComesBackAfterTheDeviceWasLost) {
     const int graphic = Load();
     ASSERT_NE(graphic, -1);
     const int movie = Entry(graphic)->movieHandle;
@@ -286,10 +288,13 @@ TEST_P(MovieGraphicTest, AlphaBesideThePictureFillsTheAlphaOfAHalfWidthGraphic) 
     DeleteHandle(movie);
 }
 
+std::string PathName(const ::testing::TestParamInfo<Path>& info) {
+    return Name(info.param);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, MovieGraphicTest,
-                         ::testing::Values(Path::kSurface, Path::kImage, Path::kSoftware),
-                         [](const ::testing::TestParamInfo<Path>& info) {
-                             return std::string(Name(info.param));
-                         });
+                         ::testing::Values(Path::kSurface, Path::kImage, Path::kSoftware), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, MovieGraphicDeviceTest, ::testing::Values(Path::kSurface, Path::kImage),
+                         PathName);
 
 }  // namespace
