@@ -56,9 +56,11 @@ head -c $((size - 4)) "$out/$first" > "$out/no_end_token"
 # renderer (odd): a draw target, a circle of the largest radius, fonts with a refused and a real edge, a
 # string at INT_MIN, filters with arguments at the ends of the int range, NaN and infinite corners, a
 # thick line across the int range, a part and a derived graphic at the extremes, and a draw target of
-# 2^20 x 2^20. Values: a byte below 17 picks INT_MIN, INT_MIN + 1, -65536, -1, 0, 1, 2, 7, 255, 256,
-# 2049, 8193, 65536, 2^20, 2^30 - 1, INT_MAX - 1, INT_MAX; 17-159 is the byte less 40 (floats: below 10
-# NaN, infinities, +-1e30, +-(2^24 + 1), 2^31, 0.5, -0; 10-159 the byte less 40 as well).
+# 2^20 x 2^20; a draw target drawn onto itself by each graphic draw; a 48 x 2^20 draw target filtered
+# (through the device only).
+# Values: a byte below 17 picks INT_MIN, INT_MIN + 1, -65536, -1, 0, 1, 2, 7, 255, 256, 2049, 8193,
+# 65536, 2^20, 2^30 - 1, INT_MAX - 1, INT_MAX; 17-159 is the byte less 40 (floats: below 10 NaN,
+# infinities, +-1e30, +-(2^24 + 1), 2^31, 0.5, -0; 10-159 the byte less 40 as well).
 out=tests/graphics/graphics_calls_fuzz_corpus
 corpus "$out"
 python3 - "$out" <<'PY'
@@ -86,4 +88,29 @@ calls = [
 seed = [b for call in calls for b in call]
 open(f"{out}/direct3d_extremes", "wb").write(bytes([0] + seed))
 open(f"{out}/software_extremes", "wb").write(bytes([1] + seed))
+# A draw target drawn onto itself, shifted either way, by every graphic draw.
+self_draw = [
+    [0, 100, 0, 80, 0, 0],                                  # draw target 100 x 80
+    [21, 0] + small(90) + small(40) + small(10) + small(100),  # filled
+    [2, 0],                                                 # selected
+    [12] + small(10) + small(5) + small(60) + small(50) + [small(3)[0] * 7 % 256, 1],  # a box on it
+    [5] + small(1) + small(0) + [0, 0],                     # DrawImageAt(1, 0, itself)
+    [5] + small(0) + small(-1) + [0, 1],
+    [6] + small(3) + small(2) + small(0) + small(0) + [60, 0, 50, 0, 0, 0, 0],  # part
+    [8] + small(2) + small(1) + small(90) + small(70) + [0, 0] + [41, 41, 130, 110, 0, 0],  # stretched
+    [9] + small(51) + small(40) + [41, 40, 0, 0, 0],        # rotated about its centre
+    [10] + small(-1) + small(0) + [0, 0],                   # turned
+    [11] + [41, 40, 140, 40, 140, 120, 39, 120] + [0, 0, 0],  # quad
+]
+seed = [b for call in self_draw for b in call]
+open(f"{out}/direct3d_self_draw", "wb").write(bytes([0] + seed))
+open(f"{out}/software_self_draw", "wb").write(bytes([1] + seed))
+# The tallest draw target the limits admit (48 x 2^20) filtered with premultiplied alpha, through the
+# device (the costliest seed: a few seconds, ten times that under the sanitizers).
+tall = [
+    [0, 48, 0, BIG, 0],
+    [16, 0, 10] + small(0) * 5,
+]
+seed = [b for call in tall for b in call]
+open(f"{out}/direct3d_tall_target_filters", "wb").write(bytes([0] + seed))
 PY

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/image/bmp_layout.h"
 #include "engine/image/bmp_rle.h"
 #include "engine/image/dib_import.h"
 #include "engine/image/image_memory.h"
@@ -12,9 +13,6 @@
 #include "engine/image/soft_image.h"
 
 namespace {
-
-constexpr int64_t kFileHeaderBytes = 14;
-constexpr int64_t kInfoHeaderBytes = 40;
 
 struct BmpHeader {
     int64_t fileSize;
@@ -50,10 +48,10 @@ struct BmpBuffers {
 bool ReadHeader(StreamDescriptor* stream, BmpHeader* h) {
     if (!SeekStreamTo(stream, 0)) return false;
     h->fileSize = GetStreamRemaining(stream);
-    uint8_t bytes[kFileHeaderBytes + kInfoHeaderBytes];
+    uint8_t bytes[kBmpFileHeaderBytes + kBmpInfoHeaderBytes];
     if (h->fileSize < 0 || !ReadStreamExact(stream, bytes, sizeof(bytes))) return false;
     if (bytes[0] != 'B' || bytes[1] != 'M') return false;
-    const uint8_t* info = bytes + kFileHeaderBytes;
+    const uint8_t* info = bytes + kBmpFileHeaderBytes;
     h->dataOffset = LoadLe32(bytes + 10);
     h->headerSize = LoadLe32(info);
     h->width = static_cast<int32_t>(LoadLe32(info + 4));
@@ -64,7 +62,7 @@ bool ReadHeader(StreamDescriptor* stream, BmpHeader* h) {
     h->compression = LoadLe32(info + 16);
     h->colorsUsed = LoadLe32(info + 32);
     h->stride = (h->bits * h->width + 31) / 32 * 4;
-    if (h->headerSize < kInfoHeaderBytes || h->dataOffset > h->fileSize) return false;
+    if (h->headerSize < kBmpInfoHeaderBytes || h->dataOffset > h->fileSize) return false;
     if (h->width <= 0 || h->height <= 0 || h->width > kMaxImageSide || h->height > kMaxImageSide ||
         !ImageSizeAllowed(h->width, h->height, 4))
         return false;
@@ -76,7 +74,7 @@ bool ReadHeader(StreamDescriptor* stream, BmpHeader* h) {
 bool ReadTables(StreamDescriptor* stream, const BmpHeader& h, BmpInfo* info) {
     std::memset(info, 0, sizeof(*info));
     BITMAPINFOHEADER& header = info->header;
-    header.biSize = kInfoHeaderBytes;
+    header.biSize = kBmpInfoHeaderBytes;
     header.biWidth = static_cast<LONG>(h.width);
     header.biHeight = static_cast<LONG>(h.topDown ? -h.height : h.height);
     header.biPlanes = 1;
@@ -85,12 +83,12 @@ bool ReadTables(StreamDescriptor* stream, const BmpHeader& h, BmpInfo* info) {
     if (h.bits <= 8) {
         int64_t limit = int64_t{1} << h.bits;
         int64_t entries = h.colorsUsed == 0 || h.colorsUsed > limit ? limit : h.colorsUsed;
-        int64_t start = kFileHeaderBytes + h.headerSize;
+        int64_t start = kBmpFileHeaderBytes + h.headerSize;
         if (start + entries * 4 > h.fileSize || !SeekStreamTo(stream, start)) return false;
         return ReadStreamExact(stream, info->colors, static_cast<uint64_t>(entries) * 4);
     }
     if (h.bits == 16 || h.bits == 32 || h.compression == BI_BITFIELDS) {
-        int64_t start = kFileHeaderBytes + kInfoHeaderBytes;
+        int64_t start = kBmpFileHeaderBytes + kBmpInfoHeaderBytes;
         if (start + 12 > h.fileSize || !SeekStreamTo(stream, start)) return false;
         return ReadStreamExact(stream, info->colors, 12);
     }

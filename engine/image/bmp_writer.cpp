@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/memory/log.h"
+#include "engine/image/bmp_layout.h"
 #include "engine/image/image_memory.h"
 #include "engine/image/image_writers.h"
 #include "engine/image/little_endian.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kFileHeaderBytes = 14;
-constexpr uint32_t kInfoHeaderBytes = 40;
 constexpr uint32_t kPaletteBytes = 256 * 4;
 
 // Info header and palette (8-bit files) as written, and the pixel rows.
@@ -67,7 +66,7 @@ int SaveImageAsBmp(const char* path, const SoftImage* image) {
     if (!supported || !image->pixels || image->width <= 0 || image->height <= 0) return -1;
     bool palette = depth == 8;
     int64_t stride = palette ? (int64_t{image->width} + 3) / 4 * 4 : (int64_t{image->width} + 1) * 3 / 4 * 4;
-    uint32_t infoBytes = kInfoHeaderBytes + (palette ? kPaletteBytes : 0);
+    uint32_t infoBytes = kBmpInfoHeaderBytes + (palette ? kPaletteBytes : 0);
     BmpOutput out;
     out.info = static_cast<uint8_t*>(ImageAllocZeroed(infoBytes));
     if (!out.info) {
@@ -82,18 +81,18 @@ int SaveImageAsBmp(const char* path, const SoftImage* image) {
     }
     palette ? WriteRows8(image, out.pixels, stride) : WriteRows24(image, out.pixels, stride);
 
-    StoreLe32(out.info, kInfoHeaderBytes);
+    StoreLe32(out.info, kBmpInfoHeaderBytes);
     StoreLe32(out.info + 4, static_cast<uint32_t>(image->width));
     StoreLe32(out.info + 8, static_cast<uint32_t>(image->height));
     StoreLe16(out.info + 12, 1);
     StoreLe16(out.info + 14, palette ? 8 : 24);
     for (int i = 0; palette && i < 256; ++i) {
         const PaletteEntry& e = f.palette[i];
-        uint8_t* q = out.info + kInfoHeaderBytes + 4 * i;
+        uint8_t* q = out.info + kBmpInfoHeaderBytes + 4 * i;
         q[0] = e.blue, q[1] = e.green, q[2] = e.red, q[3] = 0;
     }
-    uint32_t offset = kFileHeaderBytes + infoBytes;
-    uint8_t fileHeader[kFileHeaderBytes] = {'B', 'M'};
+    uint32_t offset = kBmpFileHeaderBytes + infoBytes;
+    uint8_t fileHeader[kBmpFileHeaderBytes] = {'B', 'M'};
     StoreLe32(fileHeader + 2, static_cast<uint32_t>(offset + pixelBytes));
     StoreLe32(fileHeader + 10, offset);
 

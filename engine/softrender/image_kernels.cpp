@@ -7,6 +7,7 @@
 #include "engine/softrender/image_call.h"
 #include "engine/softrender/image_dispatch.h"
 #include "engine/softrender/kernel_clip.h"
+#include "engine/softrender/rows_before_draw.h"
 
 using namespace softrender;
 
@@ -64,6 +65,11 @@ void SoftDrawImage(MEMIMG* dest, const MEMIMG* source, int x, int y, int transpa
     g.width = w;
     g.height = h;
     g.runs = sb->runTable;
+    const RowsBeforeDraw src(g.src, g.srcPitch, int64_t(w) * g.srcBytes, h, dest);
+    const RowsBeforeDraw blend(g.blend, g.blendPitch, w, h, dest);
+    if (!src.Ready() || !blend.Ready()) return;
+    g.src = src.Pixels(), g.srcPitch = src.Pitch();
+    g.blend = blend.Pixels(), g.blendPitch = blend.Pitch();
     fn(call.args, g);
     MarkMemImgDrawn(dest->base);
 }

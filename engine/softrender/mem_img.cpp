@@ -31,6 +31,14 @@ int PitchLog2(int64_t pitch, int64_t v) {
     return static_cast<uint64_t>(pitch) == p ? std::countr_zero(p) : -1;
 }
 
+// The low sizeof(T) bytes of value in each of count pixels; a fixed pixel size lets the loop become wide
+// stores (a draw target's clear at creation fills every pixel of it).
+template <class T>
+void FillPixels(uint8_t* p, int count, uint32_t value) {
+    const T pixel = static_cast<T>(value);
+    for (int x = 0; x < count; ++x, p += sizeof(T)) std::memcpy(p, &pixel, sizeof(T));
+}
+
 }  // namespace
 
 int MemImgPixelBytes(MemImgKind kind, int hasPalette, int hasAlpha) {
@@ -166,11 +174,12 @@ void FillMemImgRect(MEMIMG* img, const int32_t* rect, uint32_t value) {
     const int bytes = base->pixelBytes;
     if (bytes != 1 && bytes != 2 && bytes != 4) return;
     if (r.right == r.left || r.bottom == r.top) return;
-    for (int y = r.top; y < r.bottom; ++y) {
-        uint8_t* p =
-            img->pixels + static_cast<ptrdiff_t>(y) * base->pitch + static_cast<ptrdiff_t>(r.left) * bytes;
-        for (int x = r.left; x < r.right; ++x, p += bytes) std::memcpy(p, &value, bytes);
-    }
+    const auto fill = bytes == 4   ? FillPixels<uint32_t>
+                      : bytes == 2 ? FillPixels<uint16_t>
+                                   : FillPixels<uint8_t>;
+    for (int y = r.top; y < r.bottom; ++y)
+        fill(img->pixels + static_cast<ptrdiff_t>(y) * base->pitch + static_cast<ptrdiff_t>(r.left) * bytes,
+             r.right - r.left, value);
     MarkMemImgDrawn(img->base);
 }
 

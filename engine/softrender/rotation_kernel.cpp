@@ -5,6 +5,7 @@
 #include "engine/softrender/image_call.h"
 #include "engine/softrender/image_dispatch.h"
 #include "engine/softrender/kernel_clip.h"
+#include "engine/softrender/rows_before_draw.h"
 #include "engine/softrender/span_walkers.h"
 #include "engine/softrender/triangle_kernels.h"
 
@@ -131,14 +132,9 @@ void SoftDrawImageRotated(MEMIMG* dest, const MEMIMG* source, int x, int y, floa
         g.du = -g.du;
         g.duRow = -g.duRow;
     }
-    const MemImgBase* sb = source->base;
-    g.texels = {source->pixels,
-                sb->pitch,
-                sb->pixelBytes,
-                blendImage ? blendImage->pixels : nullptr,
-                blendImage ? blendImage->base->pitch : 0,
-                int64_t(w) << kFixedShift,
-                int64_t(h) << kFixedShift};
+    const TexelsBeforeDraw texels(source, blendImage, dest);
+    if (!texels.Ready()) return;
+    g.texels = texels.Texels();
     fn(call.args, g);
     MarkMemImgDrawn(dest->base);
 }

@@ -30,12 +30,9 @@ int SoftTargetDrawImageRotated(float x, float y, double scale, double angle, MEM
 // Two triangles split along the diagonal from the top-right to the bottom-left corner.
 int SoftTargetDrawImageQuad(int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, MEMIMG* image,
                             int transparentFlag) {
-    if (image == nullptr) return 0;
-    const int w = image->width, h = image->height;
-    const TriangleVertex v[4] = {{x0, y0, 0, 0}, {x1, y1, w, 0}, {x2, y2, 0, h}, {x3, y3, w, h}};
-    SoftDrawTriangle(g_softDrawSurfaces.target, image, v, transparentFlag, g_softDrawSurfaces.blendImage, 0);
-    SoftDrawTriangle(g_softDrawSurfaces.target, image, v + 1, transparentFlag, g_softDrawSurfaces.blendImage,
-                     0);
+    const QuadCorner corners[4] = {{x0, y0}, {x1, y1}, {x2, y2}, {x3, y3}};
+    SoftDrawImageQuad(g_softDrawSurfaces.target, image, corners, transparentFlag,
+                      g_softDrawSurfaces.blendImage);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/softrender/image_dispatch.h"
 #include "engine/softrender/image_kernels.h"
 #include "engine/softrender/kernel_clip.h"
+#include "engine/softrender/rows_before_draw.h"
 
 using namespace softrender;
 
@@ -96,6 +97,12 @@ void SoftDrawImageStretched(MEMIMG* dest, const MEMIMG* source, const int32_t* r
     g.stepY = ay.step;
     g.accX0 = ax.acc0;
     g.accY0 = ay.acc0;
+    // The walk reads the source (and the blend image at the source's positions) anywhere in the view.
+    const RowsBeforeDraw src(g.src, g.srcPitch, int64_t(source->width) * g.srcBytes, source->height, dest);
+    const RowsBeforeDraw blend(g.blend, g.blendPitch, source->width, source->height, dest);
+    if (!src.Ready() || !blend.Ready()) return;
+    g.src = src.Pixels(), g.srcPitch = src.Pitch();
+    g.blend = blend.Pixels(), g.blendPitch = blend.Pitch();
     fn(call.args, g);
     MarkMemImgDrawn(dest->base);
 }

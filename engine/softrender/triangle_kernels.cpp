@@ -6,6 +6,7 @@
 #include "engine/softrender/image_call.h"
 #include "engine/softrender/image_dispatch.h"
 #include "engine/softrender/kernel_clip.h"
+#include "engine/softrender/rows_before_draw.h"
 #include "engine/softrender/soft_render_state.h"
 #include "engine/softrender/span_walkers.h"
 #include "engine/softrender/triangle_setup.h"
@@ -39,23 +40,29 @@ void FillTriangle(MEMIMG* dest, const TriangleGeometry& g, uint32_t colour) {
     MarkMemImgDrawn(dest->base);
 }
 
-void MapTriangle(MEMIMG* dest, const MEMIMG* source, TriangleGeometry& g, int transparentFlag,
-                 const MEMIMG* blendImage) {
+// Triangles mapped from one source: all of them read the source as it was before the first drew (the
+// two triangles of a quad meet along a diagonal, and one may cover what the other reads).
+void MapTriangles(MEMIMG* dest, const MEMIMG* source, const TriangleVertex* const* triangles, int count,
+                  int transparentFlag, const MEMIMG* blendImage) {
     ImageCall call;
     if (!PrepareImageCall(dest, source, transparentFlag, blendImage, &call)) return;
     const ImageWalkFn<Walker::TexSpan, TriangleGeometry> fn =
         FindImageWalk<Walker::TexSpan, TriangleGeometry>(call.key);
-    if (fn == nullptr) return;
-    const MemImgBase* sb = source->base;
-    g.texels = {source->pixels,
-                sb->pitch,
-                sb->pixelBytes,
-                blendImage ? blendImage->pixels : nullptr,
-                blendImage ? blendImage->base->pitch : 0,
-                int64_t(source->width) << kFixedShift,
-                int64_t(source->height) << kFixedShift};
-    fn(call.args, g);
-    MarkMemImgDrawn(dest->base);
+    PixelClip clip;
+    if (fn == nullptr || !KernelClip(dest, &clip)) return;
+    const TexelsBeforeDraw texels(source, blendImage, dest);
+    if (!texels.Ready()) return;
+    for (int i = 0; i < count; ++i) {
+        TriangleGeometry g{};
+        g.clip = clip;
+        if (!SetUpTriangle(triangles[i], &g)) continue;
+        g.pixels = dest->pixels;
+        g.pitch = dest->base->pitch;
+        g.bytes = dest->base->pixelBytes;
+        g.texels = texels.Texels();
+        fn(call.args, g);
+        MarkMemImgDrawn(dest->base);
+    }
 }
 
 }  // namespace
@@ -63,17 +70,17 @@ void MapTriangle(MEMIMG* dest, const MEMIMG* source, TriangleGeometry& g, int tr
 void SoftDrawTriangle(MEMIMG* dest, const MEMIMG* source, const TriangleVertex* vertices, int transparentFlag,
                       const MEMIMG* blendImage, uint32_t colour) {
     if (vertices == nullptr || !DrawableDestination(dest)) return;
-    if (source != nullptr && (source->base == nullptr || source->base->kind != dest->base->kind)) return;
+    if (source != nullptr) {
+        if (source->base == nullptr || source->base->kind != dest->base->kind) return;
+        MapTriangles(dest, source, &vertices, 1, transparentFlag, blendImage);
+        return;
+    }
     TriangleGeometry g{};
     if (!KernelClip(dest, &g.clip) || !SetUpTriangle(vertices, &g)) return;
     g.pixels = dest->pixels;
     g.pitch = dest->base->pitch;
     g.bytes = dest->base->pixelBytes;
-    if (source == nullptr) {
-        FillTriangle(dest, g, colour);
-    } else {
-        MapTriangle(dest, source, g, transparentFlag, blendImage);
-    }
+    FillTriangle(dest, g, colour);
 }
 
 void SoftDrawImageQuad(MEMIMG* dest, const MEMIMG* source, const QuadCorner* corners, int transparentFlag,
@@ -97,6 +104,7 @@ void SoftDrawImageQuad(MEMIMG* dest, const MEMIMG* source, const QuadCorner* cor
                                  {corners[1].x, corners[1].y, w, 0},
                                  {corners[2].x, corners[2].y, 0, h},
                                  {corners[3].x, corners[3].y, w, h}};
-    SoftDrawTriangle(dest, source, v, transparentFlag, blendImage, 0);
-    SoftDrawTriangle(dest, source, v + 1, transparentFlag, blendImage, 0);
+    if (source->base == nullptr || source->base->kind != dest->base->kind) return;
+    const TriangleVertex* const triangles[2] = {v, v + 1};
+    MapTriangles(dest, source, triangles, 2, transparentFlag, blendImage);
 }

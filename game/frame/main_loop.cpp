@@ -71,10 +71,13 @@ void ChangeToSettingWindowMode() {
     if (ChangeWindowMode(screenModeSetting == 0 ? 0 : 1) != 0) ChangeWindowMode(1);
 }
 
+// A screen mode change frees every graphic: the draw target is made again, as the common graphics and
+// the font are.
 void SetUpDrawTarget() {
     SetWindowSizeRate(1.0, -1.0);
     SetTransparentColour(0, 255, 0);
-    if (drawTarget == 0) drawTarget = MakeDrawTarget(kLogicalWidth, kLogicalHeight, 0);
+    if (drawTarget != 0) FreeGraphic(drawTarget, 0);
+    drawTarget = MakeDrawTarget(kLogicalWidth, kLogicalHeight, 0);
     SelectDrawTarget(drawTarget);
     SetClipRect(0, 0, kLogicalWidth, kLogicalHeight);
 }

@@ -23,6 +23,10 @@ HRESULT ForwardCreateTexture(UINT width, UINT height, UINT levels, DWORD usage, 
 HRESULT ForwardColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color, int onWorker) {
     return Forwarding<&DeviceColorFill>::Run(onWorker, surface, rect, color);
 }
+HRESULT ForwardStretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                           const RECT* destRect, D3DTEXTUREFILTERTYPE filter, int onWorker) {
+    return Forwarding<&DeviceStretchRect>::Run(onWorker, source, sourceRect, dest, destRect, filter);
+}
 HRESULT ForwardCreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                            IDirect3DSurface9** surface, HANDLE* shared, int onWorker) {
     return Forwarding<&DeviceCreateOffscreenPlainSurface>::Run(onWorker, width, height, format, pool, surface,

@@ -68,6 +68,8 @@ HRESULT ForwardCreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT form
 HRESULT ForwardCreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                              D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared, int onWorker);
 HRESULT ForwardColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color, int onWorker);
+HRESULT ForwardStretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                           const RECT* destRect, D3DTEXTUREFILTERTYPE filter, int onWorker);
 HRESULT ForwardCreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                            IDirect3DSurface9** surface, HANDLE* shared, int onWorker);
 HRESULT ForwardUpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,

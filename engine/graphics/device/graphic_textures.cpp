@@ -4,6 +4,7 @@
 #include "engine/graphics/device/device_forwarding.h"
 #include "engine/graphics/device/direct3d_system.h"
 #include "engine/graphics/device/memory_textures.h"
+#include "engine/graphics/device/target_tile_writes.h"
 #include "engine/graphics/draw/device_buffers.h"
 #include "engine/graphics/draw/draw_state_preparation.h"
 #include "engine/graphics/draw/render_state_cache.h"
@@ -102,7 +103,7 @@ int MakeTileObjects(const GraphicImageBlock* block, GraphicTextureTile* tile, D3
         LogText("テクスチャのサーフェスアドレスの取得に失敗しました\n");
         return -1;
     }
-    if (target) ForwardColorFill(tile->surface, nullptr, 0, onWorker);
+    if (target) FillTargetTile(*tile, nullptr, 0, onWorker);
     return 0;
 }
 

@@ -120,7 +120,10 @@ constexpr void BlendStages(Builder& b, int alpha, int blendingOn, int colourModu
             break;
         case 1:  // border: the blend texture's value against the factor's alpha
             b.Add(Stage(0, Sel2(kDiffuse), {D3DTOP_ADD, kTexture, kFactor}));
-            if (alpha == 1) b.Add(Stage(1, Sel1(kCurrent), Mod(kSpecular, kCurrent)));
+            // The gate is scaled (the setup's operation on this stage) before it meets the graphic's
+            // alpha, as the software's weight image is; under the alpha test the graphic's alpha is all
+            // or nothing and the setup scales the product instead.
+            if (alpha != 2) b.Add(Stage(1, Sel1(kCurrent), Mod(kSpecular, kCurrent)));
             b.Add(Stage(1, Sel1(kTexture), Mod(kTexture, kCurrent)));
             if (diffuse) b.Add(DiffuseStage(colourModulation, blendingOn));
             break;

@@ -207,7 +207,7 @@ void FullSetup(SetupPlan& plan, bool programmable) {
         plan.stages[0].texture = blendTexture, plan.stages[1].texture = texture;
     } else if (kind == 1) {
         plan.stages[0].texture = blendTexture;
-        plan.stages[in.alphaBlend ? 2 : 1].texture = texture;
+        plan.stages[alphaState == 2 ? 1 : 2].texture = texture;
     } else {
         plan.stages[0].texture = texture, plan.stages[1].texture = blendTexture;
     }

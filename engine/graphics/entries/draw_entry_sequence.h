@@ -1,6 +1,6 @@
 // The steps every draw entry shares: the drawing-held test, the inactive-window wait, the graphic and
-// blend-graphic checks, and the wrap of a kernel in the mask screen and in the subtractive-blend
-// emulation of devices that cannot subtract.
+// blend-graphic checks, the copy of a graphic that is the render target drawn into, and the wrap of a kernel
+// in the mask screen and in the subtractive-blend emulation of devices that cannot subtract.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,27 @@ int BeginGraphicDraw(int handle, DrawGraphics* out);
 // The checks before a shape draw: held -> 0; else the inactive wait and kDrawProceed.
 int BeginShapeDraw();
 
+// A graphic whose texture is a bound render target cannot be read by a draw into that target: the device
+// leaves such a read undefined. The draw reads a copy made just before it instead, so that it shows the
+// graphic as it was before the draw, as the software renderer does for a surface drawn onto itself.
+class DrawSourceCopy {
+  public:
+    // Copies `graphic` when it has textures and one of them is a bound render target; null stands for none.
+    explicit DrawSourceCopy(GraphicEntry* graphic);
+    // Draws what the batch holds (it may read the copy), then frees the copy.
+    ~DrawSourceCopy();
+    DrawSourceCopy(const DrawSourceCopy&) = delete;
+    DrawSourceCopy& operator=(const DrawSourceCopy&) = delete;
+
+    // The graphic the draw reads: the copy, or the graphic itself; null when a copy was needed and could not
+    // be made.
+    GraphicEntry* Graphic() const { return graphic_; }
+
+  private:
+    GraphicEntry* graphic_;
+    int copy_ = -1;
+};
+
 // Blend mode 3 on a device without the subtract blend operation, drawn by the device.
 bool NeedsSubtractEmulation(bool direct3D);
 // Covers the rectangle with white under subtraction and switches to the inverse-subtract stand-in
@@ -77,9 +98,14 @@ int RunWrappedDraw(bool emulate, MakeRect makeRect, Kernel kernel) {
 }
 
 // A graphic draw after BeginGraphicDraw: kernel(true) draws with the device, kernel(false) in software.
+// The kernel draws draw.graphic with draw.blend, which from here on stand for copies of themselves when
+// their textures are the render target drawn into (DrawSourceCopy); -1 when such a copy cannot be made.
 template <class MakeRect, class Kernel>
-int RunGraphicDraw(const DrawGraphics& draw, MakeRect makeRect, Kernel kernel) {
+int RunGraphicDraw(DrawGraphics& draw, MakeRect makeRect, Kernel kernel) {
     bool textured = GraphicHasTextures(draw.graphic);
+    const DrawSourceCopy graphic(draw.graphic), blend(draw.blend);
+    if (graphic.Graphic() == nullptr || (draw.blend != nullptr && blend.Graphic() == nullptr)) return -1;
+    draw = DrawGraphics{graphic.Graphic(), blend.Graphic()};
     return RunWrappedDraw(NeedsSubtractEmulation(textured), makeRect, [&] { return kernel(textured); });
 }
 // A shape draw after BeginShapeDraw: the path is the Direct3D mode alone.

@@ -3,6 +3,7 @@
 
 #include "engine/graphics/device/device_wrappers.h"
 #include "engine/graphics/device/direct3d_system.h"
+#include "engine/graphics/device/target_tile_writes.h"
 #include "engine/graphics/entries/draw_entry_sequence.h"
 #include "engine/softrender/colour_kernels.h"
 
@@ -13,7 +14,7 @@ int FillRenderTargetTiles(const GraphicEntry* graphic, uint32_t argb) {
         const GraphicDrawTile& tile = graphic->drawTiles[i];
         if (tile.tile == nullptr || tile.tile->surface == nullptr) continue;
         RECT rect{tile.textureX, tile.textureY, tile.textureX + tile.width, tile.textureY + tile.height};
-        DeviceColorFill(tile.tile->surface, &rect, argb);
+        FillTargetTile(*tile.tile, &rect, argb, 0);
     }
     return 0;
 }

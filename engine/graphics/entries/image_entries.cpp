@@ -50,8 +50,9 @@ int DrawImageAt(int x, int y, int handle, int transparent) {
             return IntRect{x, y, x + g->width, y + g->height};
         },
         [&](bool direct3D) {
-            return direct3D ? D3DDrawImageAt(draw.blend, x, y, float(x), float(y), g, transparent, 1)
-                            : SoftTargetDrawImage(x, y, &g->softView, transparent);
+            return direct3D
+                       ? D3DDrawImageAt(draw.blend, x, y, float(x), float(y), draw.graphic, transparent, 1)
+                       : SoftTargetDrawImage(x, y, &draw.graphic->softView, transparent);
         });
 }
 
@@ -59,13 +60,13 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, int handle, int transpare
     DrawGraphics draw;
     int state = BeginGraphicDraw(handle, &draw);
     if (state != kDrawProceed) return state;
-    GraphicEntry* g = draw.graphic;
     return RunGraphicDraw(
         draw, [&] { return SortedRect(x1, y1, x2, y2); },
         [&](bool direct3D) {
-            return direct3D ? D3DDrawImageStretched(x1, y1, x2, y2, float(x1), float(y1), float(x2),
-                                                    float(y2), g, draw.blend, transparent, 1)
-                            : SoftTargetDrawImageStretched(x1, y1, x2, y2, &g->softView, transparent);
+            return direct3D
+                       ? D3DDrawImageStretched(x1, y1, x2, y2, float(x1), float(y1), float(x2), float(y2),
+                                               draw.graphic, draw.blend, transparent, 1)
+                       : SoftTargetDrawImageStretched(x1, y1, x2, y2, &draw.graphic->softView, transparent);
         });
 }
 
@@ -74,14 +75,14 @@ int DrawImageStretchedF(float x1, float y1, float x2, float y2, int handle, int 
     DrawGraphics draw;
     int state = BeginGraphicDraw(handle, &draw);
     if (state != kDrawProceed) return state;
-    GraphicEntry* g = draw.graphic;
     int ix1 = int(x1), iy1 = int(y1), ix2 = int(x2), iy2 = int(y2);
     return RunGraphicDraw(
         draw, [&] { return SortedRect(ix1, iy1, ix2, iy2); },
         [&](bool direct3D) {
-            return direct3D ? D3DDrawImageStretched(ix1, iy1, ix2, iy2, x1, y1, x2, y2, g, draw.blend,
-                                                    transparent, 0)
-                            : SoftTargetDrawImageStretched(ix1, iy1, ix2, iy2, &g->softView, transparent);
+            return direct3D ? D3DDrawImageStretched(ix1, iy1, ix2, iy2, x1, y1, x2, y2, draw.graphic,
+                                                    draw.blend, transparent, 0)
+                            : SoftTargetDrawImageStretched(ix1, iy1, ix2, iy2, &draw.graphic->softView,
+                                                           transparent);
         });
 }
 
@@ -94,10 +95,10 @@ int DrawImageRotated(int cx, int cy, double scale, double angle, int handle, int
     return RunGraphicDraw(
         draw, [&] { return RotatedBounds(g, cx, cy, scale, angle); },
         [&](bool direct3D) {
-            return direct3D ? D3DDrawImageRotated(transparent, g, cx, cy, float(cx), float(cy), scale, angle,
-                                                  draw.blend, turn, 1)
-                            : SoftTargetDrawImageRotated(float(cx), float(cy), scale, angle, &g->softView,
-                                                         transparent, turn);
+            return direct3D ? D3DDrawImageRotated(transparent, draw.graphic, cx, cy, float(cx), float(cy),
+                                                  scale, angle, draw.blend, turn, 1)
+                            : SoftTargetDrawImageRotated(float(cx), float(cy), scale, angle,
+                                                         &draw.graphic->softView, transparent, turn);
         });
 }
 
@@ -114,7 +115,6 @@ int DrawImageQuad(float x1, float y1, float x2, float y2, float x3, float y3, fl
     DrawGraphics draw;
     int state = BeginGraphicDraw(handle, &draw);
     if (state != kDrawProceed) return state;
-    GraphicEntry* g = draw.graphic;
     auto bounds = [&] {
         // Right and bottom start below any coordinate, so a quad left of or above 0 keeps its own edge.
         IntRect rect{16777215, 16777215, INT_MIN, INT_MIN};
@@ -126,9 +126,10 @@ int DrawImageQuad(float x1, float y1, float x2, float y2, float x3, float y3, fl
     };
     // Both kernels take the corners top left, top right, bottom left, bottom right.
     return RunGraphicDraw(draw, bounds, [&](bool direct3D) {
-        return direct3D ? D3DDrawImageQuadDispatch(x1, y1, x2, y2, x4, y4, x3, y3, g, draw.blend, transparent,
-                                                   blendQuad)
-                        : SoftTargetDrawImageQuadF(x1, y1, x2, y2, x4, y4, x3, y3, &g->softView, transparent);
+        return direct3D ? D3DDrawImageQuadDispatch(x1, y1, x2, y2, x4, y4, x3, y3, draw.graphic, draw.blend,
+                                                   transparent, blendQuad)
+                        : SoftTargetDrawImageQuadF(x1, y1, x2, y2, x4, y4, x3, y3, &draw.graphic->softView,
+                                                   transparent);
     });
 }
 

@@ -68,3 +68,65 @@ int ClipFilterRectangle(GraphicFilterContext* c, const FilterGraphicSizes& sizes
     c->resultHeight = FitExtent(c->y1, c->y2, sizes.destinationHeight - c->destinationY, downScale);
     return c->resultWidth >= 1 && c->resultHeight >= 1 ? 1 : 0;
 }
+
+namespace {
+int64_t bandPixels = kFilterBandPixels;
+}  // namespace
+
+int64_t FilterBandPixels() {
+    return bandPixels;
+}
+
+void SetFilterBandPixelsForTests(int64_t pixels) {
+    bandPixels = pixels > 0 ? pixels : kFilterBandPixels;
+}
+
+std::vector<FilterBand> FilterBands(const GraphicFilterContext& c, int downScale, int margin,
+                                    int64_t bandPixels) {
+    const int scale = std::max(downScale, 1);
+    const int64_t sourcePerResultRow = int64_t(c.x2 - c.x1) * scale;
+    // A band is at least as high as its margin, so that the margin it reads lies within the band before it.
+    const int rowsPerBand = int(
+        std::clamp<int64_t>(std::max<int64_t>(bandPixels / sourcePerResultRow, margin), 1, c.resultHeight));
+    const int sourceHeight = c.y2 - c.y1;
+    std::vector<FilterBand> bands;
+    for (int top = 0; top < c.resultHeight; top += rowsPerBand) {
+        const int rows = std::min(rowsPerBand, c.resultHeight - top);
+        const int first = std::max(top * scale - margin, 0);
+        const int last = std::min((top + rows) * scale + margin, sourceHeight);
+        bands.push_back(FilterBand{top, rows, first, last - first});
+    }
+    return bands;
+}
+
+GraphicFilterContext BandContext(const GraphicFilterContext& c, const FilterBand& band) {
+    GraphicFilterContext b = c;
+    b.y1 = c.y1 + band.sourceTop;
+    b.y2 = b.y1 + band.sourceRows;
+    b.blendY = c.blendY + band.sourceTop;
+    // A band that reads rows above its result (a blur's margin) filters them into its image too.
+    const bool sameRows = c.resultHeight == c.y2 - c.y1;
+    const int above = sameRows ? band.resultTop - band.sourceTop : 0;
+    b.destinationY = c.destinationY + band.resultTop - above;
+    b.resultHeight = sameRows ? band.sourceRows : band.resultRows;
+    b.writeTop = above;
+    b.writeRows = band.resultRows;
+    return b;
+}
+
+namespace {
+
+bool Meet(const BlockRect& a, const BlockRect& b) {
+    return a.block != nullptr && a.block == b.block && a.left < b.right && b.left < a.right &&
+           a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+bool BandsReadBeforeWritten(const std::vector<BandAccess>& bands) {
+    for (size_t k = 0; k < bands.size(); ++k)
+        for (size_t later = k + 2; later < bands.size(); ++later)
+            for (const BlockRect& read : bands[later].reads)
+                if (Meet(bands[k].writes, read)) return false;
+    return true;
+}

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/graphics/device/builtin_shaders.h"
+#include "engine/graphics/device/device_capabilities.h"
 #include "engine/graphics/device/direct3d_system.h"
 #include "engine/graphics/filters/blend_filter_pixels.h"
 #include "engine/graphics/filters/blur_scale_pixels.h"
@@ -11,6 +12,7 @@
 #include "engine/graphics/filters/filter_shader_constants.h"
 #include "engine/graphics/filters/filter_shaders.h"
 #include "engine/graphics/filters/filter_work_surfaces.h"
+#include "engine/graphics/filters/filter_work_targets.h"
 #include "engine/graphics/filters/shader_filter_self_test.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/handles/graphic_create_params.h"
@@ -107,7 +109,12 @@ int OnBlankImages(GraphicFilterContext* context, Body body) {
 }  // namespace
 
 int FilterUsesShaders(const GraphicFilterContext* context) {
-    if (!Direct3DMode || !GetProgrammableShaderFlag()) return 0;
+    if (!Direct3DMode || !GetProgrammableShaderFlag() || context->onProcessor) return 0;
+    // The passes draw in square work textures of the rectangle's next power of two: a rectangle beyond
+    // the device's largest texture is filtered on the processor.
+    const int edge = WorkTargetEdge(std::max(context->x2 - context->x1, context->y2 - context->y1));
+    if (edge > deviceCapabilityFlags.maxTextureWidth || edge > deviceCapabilityFlags.maxTextureHeight)
+        return 0;
     bool sameSize = context->resultWidth == context->x2 - context->x1 &&
                     context->resultHeight == context->y2 - context->y1;
     return ShaderFilterVerified || !sameSize ? 1 : 0;

@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "engine/graphics/device/device_wrappers.h"
+#include "engine/graphics/device/graphic_image_upload.h"
 #include "engine/graphics/device/memory_textures.h"
 #include "engine/graphics/device/rect_size.h"
-#include "engine/graphics/device/texture_transfer.h"
 #include "engine/graphics/draw/draw_settings.h"
 #include "engine/graphics/draw/render_state_cache.h"
 #include "engine/graphics/draw/shader_constant_cache.h"
@@ -143,11 +143,13 @@ int PassInput(GraphicFilterContext* c, int graphic, const RECT& r, bool copy, bo
     return CopiedInput(c, graphic, r, edges, input);
 }
 
-// The last pass draws into the destination itself when that can be drawn on and the pass reads nothing
-// of its block.
+// The last pass draws into the destination itself when that can be drawn on, is not multisampled (its
+// result then comes through an upload, which keeps its picture) and the pass reads nothing of its block.
 bool DrawsIntoDestination(const GraphicFilterContext& c) {
     const GraphicImageBlock* block = BlockOf(c.destinationHandle);
-    if (block == nullptr || !block->description.renderTarget || block->textureCount != 1) return false;
+    if (block == nullptr || !block->description.renderTarget || block->textureCount != 1 ||
+        block->tiles[0].multisampleSurface != nullptr)
+        return false;
     for (int reads : {c.plan.source.graphic, c.plan.second.graphic, c.runSource.graphic, c.sourceHandle,
                       c.blendFlag ? c.blendHandle : -1, c.lookupGraphic})
         if (BlockOf(reads) == block) return false;
@@ -297,12 +299,21 @@ int CopyFilterResultToTarget(int mode, int target, GraphicFilterContext* context
 int FinishFilterResult(GraphicFilterContext* context) {
     ReleaseSoftImage(&context->sourceImage);
     ReleaseSoftImage(&context->blendImage);
-    // Straight into the textures: the graphic's place in its reload source stays as it was.
+    // Straight into the textures: the graphic's place in its reload source stays as it was. In pieces: a
+    // render target takes each through a system-memory surface of the piece's size, which the device
+    // limits.
+    constexpr int kPiece = 2048;
     const SoftImage& image = context->destinationImage;
-    const RECT whole{0, 0, image.width, image.height};
-    const int result =
-        TransferImageToTextures(context->destinationHandle, &image, nullptr, whole, context->destinationX,
-                                context->destinationY, kTransferColourKey, 0, 0);
+    const int top = context->writeTop;
+    const int bottom = context->writeRows > 0 ? top + context->writeRows : image.height;
+    int result = 0;
+    for (int y = top; result == 0 && y < bottom; y += kPiece)
+        for (int x = 0; result == 0 && x < image.width; x += kPiece) {
+            const RECT piece{x, y, std::min(x + kPiece, image.width), std::min(y + kPiece, bottom)};
+            result = TransferImageToTextures(context->destinationHandle, &image, nullptr, piece,
+                                             context->destinationX + x, context->destinationY + y,
+                                             kTransferColourKey, 0, 0);
+        }
     ReleaseSoftImage(&context->destinationImage);
     return result;
 }

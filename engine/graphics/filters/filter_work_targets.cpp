@@ -40,6 +40,9 @@ int MakeWorkTarget(int edge) {
     params.words[CREATE_FLOAT_TARGET] = 0;
     params.words[CREATE_TARGET_BITS_PER_CHANNEL] = 0;
     params.words[CREATE_TARGET_CHANNELS] = 0;
+    // The passes draw into the texture's own surface: a work target has no multisample surface.
+    params.words[CREATE_TARGET_SETTING_1] = 0;
+    params.words[CREATE_TARGET_SETTING_2] = 0;
     const int graphic = CreateGraphicFromParams(params, edge, edge, 0, 0, 0);
     if (graphic < 0) LogPrintf("作業用描画可能テクスチャの作成に失敗しました Size:%dx%d", edge, edge);
     return graphic;

@@ -51,6 +51,72 @@ void UpdateDrawTargetRead(const GraphicFilterContext& c, int gradient) {
     }
 }
 
+// Work textures that cannot be had end the loop; a routine that fails (a shader that cannot be made,
+// images that cannot be read) lets the later passes run and log, but nothing is written.
+int RunShaderPasses(GraphicFilterContext* c, const FilterArguments& converted) {
+    int result = 0;
+    for (c->pass = 0; c->pass < c->passCount; ++c->pass) {
+        int slot = 0, workSource = -1;
+        if (GetWorkRenderTexture(c, c->x2 - c->x1, c->y2 - c->y1, 1, &slot, &workSource) < 0 ||
+            !IsLiveGraphic(c->destinationHandle))
+            return -1;
+        if (RunFilterRoutine(c, converted) < 0) result = -1;
+    }
+    return result == 0 ? CopyFilterResultToTarget(1, c->destinationHandle, c) : result;
+}
+
+// Where a rectangle of a graphic lies in its image block; none for a graphic that is not live.
+BlockRect InBlock(int graphic, int64_t x, int64_t y, int64_t width, int64_t height) {
+    const GraphicEntry* entry = LookupGraphic(graphic, 0);
+    if (entry == nullptr) return BlockRect{};
+    return BlockRect{entry->block, entry->x + x, entry->y + y, entry->x + x + width, entry->y + y + height};
+}
+
+// The bands of the processor path; one band when they could write where a later band still reads (a
+// destination that overlaps its own source or blend rectangle elsewhere in the same pixels), or when the
+// gradient's pixels are the destination's.
+std::vector<FilterBand> ProcessorBands(const GraphicFilterContext& c, int downScale) {
+    const int margin = !c.blendFlag && c.kind == kFilterGaussBlur ? kGaussBandMargin : 0;
+    std::vector<FilterBand> bands = FilterBands(c, downScale, margin, FilterBandPixels());
+    std::vector<BandAccess> accesses;
+    for (const FilterBand& band : bands) {
+        const GraphicFilterContext b = BandContext(c, band);
+        const int width = b.x2 - b.x1, rows = b.y2 - b.y1;
+        accesses.push_back(
+            BandAccess{{InBlock(b.sourceHandle, b.x1, b.y1, width, rows),
+                        b.blendFlag ? InBlock(b.blendHandle, b.blendX, b.blendY, width, rows) : BlockRect{}},
+                       InBlock(b.destinationHandle, b.destinationX, b.destinationY + b.writeTop,
+                               b.resultWidth, b.writeRows)});
+    }
+    const BlockRect gradient = c.lookupGraphic >= 0 ? InBlock(c.lookupGraphic, 0, 0, 1, 1) : BlockRect{};
+    const bool gradientWritten = gradient.block != nullptr && gradient.block == accesses.front().writes.block;
+    if (bands.size() > 1 && (gradientWritten || !BandsReadBeforeWritten(accesses)))
+        return {FilterBand{0, c.resultHeight, 0, c.y2 - c.y1}};
+    return bands;
+}
+
+// The processor path a band at a time: each band is read and filtered, then the band before it is
+// written, so that a band's margin is read before its neighbour overwrites it. A band that fails ends the
+// run; what was written before stays.
+int RunProcessorBands(GraphicFilterContext* c, const FilterArguments& converted, int downScale) {
+    GraphicFilterContext pending{};
+    bool havePending = false;
+    int result = 0;
+    for (const FilterBand& band : ProcessorBands(*c, downScale)) {
+        GraphicFilterContext next = BandContext(*c, band);
+        int slot = 0, workSource = -1;
+        const bool filtered = GetWorkRenderTexture(&next, 0, 0, 1, &slot, &workSource) == 0 &&
+                              IsLiveGraphic(next.destinationHandle) &&
+                              RunFilterRoutine(&next, converted) == 0;
+        if (havePending && FinishFilterResult(&pending) < 0) result = -1;
+        havePending = filtered;
+        if (!filtered) return -1;
+        pending = next;
+    }
+    if (havePending && FinishFilterResult(&pending) < 0) result = -1;
+    return result;
+}
+
 }  // namespace
 
 int ApplyGraphicFilter(int graphic, int kind, ...) {
@@ -96,23 +162,12 @@ int RunGraphicFilter(int blendFlag, int source, int blendGraphic, int destinatio
     UpdateDrawTargetRead(c, c.lookupGraphic);
     c.passCount = FilterPassCount(c, converted.mode);
     const bool shaderPath = FilterUsesShaders(&c) != 0;
+    c.onProcessor = shaderPath ? 0 : 1;
 
     BeginSceneIfNeeded();
     SaveFilterDrawState(&c);
-    // Work textures that cannot be had end the loop; a routine that fails (a shader that cannot be made,
-    // images that cannot be read) lets the later passes run and log, but nothing is written.
-    int result = 0;
-    for (c.pass = 0; c.pass < c.passCount; ++c.pass) {
-        int slot = 0, workSource = -1;
-        if (GetWorkRenderTexture(&c, c.x2 - c.x1, c.y2 - c.y1, 1, &slot, &workSource) < 0 ||
-            !IsLiveGraphic(c.destinationHandle)) {
-            result = -1;
-            break;
-        }
-        if (RunFilterRoutine(&c, converted) < 0) result = -1;
-    }
-    if (result == 0 && shaderPath) result = CopyFilterResultToTarget(1, c.destinationHandle, &c);
+    const int result =
+        shaderPath ? RunShaderPasses(&c, converted) : RunProcessorBands(&c, converted, downScale);
     RestoreFilterDrawState(&c);
-    if (result == 0 && !shaderPath) result = FinishFilterResult(&c);
     return result < 0 ? -1 : 0;
 }

@@ -56,6 +56,10 @@ struct GraphicFilterContext {
     SoftImage sourceImage;
     SoftImage blendImage;
     SoftImage destinationImage;
+    // The rows of destinationImage that are written (a band's blur margins are not); 0 rows: all of them.
+    int writeTop, writeRows;
+    // The run was put on the processor path: its rectangle needs more than one work texture.
+    int onProcessor;
     // The shader path.
     int passCount;
     int lookupGraphic;  // a graphic the pass reads besides its inputs (the gradient), else -1

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/graphics/device/direct3d_system.h"
+#include "engine/graphics/device/graphic_image_upload.h"
 #include "engine/graphics/device/graphics_init.h"
-#include "engine/graphics/device/texture_transfer.h"
 #include "engine/graphics/draw/draw_settings.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/handles/derived_graphics.h"

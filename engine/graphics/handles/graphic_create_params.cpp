@@ -17,8 +17,8 @@ int MipLevelsFromSetting(int32_t setting, int width, int height) {
     return setting & 0xFF;
 }
 
-int AutomaticBitDepth(int alpha) {
-    if (Direct3DMode && alpha == 1) return 32;
+int AutomaticBitDepth(int alpha, int direct3D) {
+    if (direct3D && alpha == 1) return 32;
     return GetColorDepth() == 32 ? 32 : 16;
 }
 
@@ -50,9 +50,10 @@ int FullMipChainLevels(int width, int height) {
 }
 
 GraphicDescription BuildGraphicDescription(const GraphicCreateParams& params, int width, int height,
-                                           int alpha, int oneChannel, int formatCode, int mipLevels) {
+                                           int alpha, int oneChannel, int formatCode, int mipLevels,
+                                           int direct3D) {
     const int32_t* w = params.words;
-    const bool software = !Direct3DMode;
+    const bool software = !direct3D;
     const bool target = w[CREATE_DRAW_TARGET] != 0;
     const bool blend = w[CREATE_BLEND_IMAGE] != 0;
     GraphicDescription d{};
@@ -67,7 +68,8 @@ GraphicDescription BuildGraphicDescription(const GraphicCreateParams& params, in
     d.mipLevels = uint8_t(software ? 0 : target ? 1 : mipLevels);
     d.colourKeyAlpha = uint8_t(target || d.alphaChannel || software ? 0 : w[CREATE_COLOR_KEY_ALPHA]);
     d.floatChannels = uint8_t(target ? w[CREATE_FLOAT_TARGET] : 0);
-    d.bitDepth = uint8_t(w[CREATE_BIT_DEPTH] != 0 ? w[CREATE_BIT_DEPTH] : AutomaticBitDepth(d.alphaChannel));
+    d.bitDepth =
+        uint8_t(w[CREATE_BIT_DEPTH] != 0 ? w[CREATE_BIT_DEPTH] : AutomaticBitDepth(d.alphaChannel, direct3D));
     if (blend && !software) d.bitDepth = 32;
     if (target) {
         d.channelCount = uint8_t(w[CREATE_TARGET_CHANNELS]);

@@ -39,9 +39,10 @@ int SetGraphicCreateParamWord(int word, int32_t value);
 // The settings' starting values.
 void ResetGraphicCreateParams();
 
-// The description of a graphic of the given size made with these parameters in the current mode.
-// mipLevels -1 takes the count from the mip-level word.
+// The description of a graphic of the given size made with these parameters, in Direct3D mode or in
+// software mode. mipLevels -1 takes the count from the mip-level word.
 GraphicDescription BuildGraphicDescription(const GraphicCreateParams& params, int width, int height,
-                                           int alpha, int oneChannel, int formatCode, int mipLevels);
+                                           int alpha, int oneChannel, int formatCode, int mipLevels,
+                                           int direct3D);
 // Levels of a full mip chain of that size: 1 plus the halvings until both edges are 1.
 int FullMipChainLevels(int width, int height);

@@ -8,7 +8,7 @@
 #include "engine/core/memory/log.h"
 #include "engine/graphics/device/device_forwarding.h"
 #include "engine/graphics/device/direct3d_system.h"
-#include "engine/graphics/device/texture_transfer.h"
+#include "engine/graphics/device/graphic_image_upload.h"
 #include "engine/graphics/draw/vertex_batch.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/handles/graphic_handles.h"

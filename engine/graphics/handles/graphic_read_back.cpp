@@ -5,6 +5,7 @@
 
 #include "engine/graphics/device/color_format_tables.h"
 #include "engine/graphics/device/direct3d_system.h"
+#include "engine/graphics/device/dxt_level_layout.h"
 #include "engine/graphics/device/graphic_textures.h"
 #include "engine/graphics/device/memory_textures.h"
 #include "engine/graphics/filters/graphic_filter_context.h"
@@ -42,13 +43,6 @@ int CopyLocked(int graphic, const RECT& from, int textureIndex, int destX, int d
     return result;
 }
 
-// 1..5 for a DXT1..DXT5 texture format, else 0.
-int DxtKindOf(uint32_t format) {
-    for (int kind = 1; kind <= 5; ++kind)
-        if (format == uint32_t(MAKEFOURCC('D', 'X', 'T', '0' + kind))) return kind;
-    return 0;
-}
-
 // A DXT texture's level 0 is decoded whole and the rectangle taken from it.
 int CopyDxtTexture(const GraphicTextureTile& tile, int kind, const RECT& from, int destX, int destY,
                    SoftImage* image) {
@@ -81,7 +75,8 @@ int CopyDxtTexture(const GraphicTextureTile& tile, int kind, const RECT& from, i
 int CopyTexture(const GraphicImageBlock& block, const GraphicTextureTile& tile, const RECT& from, int destX,
                 int destY, SoftImage* image) {
     const uint32_t code = uint32_t(TextureFormatOfIndex(block.format));
-    if (const int kind = DxtKindOf(code)) return CopyDxtTexture(tile, kind, from, destX, destY, image);
+    if (const int kind = DxtKindOf(D3DFORMAT(code)))
+        return CopyDxtTexture(tile, kind, from, destX, destY, image);
     const ColorFormat* format = GetColorFormatDescriptor(code);
     D3DLOCKED_RECT locked{};
     if (!format || !tile.texture || FAILED(tile.texture->LockRect(0, &locked, &from, D3DLOCK_READONLY)))

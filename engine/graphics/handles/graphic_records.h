@@ -52,14 +52,15 @@ struct GraphicTextureTile {
     IDirect3DSurface9* multisampleSurface;
 };
 
-// What a block made for the device keeps of itself while a restart has left the library in software mode
-// (description.hasTextures 1 while kept); its tiles stay in place behind the software image.
-struct KeptDeviceShape {
+// How a block is made for the device, kept from its creation: its creation description in Direct3D mode
+// and the creation words its texture grid and render-target option take. A block that is a software
+// image while the library draws in software after a failed restart (made then, or made a software image
+// by the restart) is made for the device from it when the device comes back. description.hasTextures is
+// 0 in a block made by other means.
+struct DeviceShape {
     GraphicDescription description;
-    int32_t format;
-    int32_t renderTargetOption;
-    int32_t mipLevels;
-    int32_t textureCount;
+    int32_t maxTextureSize;  // creation word 15
+    int32_t targetOption;    // creation word 10
 };
 
 // The shared pixels of one or more graphics; one tracked allocation sized for its tiles.
@@ -72,7 +73,7 @@ struct GraphicImageBlock {
     int32_t renderTargetOption;
     int32_t mipLevels;  // Direct3D
     MEMIMG image;       // software
-    KeptDeviceShape keptDeviceShape;
+    DeviceShape deviceShape;
     int32_t textureCount;
     GraphicTextureTile tiles[1];  // textureCount of them
 };

@@ -26,9 +26,9 @@ int Fail(int handle, int relaxed) {
     return -1;
 }
 
-std::vector<GraphicTextureTile> GridFor(const GraphicCreateParams& params, const GraphicDescription& d,
-                                        int width, int height) {
-    const int userMax = params.words[CREATE_MAX_TEXTURE_SIZE];
+std::vector<GraphicTextureTile> GridFor(const DeviceShape& shape, int width, int height) {
+    const GraphicDescription& d = shape.description;
+    const int userMax = shape.maxTextureSize;
     const int maxWidth = userMax > 0 ? userMax : deviceCapabilityFlags.maxTextureWidth;
     const int maxHeight = userMax > 0 ? userMax : deviceCapabilityFlags.maxTextureHeight;
     const bool nonPow2 = !deviceCapabilityFlags.pow2Required || deviceCapabilityFlags.nonPow2Conditional;
@@ -47,14 +47,13 @@ GraphicImageBlock* AllocateBlock(int tileCount) {
     return block;
 }
 
-int FillTextureBlock(GraphicImageBlock* block, const GraphicCreateParams& params,
-                     const std::vector<GraphicTextureTile>& tiles, int relaxed) {
+int FillTextureBlock(GraphicImageBlock* block, const std::vector<GraphicTextureTile>& tiles, int relaxed) {
     const GraphicDescription& d = block->description;
     block->format = GraphicFormatIndex(reinterpret_cast<const uint8_t*>(&d));
     block->textureCount = int(tiles.size());
     block->mipLevels = block->format >= 6 && block->format <= 10 ? 1 : d.mipLevels;
     std::copy(tiles.begin(), tiles.end(), &block->tiles[0]);
-    block->renderTargetOption = d.renderTarget && params.words[CREATE_TARGET_OPTION] ? 1 : 0;
+    block->renderTargetOption = d.renderTarget && block->deviceShape.targetOption ? 1 : 0;
     return CreateGraphicTextures(block, relaxed);
 }
 
@@ -131,17 +130,21 @@ int SetupGraphicFromImage(const GraphicCreateParams& params, int handle, int wid
     GraphicEntry* entry = LookupGraphic(handle, relaxed);
     if (!entry) return -1;
     if (width < 1 || height < 1) return Fail(handle, relaxed);
-    const GraphicDescription d =
-        BuildGraphicDescription(params, width, height, alpha, oneChannel, formatCode, mipLevels);
+    const GraphicDescription d = BuildGraphicDescription(params, width, height, alpha, oneChannel, formatCode,
+                                                         mipLevels, Direct3DMode);
+    const DeviceShape shape{
+        BuildGraphicDescription(params, width, height, alpha, oneChannel, formatCode, mipLevels, 1),
+        params.words[CREATE_MAX_TEXTURE_SIZE], params.words[CREATE_TARGET_OPTION]};
     if (!ImageSizeAllowed(width, height, PixelBytes(d))) {
         LogPrintf("%d x %d のグラフィックは大きすぎるため作成できません", width, height);
         return Fail(handle, relaxed);
     }
     std::vector<GraphicTextureTile> tiles;
-    if (d.hasTextures) tiles = GridFor(params, d, width, height);
+    if (d.hasTextures) tiles = GridFor(shape, width, height);
     GraphicImageBlock* block = AllocateBlock(int(tiles.size()));
     if (!block) return Fail(handle, relaxed);
     block->description = d;
+    block->deviceShape = shape;
     block->transparentColor = uint32_t(params.words[CREATE_TRANSPARENT_COLOR]);
     block->width = width;
     block->height = height;
@@ -151,9 +154,25 @@ int SetupGraphicFromImage(const GraphicCreateParams& params, int handle, int wid
     entry->width = width;
     entry->height = height;
     const int filled =
-        d.hasTextures ? FillTextureBlock(block, params, tiles, relaxed) : FillSoftwareImageBlock(block);
+        d.hasTextures ? FillTextureBlock(block, tiles, relaxed) : FillSoftwareImageBlock(block);
     if (filled != 0 || BuildGraphicDrawInfo(handle, relaxed) != 0) return Fail(handle, relaxed);
     return 0;
+}
+
+GraphicImageBlock* MakeDeviceBlock(const GraphicImageBlock& soft) {
+    const std::vector<GraphicTextureTile> tiles = GridFor(soft.deviceShape, soft.width, soft.height);
+    GraphicImageBlock* block = AllocateBlock(int(tiles.size()));
+    if (!block) return nullptr;
+    block->referenceCount = soft.referenceCount;
+    block->description = soft.deviceShape.description;
+    block->deviceShape = soft.deviceShape;
+    block->transparentColor = soft.transparentColor;
+    block->width = soft.width;
+    block->height = soft.height;
+    if (FillTextureBlock(block, tiles, 0) == 0) return block;
+    ReleaseGraphicDeviceObjects(block);
+    TrackedFree(block);
+    return nullptr;
 }
 
 int BuildGraphicDrawInfo(int handle, int relaxed) {

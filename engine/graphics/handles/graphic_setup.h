@@ -15,6 +15,9 @@ int SetupGraphicFromImage(const GraphicCreateParams& params, int handle, int wid
 // The block's software image (blend image, or 16 or 32 bits keyed with the block's transparent colour) from
 // its description and size; sets the block's format. 0, or -1 (logged).
 int FillSoftwareImageBlock(GraphicImageBlock* block);
+// A block of the software block's size and reference count made for the device as its device shape
+// says, its textures made (empty); null (logged) when the block or a texture cannot be made.
+GraphicImageBlock* MakeDeviceBlock(const GraphicImageBlock& soft);
 // The entry's draw tiles from its position and size in the block, or its software view. 0, or -1 (the
 // entry then has no draw tiles).
 int BuildGraphicDrawInfo(int handle, int relaxed);

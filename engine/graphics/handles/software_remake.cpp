@@ -1,8 +1,11 @@
 #include "engine/graphics/handles/software_remake.h"
 
-#include <cstring>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/core/memory/handle_manager.h"
+#include "engine/core/memory/tracked_allocator.h"
 #include "engine/graphics/device/graphic_textures.h"
 #include "engine/graphics/graphics_services.h"
 #include "engine/graphics/handles/graphic_records.h"
@@ -22,12 +25,10 @@ GraphicDescription SoftwareDescription(const GraphicDescription& d) {
     return s;
 }
 
-// Drops the block's device objects and gives it an empty software image; its device shape is kept for
-// the device's return. 0 or -1.
+// Drops the block's device objects and gives it an empty software image; its device shape stays for the
+// device's return. 0 or -1.
 int RemakeBlock(GraphicImageBlock* block) {
     ReleaseGraphicDeviceObjects(block);
-    block->keptDeviceShape = KeptDeviceShape{block->description, block->format, block->renderTargetOption,
-                                             block->mipLevels, block->textureCount};
     block->description = SoftwareDescription(block->description);
     block->textureCount = 0;
     block->mipLevels = 0;
@@ -35,18 +36,8 @@ int RemakeBlock(GraphicImageBlock* block) {
     return FillSoftwareImageBlock(block);
 }
 
-// The software image goes and the kept device shape comes back, tiles and all; the textures are made
-// by the caller.
-void RestoreDeviceShape(GraphicImageBlock* block) {
-    const KeptDeviceShape& kept = block->keptDeviceShape;
-    ReleaseMemImg(&block->image);
-    std::memset(&block->image, 0, sizeof block->image);
-    block->description = kept.description;
-    block->format = kept.format;
-    block->renderTargetOption = kept.renderTargetOption;
-    block->mipLevels = kept.mipLevels;
-    block->textureCount = kept.textureCount;
-    block->keptDeviceShape = KeptDeviceShape{};
+bool MadeForTheDevice(const GraphicImageBlock& block) {
+    return !block.description.hasTextures && block.deviceShape.description.hasTextures;
 }
 
 // Every graphic that has an image block, in slot order. A visit may grow the handle data it is given.
@@ -75,13 +66,24 @@ int RemakeGraphicsAsSoftwareImages() {
 }
 
 int RemakeGraphicsForDevice() {
-    ForEachGraphicWithBlock([](GraphicEntry* entry) {
-        // The first graphic of a shared block restores it; the software views mark the graphics whose
-        // draw tiles are still to be made.
-        if (entry->block->keptDeviceShape.description.hasTextures) RestoreDeviceShape(entry->block);
-        if (!entry->block->description.hasTextures || !IsMemImgValid(&entry->softView)) return;
+    // Each software block is made anew for the device once, by its first graphic; every graphic showing
+    // it then shows the new one. A block that cannot be made stays a software image.
+    std::vector<std::pair<GraphicImageBlock*, GraphicImageBlock*>> remade;
+    ForEachGraphicWithBlock([&remade](GraphicEntry* entry) {
+        GraphicImageBlock* soft = entry->block;
+        if (!MadeForTheDevice(*soft)) return;
+        auto found =
+            std::find_if(remade.begin(), remade.end(), [soft](const auto& r) { return r.first == soft; });
+        if (found == remade.end()) found = remade.insert(remade.end(), {soft, MakeDeviceBlock(*soft)});
+        if (found->second == nullptr) return;
         ReleaseMemImg(&entry->softView);
+        entry->block = found->second;
         BuildGraphicDrawInfo(int(entry->header.handle), 1);
     });
+    for (auto& [soft, device] : remade) {
+        if (device == nullptr) continue;
+        ReleaseMemImg(&soft->image);
+        TrackedFree(soft);
+    }
     return 0;
 }

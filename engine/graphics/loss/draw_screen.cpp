@@ -48,9 +48,11 @@ IDirect3DSurface9* AcquireDrawScreenSurface(const DrawScreen& screen, int textur
     }
     const GraphicTextureTile* tile = TileOf(*screen.graphic, textureIndex);
     if (tile == nullptr) return nullptr;
-    if (tile->surface != nullptr) {
-        tile->surface->AddRef();
-        return tile->surface;
+    // A multisampled draw target's picture is its multisample surface.
+    IDirect3DSurface9* own = tile->multisampleSurface != nullptr ? tile->multisampleSurface : tile->surface;
+    if (own != nullptr) {
+        own->AddRef();
+        return own;
     }
     if (tile->texture == nullptr || FAILED(tile->texture->GetSurfaceLevel(0, &surface))) return nullptr;
     return surface;

@@ -18,7 +18,8 @@ struct DrawScreen {
 // handle -1: the handle of render-target slot 0. Fills the size and format. 0.
 int FindDrawScreen(int handle, DrawScreen* screen);
 // The surface of the draw screen with a reference of its own (the caller releases it): a graphic's
-// render-target surface for the texture index, else level 0 of its texture; null when there is none.
+// multisample surface for the texture index when it has one, else its render-target surface, else level
+// 0 of its texture; null when there is none.
 IDirect3DSurface9* AcquireDrawScreenSurface(const DrawScreen& screen, int textureIndex);
 // The draw screen's software image; null when there is none.
 MEMIMG* DrawScreenMemImg(const DrawScreen& screen);

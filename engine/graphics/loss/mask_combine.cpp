@@ -1,5 +1,6 @@
 #include "engine/graphics/loss/mask_combine.h"
 
+#include "engine/graphics/device/builtin_shaders.h"
 #include "engine/graphics/device/device_wrappers.h"
 #include "engine/graphics/draw/draw_state_preparation.h"
 #include "engine/graphics/draw/render_state_cache.h"
@@ -17,15 +18,19 @@ struct StateValue {
     DWORD value;
 };
 
-// Stage 0 takes the drawn colour; stage 1 keeps it and takes the mask image's alpha.
-void SetCombineStages(const MaskCombine& combine) {
+// Both textures point-sampled at the one coordinate set. The mask-blend shader, when the built-in
+// shaders are made, takes the drawn colour from stage 0 and the mask image's alpha from stage 1; the
+// stages do the same otherwise: stage 0 takes the drawn colour, stage 1 keeps it and takes the alpha.
+void SetCombineStages(const MaskCombine& combine, IDirect3DPixelShader9* shader) {
     DeviceSetTexture(0, combine.screenTexture);
     DeviceSetTexture(1, combine.imageTexture);
     for (DWORD stage = 0; stage < 2; ++stage) {
-        DeviceSetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        DeviceSetTextureStageState(stage, D3DTSS_COLORARG1, stage == 0 ? D3DTA_TEXTURE : D3DTA_CURRENT);
-        DeviceSetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        DeviceSetTextureStageState(stage, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        if (shader == nullptr) {
+            DeviceSetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            DeviceSetTextureStageState(stage, D3DTSS_COLORARG1, stage == 0 ? D3DTA_TEXTURE : D3DTA_CURRENT);
+            DeviceSetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+            DeviceSetTextureStageState(stage, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        }
         DeviceSetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, 0);
         DeviceSetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
         DeviceSetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
@@ -34,6 +39,7 @@ void SetCombineStages(const MaskCombine& combine) {
         DeviceSetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
         DeviceSetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     }
+    if (shader != nullptr) return;
     DeviceSetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE);
     DeviceSetTextureStageState(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 }
@@ -46,7 +52,7 @@ void SetWholeViewport(IDirect3DSurface9* surface) {
     DeviceSetViewport(&viewport);
 }
 
-void SetCombineRenderStates(int reverse) {
+void SetCombineRenderStates(int reverse, IDirect3DPixelShader9* shader) {
     const StateValue states[] = {
         {D3DRS_FILLMODE, D3DFILL_SOLID},
         {D3DRS_ZENABLE, FALSE},
@@ -63,7 +69,7 @@ void SetCombineRenderStates(int reverse) {
     };
     for (const StateValue& s : states) DeviceSetRenderState(s.state, s.value);
     direct3DSystem.device->SetVertexShader(nullptr);
-    direct3DSystem.device->SetPixelShader(nullptr);
+    direct3DSystem.device->SetPixelShader(shader);
     direct3DSystem.device->SetFVF(kMaskVertexFormat);
 }
 
@@ -85,8 +91,9 @@ void DrawRect(const MaskCombine& combine, const IntRect& rect) {
 void DrawMaskCombine(const MaskCombine& combine, const IntRect& rect) {
     DeviceSetRenderTarget(0, combine.drawSurface);
     BeginSceneIfNeeded();
-    SetCombineStages(combine);
-    SetCombineRenderStates(combine.reverse);
+    IDirect3DPixelShader9* shader = GetProgrammableShaderFlag() ? builtinShaders.maskBlend : nullptr;
+    SetCombineStages(combine, shader);
+    SetCombineRenderStates(combine.reverse, shader);
     SetWholeViewport(combine.drawSurface);
     DrawRect(combine, rect);
     ForgetCachedVertexFormatAndShaders();

@@ -1,5 +1,6 @@
 // The Direct3D side of applying the mask: the drawn rectangle of the mask screen texture drawn onto the
-// real draw screen, with the mask image texture's alpha choosing the pixels through the alpha test.
+// real draw screen, with the mask image texture's alpha choosing the pixels through the alpha test; the
+// mask-blend pixel shader combines the two when the built-in shaders are made, texture stages otherwise.
 #pragma once
 
 #include "engine/core/helpers/vector_math.h"
@@ -14,6 +15,6 @@ struct MaskCombine {
     int reverse;  // 0: pixels pass where the mask alpha is 0; 1: where it is not
 };
 
-// Draws through fixed-function stages set directly on the device, then writes the state cache back so
+// Draws with states set directly on the device, then writes the state cache back so
 // that later draws find the states they expect. Render target 0 is left at drawSurface.
 void DrawMaskCombine(const MaskCombine& combine, const IntRect& rect);

@@ -1,12 +1,16 @@
 // Copies of a rectangle of a draw target into a graphic.
+#include <algorithm>
+
 #include "engine/graphics/device/device_capabilities.h"
 #include "engine/graphics/device/device_objects.h"
 #include "engine/graphics/device/device_wrappers.h"
 #include "engine/graphics/device/direct3d_system.h"
+#include "engine/graphics/device/graphic_image_upload.h"
 #include "engine/graphics/device/graphic_textures.h"
 #include "engine/graphics/device/rect_size.h"
 #include "engine/graphics/device/screen_mem_image.h"
-#include "engine/graphics/device/texture_transfer.h"
+#include "engine/graphics/device/screen_settings.h"
+#include "engine/graphics/device/target_tile_writes.h"
 #include "engine/graphics/draw/scene_latch.h"
 #include "engine/graphics/draw/vertex_batch.h"
 #include "engine/graphics/graphics.h"
@@ -41,14 +45,31 @@ int CopyIntoSoftware(GraphicEntry* source, const RECT& r, int destX, int destY, 
     return CopyMemImgConverted(&dest->softView, image, rect, destX, destY) < 0 ? -1 : 0;
 }
 
+// A draw target receives the rectangle on the device, into each texture its place at (destX, destY)
+// overlaps; what lands in a texture is kept in its multisample surface too.
+int CopyIntoTargetTiles(IDirect3DSurface9* from, const RECT& r, int destX, int destY,
+                        const GraphicEntry* dest) {
+    for (int i = 0; i < dest->drawTileCount; ++i) {
+        const GraphicDrawTile& tile = dest->drawTiles[i];
+        const int x1 = std::max(destX, tile.x), y1 = std::max(destY, tile.y);
+        const int x2 = std::min(destX + RectWidth(r), tile.x + tile.width);
+        const int y2 = std::min(destY + RectHeight(r), tile.y + tile.height);
+        if (x1 >= x2 || y1 >= y2) continue;
+        const RECT part{r.left + x1 - destX, r.top + y1 - destY, r.left + x2 - destX, r.top + y2 - destY};
+        const RECT to{tile.textureX + x1 - tile.x, tile.textureY + y1 - tile.y, tile.textureX + x2 - tile.x,
+                      tile.textureY + y2 - tile.y};
+        if (FAILED(DeviceStretchRect(from, &part, tile.tile->surface, &to, D3DTEXF_NONE)) ||
+            FAILED(KeepTargetTileWrite(*tile.tile, to, 0)))
+            return -1;
+    }
+    return 0;
+}
+
 int CopyIntoTextures(int source, GraphicEntry* sourceEntry, const RECT& r, int destX, int destY, int graphic,
                      GraphicEntry* dest) {
     IDirect3DSurface9* from = SourceSurface(sourceEntry);
     if (from == nullptr) return -1;
-    if (dest->block->description.renderTarget) {
-        const RECT to{destX, destY, destX + RectWidth(r), destY + RectHeight(r)};
-        return FAILED(DeviceStretchRect(from, &r, dest->block->tiles[0].surface, &to, D3DTEXF_NONE)) ? -1 : 0;
-    }
+    if (dest->block->description.renderTarget) return CopyIntoTargetTiles(from, r, destX, destY, dest);
     SoftImage image{};
     if (sourceEntry != nullptr) UpdateRenderTargetTexture(source);  // a multisampled picture, resolved
     if (LockBackBuffer(&r, &image, sourceEntry != nullptr ? source : -1, 1, 0) != 0) return -1;
@@ -71,9 +92,8 @@ int CopyDrawScreenRect(int source, int x1, int y1, int x2, int y2, int destX, in
         EndSceneIfBegun();
     }
     GraphicEntry* sourceEntry = LookupGraphic(source, 0);
-    int width = 0, height = 0;
-    if (GetDrawTargetSize(sourceEntry != nullptr ? source : kDrawTargetBackBuffer, &width, &height) != 0)
-        return -1;
+    const int width = sourceEntry != nullptr ? sourceEntry->width : screenSettings.width;
+    const int height = sourceEntry != nullptr ? sourceEntry->height : screenSettings.height;
     // The rectangle is checked against the source it is read from, and must land inside the destination.
     const bool fits = 0 <= x1 && x1 < x2 && x2 <= width && 0 <= y1 && y1 < y2 && y2 <= height && destX >= 0 &&
                       destY >= 0 && destX + (x2 - x1) <= dest->width && destY + (y2 - y1) <= dest->height;

@@ -125,6 +125,8 @@ int SetRenderTargetSlot(int slot, int graphic) {
     FlushVertexBatch(0);
     EndSceneIfBegun();
     SetCachedTexture(0, 0);
+    // What the graphic leaving the slot drew into its multisample surface goes into its texture.
+    UpdateRenderTargetTexture(s.slots[slot]);
     s.slots[slot] = entry != nullptr ? graphic : 0;
     SetRenderTargetSurface(GraphicSurface(entry), slot);
     return 0;

@@ -133,16 +133,21 @@ TEST_F(MainLoopTest, EachFrameClearsDrawsAndPresentsStretched) {
     EXPECT_EQ(calls[clear + 4].args, std::vector<int64_t>{target});
 }
 
+// The mode change frees every graphic: the draw target is made again (the old handle freed) and selected.
 TEST_F(MainLoopTest, ApplyScreenModeRepeatsTheDrawTargetSetUpUnlessModeOnly) {
     drawTarget = 55;
     ApplyScreenMode(1);
     EXPECT_EQ(recording::Count("SetScreenMode"), 1);
     EXPECT_EQ(recording::Count("ChangeWindowMode"), 1);
     EXPECT_EQ(recording::Count("SelectDrawTarget"), 0);
+    EXPECT_EQ(recording::Count("MakeDrawTarget"), 0);
     ApplyScreenMode(0);
     EXPECT_EQ(recording::Count("SetTransparentColour"), 1);
-    EXPECT_EQ(recording::Count("MakeDrawTarget"), 0);  // the target exists already
-    EXPECT_EQ(recording::Named("SelectDrawTarget")[0].args, std::vector<int64_t>{55});
+    EXPECT_EQ(recording::Named("FreeGraphic")[0].args, (std::vector<int64_t>{55, 0}));
+    ASSERT_EQ(recording::Count("MakeDrawTarget"), 1);
+    EXPECT_EQ(recording::Named("MakeDrawTarget")[0].args, (std::vector<int64_t>{400, 300, 0}));
+    EXPECT_NE(drawTarget, 55);
+    EXPECT_EQ(recording::Named("SelectDrawTarget")[0].args, std::vector<int64_t>{drawTarget});
     EXPECT_EQ(recording::Named("SetClipRect")[0].args, (std::vector<int64_t>{0, 0, 400, 300}));
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/graphics/device/texture_transfer.h"
+#include "engine/graphics/device/graphic_image_upload.h"
 #include "engine/graphics/handles/graphic_loading.h"
 #include "platform/gdi/gdi32.h"
 #include "tests/graphics/handles/graphics_fixture.h"

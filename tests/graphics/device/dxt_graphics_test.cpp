@@ -3,7 +3,7 @@
 // copy of a mip chain agrees with the levels made from the decoded image.
 #include "engine/graphics/device/color_format_tables.h"
 #include "engine/graphics/device/device_wrappers.h"
-#include "engine/graphics/device/texture_transfer.h"
+#include "engine/graphics/device/single_texture_transfer.h"
 #include "engine/graphics/handles/graphic_read_back.h"
 #include "engine/image/block_decode.h"
 #include "engine/image/image_memory.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/graphics/device/texture_transfer.h"
+#include "engine/graphics/device/graphic_image_upload.h"
 #include "engine/graphics/handles/graphic_loading.h"
 #include "tests/graphics/handles/graphics_fixture.h"
 

@@ -4,7 +4,8 @@
 // built-in shader the setup chooses, and the two pictures agree within the case's tolerance per channel.
 // The stages truncate every product on 8-bit channels where the shaders round once at the end: one
 // product costs at most 1, a tinted texel blended toward white (two products) at most 2, a product
-// scaled four times afterwards at most 4.
+// scaled four times afterwards at most 4, and a colour tinted twice and then scaled four times (the
+// border blend's class 3), blended by a truncated alpha, at most 5 under a strong tint.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -182,6 +183,12 @@ const ShaderCase kCases[] = {
     {"border range 0, border 0", 1, 1, 0, 0, 0, 0, 0xFFFFFF, 255},
     {"border inverted", 10, 1, 90, 200, 0, 1, 0xFFFFFF, 255},
     {"border four times", 12, 1, 40, 255, 0, 1, 0x403020, 255, true, 4},
+    {"border range 64, neither tested nor blended", 0, 1, 60, 64, 0, 0, 0xFFFFFF, 255},
+    {"border range 64, alpha mode, neither tested nor blended", 1, 1, 60, 64, 0, 0, 0xC08040, 200},
+    {"border range 100, neither tested nor blended", 2, 1, 170, 100, 0, 0, 0xFFFFFF, 150},
+    {"border wide, neither tested nor blended", 0, 1, 128, 255, 0, 0, 0xFFFFFF, 255},
+    {"border inverted, neither tested nor blended", 10, 1, 90, 64, 0, 0, 0xFFFFFF, 255},
+    {"border four times, neither tested nor blended", 12, 1, 60, 64, 0, 0, 0xA08060, 255, true, 5},
     {"alpha multiply", 1, 2, 0, 0, 0, 1, 0xFFFFFF, 255},
     {"alpha multiply tinted", 2, 2, 0, 0, 1, 0, 0xC08040, 100},
     {"alpha multiply inverted", 10, 2, 0, 0, 0, 1, 0x80FF80, 255},

@@ -16,6 +16,7 @@
 
 #include "engine/graphics/handles/graphic_loading.h"
 #include "engine/graphics/loss/device_restart.h"
+#include "tests/graphics/bmp_file.h"
 #include "tests/graphics/entries/started_graphics.h"
 
 namespace entries_test {
@@ -33,26 +34,10 @@ struct Sheets {
 // two steps of a 16-bit target in some channel, so a neighbouring texel never passes for the right one:
 // red steps with x, green with y, blue with both. No texel is the transparent green.
 inline std::vector<uint8_t> SpriteBmp() {
-    constexpr int w = 64, h = 48, stride = w * 3;
-    std::vector<uint8_t> bmp(54 + stride * h);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bmp[at + i] = uint8_t(v >> (8 * i));
-    };
-    bmp[0] = 'B', bmp[1] = 'M';
-    put32(2, uint32_t(bmp.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, w);
-    put32(22, h);
-    bmp[26] = 1, bmp[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &bmp[54 + size_t(h - 1 - y) * stride + size_t(x) * 3];
-            p[2] = uint8_t(x * 2 % 32 * 8 + 4);
-            p[1] = uint8_t(y * 2 % 32 * 8 + 4);
-            p[0] = uint8_t((x + y) * 3 % 32 * 8 + 4);
-        }
-    return bmp;
+    return Bmp24File(64, 48, [](int x, int y) {
+        return uint32_t(x * 2 % 32 * 8 + 4) << 16 | uint32_t(y * 2 % 32 * 8 + 4) << 8 |
+               uint32_t((x + y) * 3 % 32 * 8 + 4);
+    });
 }
 
 // The game's turned pieces: the boss craft's wreck and the turning pieces of the later areas.
@@ -73,6 +58,9 @@ struct Row {
     bool sameTouched = true;
     // Whether the software renderer's 16-bit picture is compared too.
     bool software16 = true;
+    // Whether the software renderer's picture is compared at all (it has no cross-fade or alpha multiply
+    // of a blend graphic).
+    bool software = true;
 };
 
 // A draw of the many-coloured sprite's (srcX, srcY, w, h) turned and scaled about (x, y).

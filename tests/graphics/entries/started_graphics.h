@@ -36,13 +36,14 @@ class StartedGraphics : public DeviceTest {
         DeviceTest::TearDown();
     }
 
-    // Starts graphics as a fresh process would, with the game's screen mode at the given depth.
-    void Start(bool direct3D, int bits) {
+    // Starts graphics as a fresh process would, with the game's screen mode (or a screen of the given
+    // size) at the given depth.
+    void Start(bool direct3D, int bits, int width = 800, int height = 600) {
         const HostDisplayMode desktop = {1920, 1080, bits, 60};
         HostSetHeadlessDesktopModeForTests(&desktop);
         libraryFlags.initialised = 0;
         SetMemImgDefaultKind(0);
-        SetScreenMode(800, 600, bits, 60);
+        SetScreenMode(width, height, bits, 60);
         SetHardwareDrawEnabled(direct3D ? 1 : 0);
         ASSERT_EQ(InitGraphicsSystem(), 0);
         ASSERT_EQ(Direct3DMode, direct3D ? 1 : 0);

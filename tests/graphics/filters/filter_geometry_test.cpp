@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -129,3 +132,58 @@ TEST(FilterGeometry, DownScaleResultFitsTheDestination) {
 }
 
 }  // namespace
+
+// Bands cover the result top to bottom once; each reads its own rows (times the down-scale) with the margin
+// on each side cut at the rectangle, holds about the budget's pixels, and is never lower than one row or
+// than its margin.
+TEST(FilterGeometry, BandsCoverTheResultOnceWithinTheBudget) {
+    struct Case {
+        int width, height, downScale, margin;
+        int64_t budget;
+        int rowsPerBand;
+    };
+    for (const Case& k :
+         {Case{48, 1000, 0, 0, 4800, 100}, Case{48, 1000, 0, 32, 480, 32}, Case{48, 1000, 4, 0, 4800, 25},
+          Case{70000, 3, 0, 0, 1024, 1}, Case{10, 7, 0, 32, 1 << 20, 7}}) {
+        SCOPED_TRACE(std::to_string(k.width) + " x " + std::to_string(k.height));
+        GraphicFilterContext c = Rectangle(0, 10, k.width, 10 + k.height);
+        c.resultWidth = k.downScale ? k.width / k.downScale : k.width;
+        c.resultHeight = k.downScale ? k.height / k.downScale : k.height;
+        const std::vector<FilterBand> bands = FilterBands(c, k.downScale, k.margin, k.budget);
+        const int scale = k.downScale ? k.downScale : 1;
+        int next = 0;
+        for (const FilterBand& b : bands) {
+            EXPECT_EQ(b.resultTop, next);
+            EXPECT_EQ(b.resultRows, std::min(k.rowsPerBand, c.resultHeight - b.resultTop));
+            EXPECT_EQ(b.sourceTop, std::max(b.resultTop * scale - k.margin, 0));
+            EXPECT_EQ(b.sourceTop + b.sourceRows,
+                      std::min((b.resultTop + b.resultRows) * scale + k.margin, k.height));
+            next += b.resultRows;
+        }
+        EXPECT_EQ(next, c.resultHeight);
+    }
+}
+
+// A band's context reads its rows of the source and the blend rectangle, and writes its result rows at
+// their place; a blur band filters its margin rows too and writes only its own.
+TEST(FilterGeometry, BandContextPlacesTheBand) {
+    GraphicFilterContext c = Rectangle(4, 10, 52, 110, 7, 20, 2, 30, 1);
+    c.resultWidth = 48, c.resultHeight = 100;
+    GraphicFilterContext b = BandContext(c, FilterBand{40, 20, 8, 84});
+    EXPECT_EQ(b.y1, 18);
+    EXPECT_EQ(b.y2, 102);
+    EXPECT_EQ(b.blendY, 28);
+    EXPECT_EQ(b.resultHeight, 84);
+    EXPECT_EQ(b.writeTop, 32);
+    EXPECT_EQ(b.writeRows, 20);
+    EXPECT_EQ(b.destinationY + b.writeTop, 70);
+    // A down-scale by 2: result rows 5-9 read source rows 10-19.
+    c = Rectangle(0, 0, 40, 40);
+    c.resultWidth = 20, c.resultHeight = 20;
+    b = BandContext(c, FilterBand{5, 5, 10, 10});
+    EXPECT_EQ(b.y1, 10);
+    EXPECT_EQ(b.y2, 20);
+    EXPECT_EQ(b.destinationY, 5);
+    EXPECT_EQ(b.resultHeight, 5);
+    EXPECT_EQ(b.writeTop, 0);
+}

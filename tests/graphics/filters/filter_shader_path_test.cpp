@@ -262,4 +262,28 @@ TEST_F(FilterShaderPathTest, WorkTargetsAreMadeOncePerSize) {
     EXPECT_EQ(CountWorkTargets(), made);
 }
 
+// The caller's multisampling request (creation words 12 and 13) is the caller's draw targets': the
+// work targets the passes draw into take none, and a blur of a plain red graphic stays red, into the
+// graphic itself and into a multisampled draw target.
+TEST_F(FilterShaderPathTest, WorkTargetsTakeNoMultisamplingFromTheCaller) {
+    StartWithShaders(kStorageModes[0]);
+    SetGraphicCreateParamWord(CREATE_TARGET_SETTING_1, 4);
+    TestImage red(48, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 48; ++x) red.Set(x, y, 0xFFFF0000u);
+    const int graphic = MakeGraphic(red, false);
+    const int target = MakeDrawTarget(48, 20, 0);
+    ASSERT_NE(Tile(target, 0).multisampleSurface, nullptr);
+    ASSERT_EQ(ApplyGraphicFilter(graphic, 1, 16, 1000), 0);
+    ASSERT_EQ(RunGraphicFilter(0, graphic, -1, target, 0, 1, 0, 0, 48, 20, 0, 0, 0, 0, 0,
+                               std::vector<int>{16, 1000}.data()),
+              0);
+    for (int filtered : {graphic, target}) {
+        const TestImage after = ReadBack(filtered);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 48; ++x)
+                ASSERT_EQ(after.Argb(x, y) & 0xFFFFFF, 0xFF0000u) << filtered << " at " << x << "," << y;
+    }
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // Upload of images into graphics and derived graphics: empty and oversized rectangles, a staging texture
 // that cannot be made, and the cut of a derived rectangle at its source's edges.
 #include "engine/graphics/device/direct3d_system.h"
-#include "engine/graphics/device/texture_transfer.h"
+#include "engine/graphics/device/graphic_image_upload.h"
 #include "engine/graphics/handles/derived_graphics.h"
 #include "engine/graphics/handles/graphic_loading.h"
 #include "tests/graphics/handles/graphics_fixture.h"

@@ -14,6 +14,7 @@
 #include "engine/graphics/draw/transforms.h"
 #include "engine/graphics/handles/derived_graphics.h"
 #include "engine/graphics/handles/graphic_handles.h"
+#include "engine/graphics/handles/graphic_read_back.h"
 #include "engine/graphics/scene3d/camera.h"
 #include "engine/graphics/target/draw_target_state.h"
 #include "engine/graphics/target/render_target_slots.h"
@@ -143,6 +144,45 @@ IDirect3DSurface9* BoundRenderTarget(int slot) {
 }
 
 }  // namespace
+
+// Graphics made while a restart has left the library in software (a graphic from an image, a graphic cut
+// from it and a draw target) are device graphics once a restart gets the device back: the draw target is
+// selected with its own surface bound, and the graphics, refilled from their image, draw onto it.
+TEST_F(DeviceRestartTest, GraphicsMadeInSoftwareComeToTheDeviceWithIt) {
+    SetRestoreCallback(nullptr);
+    StartDevice(32, 0);
+    libraryFlags.initialised = 1;
+    D3D9SetDeviceLost(true);
+    ASSERT_EQ(RestartGraphicsKeepMode(), 0);
+    ASSERT_EQ(Direct3DMode, 0);
+    const int graphic = MakeGraphic(16, 16, [](int x, int) { return x < 8 ? 0xFF8040u : 0x2040FFu; });
+    ASSERT_GE(graphic, 0);
+    const int half = DeriveGraphic(8, 0, 8, 16, graphic);
+    const int target = MakeDrawTarget(32, 32, 0);
+    ASSERT_GE(half, 0);
+    ASSERT_GE(target, 0);
+    D3D9SetDeviceLost(false);
+    ASSERT_EQ(RestartGraphicsKeepMode(), 0);
+    ASSERT_EQ(Direct3DMode, 1);
+    ASSERT_EQ(SelectDrawTarget(target), 0);
+    const GraphicEntry* entry = LookupGraphic(target, 0);
+    ASSERT_GT(entry->block->textureCount, 0);
+    EXPECT_EQ(BoundRenderTarget(0), entry->block->tiles[0].surface);
+    ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+    EXPECT_EQ(DrawImageAt(0, 0, graphic, 0), 0);
+    EXPECT_EQ(DrawImageAt(16, 16, half, 0), 0);
+    ASSERT_EQ(SelectDrawTarget(kDrawTargetBackBuffer), 0);
+    SoftImage image{};
+    ASSERT_EQ(ReadGraphicToImage(target, &image, nullptr), 0);
+    struct Pixel {
+        int x, y;
+        uint32_t rgb;
+    };
+    for (const Pixel& p : {Pixel{0, 0, 0xFF8040}, Pixel{15, 15, 0x2040FF}, Pixel{16, 16, 0x2040FF},
+                           Pixel{24, 16, 0}, Pixel{31, 31, 0}})
+        EXPECT_EQ(GetImagePixelArgb(&image, p.x, p.y) & 0xFFFFFF, p.rgb) << p.x << "," << p.y;
+    ReleaseSoftImage(&image);
+}
 
 // A restart in window mode gives back the draw area, the camera's matrices and the draw target the
 // program had, on the new device too.

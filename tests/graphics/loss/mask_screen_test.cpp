@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/core/frame/main_window.h"
+#include "engine/graphics/device/builtin_shaders.h"
 #include "engine/graphics/target/frame_flip.h"
 #include "engine/image/color_format.h"
 #include "engine/softrender/soft_draw_entries.h"
@@ -124,6 +125,35 @@ TEST_F(MaskScreenTest, DeviceFillReachesOnlyWhatTheMaskLetsThrough) {
         DeviceFill(0, 0, 400, 300);
         const auto expected = reverse ? std::make_pair(kBlue, kRed) : std::make_pair(kRed, kBlue);
         EXPECT_EQ(DeviceHalves(), expected);
+    }
+}
+
+// Under every profile the device fill reaches the same half; with the built-in shaders made the combine
+// draws with a pixel shader bound (the mask-blend shader), through the texture stages without them.
+TEST_F(MaskScreenTest, CombineTakesTheMaskShaderWhereTheShadersAreMade) {
+    for (D3D9ShaderProfile shaders :
+         {D3D9ShaderProfile::kFixed, D3D9ShaderProfile::kSm2, D3D9ShaderProfile::kSm3}) {
+        SCOPED_TRACE(int(shaders));
+        D3D9CapabilityProfile profile = D3D9DefaultCapabilityProfile();
+        D3D9ApplyShaderProfile(&profile, shaders);
+        D3D9SetCapabilityProfile(profile);
+        StartDevice(32, kBlue);
+        const bool programmable = shaders != D3D9ShaderProfile::kFixed;
+        ASSERT_EQ(GetProgrammableShaderFlag(), programmable ? 1 : 0);
+        WriteHalfMask();
+        ASSERT_EQ(CreateMaskScreen(1), 0);
+        ASSERT_EQ(SetMaskDrawingEnabled(1), 0);
+        StartTrace();
+        DeviceFill(0, 0, 400, 300);
+        std::string bound;
+        for (const std::string& call : TakeTrace()) {
+            if (call.rfind("IDirect3DDevice9::SetPixelShader(", 0) == 0) bound = call;
+            if (call.rfind("IDirect3DDevice9::DrawPrimitiveUP(", 0) == 0) break;
+        }
+        EXPECT_EQ(bound, programmable ? "IDirect3DDevice9::SetPixelShader(ptr)"
+                                      : "IDirect3DDevice9::SetPixelShader(NULL)");
+        EXPECT_EQ(DeviceHalves(), std::make_pair(kRed, kBlue));
+        ShutdownGraphics();
     }
 }
 

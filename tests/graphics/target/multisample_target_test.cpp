@@ -1,8 +1,17 @@
 // Draw targets that ask for multisampling (creation words 12 and 13): drawn into a multisample surface
-// of the device's standard pattern, resolved into their texture when the draw target changes; without
-// multisampling on the device the same calls make a plain draw target.
+// of the device's standard pattern, resolved into their texture when the draw target changes or leaves a
+// render-target slot; what is written straight into them (a fill, an upload, a filter, a screen copy)
+// survives the resolve; without multisampling on the device the same calls make a plain draw target.
+#include <functional>
+
+#include "engine/graphics/device/device_wrappers.h"
+#include "engine/graphics/filters/graphic_filter.h"
 #include "engine/graphics/handles/graphic_create_params.h"
+#include "engine/graphics/handles/graphic_loading.h"
 #include "engine/graphics/handles/graphic_read_back.h"
+#include "engine/graphics/loss/back_buffer_lock.h"
+#include "engine/graphics/target/frame_flip.h"
+#include "engine/graphics/target/render_target_slots.h"
 #include "tests/graphics/handles/graphics_fixture.h"
 
 namespace {
@@ -20,33 +29,48 @@ class MultisampleTargetTest : public GraphicsTest {
         GraphicsTest::TearDown();
     }
 
-    // Graphics on a device offering up to `samples` samples; a 16 x 4 draw target that asks for 4, with
-    // white drawn below the edge x + 4y = 16 (the other edges of the triangle lie outside), and the
-    // target's pixels read back after the draw target went back to the screen.
-    std::vector<uint32_t> DrawEdge(DWORD samples, IDirect3DSurface9** multisample) {
+    // Graphics on a device offering up to `samples` samples (a shader-model-3 device with four render
+    // target slots), and a 16 x 4 draw target that asks for 4.
+    int StartWithTarget(DWORD samples) {
         D3D9CapabilityProfile profile = D3D9DefaultCapabilityProfile();
+        D3D9ApplyShaderProfile(&profile, D3D9ShaderProfile::kSm3);
         profile.multisample_samples = samples;
+        profile.simultaneous_render_targets = 4;
         D3D9SetCapabilityProfile(profile);
         Start();
         SetGraphicCreateParamWord(CREATE_TARGET_SETTING_1, 4);
         SetGraphicCreateParamWord(CREATE_TARGET_SETTING_2, 0);
         const int target = MakeDrawTarget(16, 4, 0);
         EXPECT_GE(target, 0);
-        if (target < 0) return {};
-        *multisample = Tile(target, 0).multisampleSurface;
-        EXPECT_EQ(SelectDrawTarget(target), 0);
-        ClearDrawTarget(nullptr);
-        EXPECT_EQ(DrawWhiteEdge(), 0);
-        EXPECT_EQ(SelectDrawTarget(kDrawTargetBackBuffer), 0);
+        return target;
+    }
+    // The target's pixels (0x00RRGGBB) read back.
+    static std::vector<uint32_t> ReadTarget(int target) {
         SoftImage image{};
         EXPECT_EQ(ReadGraphicToImage(target, &image, nullptr), 0);
         std::vector<uint32_t> pixels(64);
         if (image.pixels)
             for (int y = 0; y < 4; ++y)
-                std::memcpy(&pixels[size_t(y) * 16],
-                            static_cast<const uint8_t*>(image.pixels) + y * image.pitch, 64);
+                for (int x = 0; x < 16; ++x)
+                    pixels[size_t(y) * 16 + size_t(x)] = GetImagePixelArgb(&image, x, y) & 0xFFFFFF;
         ReleaseSoftImage(&image);
         return pixels;
+    }
+    // White drawn below the edge x + 4y = 16 (the other edges of the triangle lie outside), and the
+    // target's pixels read back after the draw target went back to the screen.
+    static std::vector<uint32_t> DrawEdgeInto(int target) {
+        EXPECT_EQ(SelectDrawTarget(target), 0);
+        EXPECT_EQ(DrawWhiteEdge(), 0);
+        EXPECT_EQ(SelectDrawTarget(kDrawTargetBackBuffer), 0);
+        return ReadTarget(target);
+    }
+    std::vector<uint32_t> DrawEdge(DWORD samples, IDirect3DSurface9** multisample) {
+        const int target = StartWithTarget(samples);
+        if (target < 0) return {};
+        *multisample = Tile(target, 0).multisampleSurface;
+        EXPECT_EQ(SelectDrawTarget(target), 0);
+        ClearDrawTarget(nullptr);
+        return DrawEdgeInto(target);
     }
 };
 
@@ -83,8 +107,87 @@ TEST_F(MultisampleTargetTest, WithoutMultisamplingTheTargetIsPlain) {
             const int m = px + 4 * py;
             // Left of the edge covered, right of it clear; on it, one or the other.
             const bool covered = red == 255, clear = red == 0;
-            EXPECT_TRUE(m < 16 ? covered : m > 16 ? clear : covered || clear) << px << "," << py << ": " << red;
+            EXPECT_TRUE(m < 16   ? covered
+                        : m > 16 ? clear
+                                 : covered || clear)
+                << px << "," << py << ": " << red;
         }
+}
+
+// What is written straight into a multisampled draw target, not drawn through its multisample surface,
+// is its picture from then on: read back after the draw target changed, and under what is drawn into it
+// afterwards (white left of the edge, the write right of it).
+TEST_F(MultisampleTargetTest, DirectWritesSurviveTheResolve) {
+    struct Case {
+        const char* name;
+        std::function<void(int target)> write;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"fill", [](int t) { EXPECT_EQ(FillGraphicRect(t, 255, 0, 0, 255, 0), 0); }, 0xFF0000},
+        {"fill while selected, after a draw",
+         [](int t) {
+             EXPECT_EQ(SelectDrawTarget(t), 0);
+             EXPECT_EQ(DrawWhiteEdge(), 0);
+             EXPECT_EQ(FillGraphicRect(t, 255, 0, 0, 255, 0), 0);
+             EXPECT_EQ(SelectDrawTarget(kDrawTargetBackBuffer), 0);
+         },
+         0xFF0000},
+        {"upload",
+         [](int t) {
+             SoftImage green = RgbImage(16, 4, [](int, int) { return 0x00FF00u; });
+             EXPECT_EQ(TransferImageToGraphic(&green, nullptr, nullptr, 0, 0, t), 0);
+             ReleaseSoftImage(&green);
+         },
+         0x00FF00},
+        {"invert filter",
+         [](int t) {
+             EXPECT_EQ(FillGraphicRect(t, 255, 0, 0, 255, 0), 0);
+             EXPECT_EQ(ApplyGraphicFilter(t, 5), 0);
+         },
+         0x00FFFF},
+        {"screen copy",
+         [](int t) {
+             EXPECT_EQ(DeviceColorFill(BackBufferSurface, nullptr, 0xFF0000FF), D3D_OK);
+             EXPECT_EQ(CopyDrawScreenRect(-1, 0, 0, 16, 4, 0, 0, t), 0);
+         },
+         0x0000FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int target = StartWithTarget(4);
+        ASSERT_GE(target, 0);
+        ASSERT_NE(Tile(target, 0).multisampleSurface, nullptr);
+        c.write(target);
+        EXPECT_EQ(ReadTarget(target), std::vector<uint32_t>(64, c.colour));
+        const std::vector<uint32_t> drawn = DrawEdgeInto(target);
+        EXPECT_EQ(drawn[0], 0xFFFFFFu);
+        EXPECT_EQ(drawn[3 * 16 + 15], c.colour);
+        ShutdownGraphics();
+    }
+}
+
+// A graphic that leaves a render-target slot has its multisample surface resolved into its texture, as
+// the draw target has when it changes.
+TEST_F(MultisampleTargetTest, LeavingASlotResolvesTheGraphic) {
+    const int target = StartWithTarget(4);
+    ASSERT_GE(target, 0);
+    const GraphicTextureTile& tile = Tile(target, 0);
+    ASSERT_NE(tile.multisampleSurface, nullptr);
+    ASSERT_EQ(SetRenderTargetSlot(1, target), 0);
+    // Drawing into slot 1 takes a shader that writes its second colour; the samples are written directly.
+    ASSERT_EQ(DeviceColorFill(tile.multisampleSurface, nullptr, 0xFF00FF00), D3D_OK);
+    ASSERT_EQ(SetRenderTargetSlot(1, -1), 0);
+    // The texture, drawn onto the screen.
+    ASSERT_EQ(DeviceColorFill(BackBufferSurface, nullptr, 0xFF000000), D3D_OK);
+    ASSERT_EQ(DrawImageAt(0, 0, target, 0), 0);
+    const RECT rect{0, 0, 16, 4};
+    SoftImage shown{};
+    ASSERT_EQ(LockBackBuffer(&rect, &shown, kDrawTargetBackBuffer, 1, 0), 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(GetImagePixelArgb(&shown, x, y) & 0xFFFFFF, 0x00FF00u) << x << "," << y;
+    ReleaseBackBufferLock();
 }
 
 }  // namespace

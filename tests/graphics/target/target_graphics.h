@@ -6,6 +6,7 @@
 
 #include "engine/core/memory/tracked_allocator.h"
 #include "engine/graphics/handles/graphic_handles.h"
+#include "engine/graphics/handles/graphic_setup.h"
 #include "engine/softrender/mem_img.h"
 
 namespace graphics_test {
@@ -45,7 +46,8 @@ inline int MakeSoftwareGraphic(const GraphicShape& shape) {
     return handle;
 }
 
-// A graphic with one X8R8G8B8 texture (a render target when the shape says so) on the device.
+// A graphic with one X8R8G8B8 texture (a render target when the shape says so) on the device, with its
+// draw tile.
 inline int MakeTextureGraphic(IDirect3DDevice9* device, const GraphicShape& shape) {
     const int handle = NewGraphicHandle();
     if (handle < 0) return -1;
@@ -59,6 +61,7 @@ inline int MakeTextureGraphic(IDirect3DDevice9* device, const GraphicShape& shap
     if (shape.renderTarget) tile.texture->GetSurfaceLevel(0, &tile.surface);
     tile.usedWidth = tile.textureWidth = shape.width;
     tile.usedHeight = tile.textureHeight = shape.height;
+    if (BuildGraphicDrawInfo(handle, 1) != 0) return -1;
     return handle;
 }
 

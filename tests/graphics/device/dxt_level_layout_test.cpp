@@ -1,5 +1,5 @@
 // The block layout of DXT mip levels.
-#include "engine/graphics/device/texture_transfer.h"
+#include "engine/graphics/device/dxt_level_layout.h"
 
 #include <gtest/gtest.h>
 
