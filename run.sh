@@ -2,7 +2,7 @@
 # Set up, build (Release; the build makes the data pack when its sources changed) and start the game,
 # saying what it does at each stage. When the game runs headless (KORVALUND_HOST=headless, or no display
 # that SDL can open a window on) it plays a replay, the bundled demo unless one is given, on the virtual
-# clock, and says what it did.
+# clock, and says what it did and why it ran headless.
 #
 #   ./run.sh [REPLAY.rep]
 set -euo pipefail
@@ -83,20 +83,25 @@ say "build: the game, and the data pack when content/ or tools/datapack changed"
 (cd build-release && ninja)
 say "data pack: build-release/data, build-release/bgm and build-release/demo.rep are up to date"
 
-host=${KORVALUND_HOST:-}
+# The host, and why the game runs headless when it does.
+asked_host=${KORVALUND_HOST:-}
+host=$asked_host
+why_headless=""
 case "$host" in
-  sdl | headless) ;;
+  sdl) ;;
+  headless) why_headless="KORVALUND_HOST=headless asks for it" ;;
   *)
     default=headless
     [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || default=sdl
     [ -z "$host" ] || say "KORVALUND_HOST=$host is neither sdl nor headless; using $default"
+    [ "$default" = sdl ] || why_headless="neither DISPLAY nor WAYLAND_DISPLAY is set, so there is no display"
     host=$default
     ;;
 esac
 if [ "$host" = sdl ]; then
   problem=$(window_problem)
   if [ -n "$problem" ]; then
-    say "no window (DISPLAY=${DISPLAY:-} WAYLAND_DISPLAY=${WAYLAND_DISPLAY:-}): $problem; the game runs headless"
+    why_headless="no window (DISPLAY=${DISPLAY:-} WAYLAND_DISPLAY=${WAYLAND_DISPLAY:-}): $problem"
     host=headless
   fi
 fi
@@ -112,11 +117,13 @@ export KORVALUND_CLOCK="${KORVALUND_CLOCK:-virtual}"
 export KORVALUND_AUDIO="${KORVALUND_AUDIO:-null}"
 replay=${replay:-demo.rep}
 frames=$((($(stat -c %s "$replay") - 69) / 4))
+say "headless: $why_headless"
 say "play: the replay $replay ($frames frames) headless, on the $KORVALUND_CLOCK clock"
 start=$(date +%s%N)
 status=0
 ./game/korvalund "$replay" || status=$?
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 say "the game played the replay and ended with status $status after ${elapsed_ms} ms"
-say "where SDL can open a window (a working DISPLAY or WAYLAND_DISPLAY) ./run.sh opens the game's window instead"
+[ "$asked_host" = headless ] ||
+  say "where SDL can open a window (a working DISPLAY or WAYLAND_DISPLAY) ./run.sh opens the game's window instead"
 exit "$status"

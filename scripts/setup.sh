@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests, the tools and the game need.
 # Idempotent: quiet when everything is there; runs apt-get update only when something is missing.
+# Run by a user other than root it installs through sudo; where there is no sudo it names the command
+# to run as root and exits with status 1.
 set -euo pipefail
 
 packages=(
@@ -28,9 +30,16 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# Installing needs root: as root apt-get runs here, otherwise through sudo; without sudo the user is
+# told what to run as root. The front end is set through env, as sudo drops the caller's environment.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup: missing ${missing[*]}; as root, run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  as_root=(sudo "${as_root[@]}")
+fi
 echo "setup: installing ${missing[*]}"
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

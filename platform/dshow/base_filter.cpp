@@ -4,8 +4,9 @@
 #include <new>
 
 #include "platform/com/ole32.h"
-#include "platform/dshow/base_classes.h"
+#include "platform/dshow/base_filter.h"
 #include "platform/dshow/enumerator.h"
+#include "platform/dshow/media_samples.h"
 
 namespace {
 

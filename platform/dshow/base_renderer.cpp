@@ -1,5 +1,5 @@
 // The renderer base: its input pin hands type checks and samples to the filter.
-#include "platform/dshow/base_classes.h"
+#include "platform/dshow/base_renderer.h"
 
 T_CRendererInputPin::T_CRendererInputPin(T_CBaseRenderer* renderer, T_CCritSec* lock, LPCWSTR name)
     : T_CBaseInputPin("Renderer input pin", renderer, lock, name), renderer_(renderer) {}

@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dshow/base_classes.h"
+#include "platform/dshow/base_unknown.h"
+#include "platform/dshow/media_type.h"
 
 template <class Interface>
 struct T_ReferencedItems {

@@ -14,7 +14,7 @@
 
 #include "platform/com/class_registry.h"
 #include "platform/com/ole32.h"
-#include "platform/dshow/base_classes.h"
+#include "platform/dshow/base_unknown.h"
 #include "platform/dshow/enumerator.h"
 #include "platform/dshow/graph_filters.h"
 

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "platform/acm/mpeg_audio_decoder.h"
-#include "platform/dshow/base_classes.h"
+#include "platform/dshow/base_filter.h"
 #include "platform/dshow/graph_filters.h"
+#include "platform/dshow/media_samples.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The null renderer: takes every sample and drops it; the end of its stream completes it.
 #include <new>
 
-#include "platform/dshow/base_classes.h"
+#include "platform/dshow/base_filter.h"
 #include "platform/dshow/graph_filters.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/dshow/base_classes.h"
+#include "platform/dshow/transform_filters.h"
 
 T_CTransInPlaceInputPin::T_CTransInPlaceInputPin(const char* objectName, T_CTransInPlaceFilter* filter,
                                                  LPCWSTR name)

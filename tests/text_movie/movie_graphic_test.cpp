@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -41,13 +42,24 @@ const char* Name(Path path) {
     return path == Path::kSurface ? "surface" : path == Path::kImage ? "image" : "software";
 }
 
-int ThreadCount() {
-    int count = 0;
+// The system ids of the process's threads. A thread that was joined may still be listed for a moment
+// (the system removes it after the join returns), so a test follows threads by id, not by count.
+std::set<int> ThreadIds() {
+    std::set<int> ids;
     if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+        while (dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.') ids.insert(std::atoi(entry->d_name));
         closedir(tasks);
     }
-    return count;
+    return ids;
+}
+
+// The threads listed now that were not listed in `before`.
+std::vector<int> ThreadsStartedSince(const std::set<int>& before) {
+    std::vector<int> started;
+    for (int id : ThreadIds())
+        if (!before.count(id)) started.push_back(id);
+    return started;
 }
 
 class MovieGraphicTest : public GraphicsTest, public ::testing::WithParamInterface<Path> {
@@ -166,8 +178,10 @@ TEST_P(MovieGraphicTest, DrawsShowTheFrameTheClockHasReached) {
     EXPECT_EQ(GetTheoraCurrentFrame(MovieOf(graphic)->decoder), frame);
 }
 
-TEST_P(MovieGraphicTest, PausedPictureComesBackAfterTheDeviceWasLost) {
-    if (GetParam() == Path::kSoftware) GTEST_SKIP() << "no device to lose";
+// The paths through a device: the software path has no device to lose.
+using MovieGraphicDeviceTest = MovieGraphicTest;
+
+TEST_P(MovieGraphicDeviceTest, PausedPictureComesBackAfterTheDeviceWasLost) {
     const int graphic = Load();
     ASSERT_NE(graphic, -1);
     const int movie = Entry(graphic)->movieHandle;
@@ -195,21 +209,24 @@ TEST_P(MovieGraphicTest, FreeingTheGraphicEndsItsMovie) {
     // ThreadSanitizer starts a thread of its own at the process's first thread creation: a thread made
     // and joined first keeps that one out of the difference.
     std::thread([] {}).join();
-    const int before = ThreadCount();
+    const std::set<int> before = ThreadIds();
     const int graphic = Load("tiny_sound.ogv");
     ASSERT_NE(graphic, -1);
     const int movie = Entry(graphic)->movieHandle;
     const int sound = MovieOf(graphic)->soundHandle;
     ASSERT_NE(sound, -1);
     ASSERT_NE(GetHandleData(sound), nullptr);
-    EXPECT_EQ(ThreadCount(), before + 1);  // the decode thread
+    const std::vector<int> started = ThreadsStartedSince(before);
+    ASSERT_EQ(started.size(), 1u);  // the decode thread
+    const int decodeThread = started[0];
 
     ASSERT_EQ(FreeGraphic(graphic, 0), 0);
     EXPECT_EQ(GetMovieData(movie), nullptr);
     EXPECT_EQ(GetHandleData(sound), nullptr);
     // The decode thread has been told to stop and was waited for; its system thread goes right after.
-    WaitUntil([&] { return ThreadCount() == before; }, [] { usleep(1000); });
-    EXPECT_EQ(ThreadCount(), before);
+    WaitUntil([&] { return ThreadIds().count(decodeThread) == 0; }, [] { usleep(1000); });
+    EXPECT_EQ(ThreadIds().count(decodeThread), 0u);
+    EXPECT_TRUE(ThreadsStartedSince(before).empty());
 }
 
 TEST_P(MovieGraphicTest, LoadJobMakesTheSameGraphicThroughTheMainThread) {
@@ -271,10 +288,13 @@ TEST_P(MovieGraphicTest, AlphaBesideThePictureFillsTheAlphaOfAHalfWidthGraphic) 
     DeleteHandle(movie);
 }
 
+std::string PathName(const ::testing::TestParamInfo<Path>& info) {
+    return Name(info.param);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, MovieGraphicTest,
-                         ::testing::Values(Path::kSurface, Path::kImage, Path::kSoftware),
-                         [](const ::testing::TestParamInfo<Path>& info) {
-                             return std::string(Name(info.param));
-                         });
+                         ::testing::Values(Path::kSurface, Path::kImage, Path::kSoftware), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, MovieGraphicDeviceTest, ::testing::Values(Path::kSurface, Path::kImage),
+                         PathName);
 
 }  // namespace

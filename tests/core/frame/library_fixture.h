@@ -1,5 +1,7 @@
-// The library started and ended on the headless host with the virtual clock, its log written into a
-// fresh folder, and the window stand-in and the library's state reset around every test.
+// The library started and ended on the headless host with the virtual clock and the null sound output
+// (no sound device is opened: SDL's would leave its sound server's folder in the temporary folder), its
+// log written into a fresh folder, and the window stand-in and the library's state reset around every
+// test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "engine/core/memory/log.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/graphics_services.h"
+#include "platform/dsound/audio_output_override.h"
 #include "platform/host/host.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/user32.h"
@@ -27,6 +30,7 @@ class LibraryTest : public ::testing::Test {
     void SetUp() override {
         SetHostKind(HostKind::kHeadless);
         SetClockMode(ClockMode::kVirtual);
+        SetAudioOutputOverride("null");
         ResetWindowStandInForTests();
         ResetLibraryStateForTests();
         char pattern[] = "/tmp/core_init_XXXXXX";
@@ -44,6 +48,7 @@ class LibraryTest : public ::testing::Test {
         SetLogFolder("");
         ResetWindowStandInForTests();
         ResetLibraryStateForTests();
+        SetAudioOutputOverride(nullptr);
         std::string command = "rm -rf '" + folder_ + "'";
         ASSERT_EQ(system(command.c_str()), 0);
     }

@@ -8,7 +8,10 @@
 
 #include "engine/core/frame/system_functions.h"
 #include "engine/core/frame/system_info.h"
-#include "engine/core/input/keyboard_pad_input.h"
+#include "engine/core/input/input_state.h"
+#include "engine/core/input/joystick_function_pads.h"
+#include "engine/core/input/keyboard_input.h"
+#include "engine/core/input/xinput_pads.h"
 #include "platform/com/class_registry.h"
 #include "platform/dinput/pad_devices.h"
 #include "platform/host/host.h"

@@ -15,6 +15,7 @@
 
 #include "engine/graphics/device/builtin_shaders.h"
 #include "tests/graphics/draw/draw_test_support.h"
+#include "tests/graphics/draw/render_target_pixels.h"
 
 namespace graphics_test {
 namespace {
@@ -68,33 +69,6 @@ class LibraryPixelShaderTest : public DrawFixture, public ::testing::WithParamIn
         return t;
     }
 
-    // The render target's pixels; with `fill` the background is written first.
-    std::vector<uint32_t> Target(bool fill) {
-        IDirect3DSurface9 *rt = nullptr, *sys = nullptr;
-        Device()->GetRenderTarget(0, &rt);
-        Device()->CreateOffscreenPlainSurface(kTarget, kTarget, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &sys,
-                                              nullptr);
-        D3DLOCKED_RECT lr;
-        std::vector<uint32_t> out(kTarget * kTarget);
-        if (fill) {
-            sys->LockRect(&lr, nullptr, 0);
-            for (int y = 0; y < kTarget; ++y)
-                std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &background_[y * kTarget],
-                            kTarget * 4);
-            sys->UnlockRect();
-            Device()->UpdateSurface(sys, nullptr, rt, nullptr);
-        } else {
-            Device()->GetRenderTargetData(rt, sys);
-            sys->LockRect(&lr, nullptr, D3DLOCK_READONLY);
-            for (int y = 0; y < kTarget; ++y)
-                std::memcpy(&out[y * kTarget], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kTarget * 4);
-            sys->UnlockRect();
-        }
-        sys->Release();
-        rt->Release();
-        return out;
-    }
-
     // The case's stage inputs as the draw-state preparation derives them from the settings.
     void SetInputs(const ShaderCase& c, IDirect3DTexture9* graphic, IDirect3DTexture9* blend) {
         SetStageSwitches(c.bright != 0xFFFFFF, c.mode != 0 || c.blendKind >= 0);
@@ -138,14 +112,14 @@ class LibraryPixelShaderTest : public DrawFixture, public ::testing::WithParamIn
         }
         IDirect3DTexture9* graphic = MakeTexture(graphic_);
         IDirect3DTexture9* blend = MakeTexture(blend_);
-        Target(true);
+        WriteRenderTarget(Device(), background_, kTarget, kTarget);
         SetInputs(c, graphic, blend);
         EXPECT_EQ(D3DDrawSetup(nullptr, 1, 0), 0);
         DrawQuad((uint32_t(c.mode ? c.param : 255) << 24) | c.bright);
         for (int s = 0; s < 8; ++s) SetCachedTexture(s, 0);
         graphic->Release();
         blend->Release();
-        return Target(false);
+        return ReadRenderTarget(Device(), kTarget, kTarget);
     }
 
     uint32_t background_[kTarget * kTarget];

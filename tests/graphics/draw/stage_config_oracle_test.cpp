@@ -15,6 +15,7 @@
 #include "engine/softrender/mem_img.h"
 #include "engine/softrender/soft_render_state.h"
 #include "tests/graphics/draw/draw_test_support.h"
+#include "tests/graphics/draw/render_target_pixels.h"
 
 namespace graphics_test {
 namespace {
@@ -62,17 +63,7 @@ class StageConfigOracleTest : public DrawFixture, public ::testing::WithParamInt
                 std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, &p, 4);
             }
         texture->UnlockRect(0);
-        IDirect3DSurface9* rt = nullptr;
-        Device()->GetRenderTarget(0, &rt);
-        IDirect3DSurface9* sys = nullptr;
-        Device()->CreateOffscreenPlainSurface(kTarget, kTarget, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &sys,
-                                              nullptr);
-        sys->LockRect(&lr, nullptr, 0);
-        for (int y = 0; y < kTarget; ++y)
-            std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &background_[y * kTarget],
-                        kTarget * 4);
-        sys->UnlockRect();
-        Device()->UpdateSurface(sys, nullptr, rt, nullptr);
+        WriteRenderTarget(Device(), background_, kTarget, kTarget);
 
         drawSettings.blendMode = c.mode;
         drawSettings.blendParam = c.param;
@@ -91,14 +82,7 @@ class StageConfigOracleTest : public DrawFixture, public ::testing::WithParamInt
         FlushVertexBatch(0);
         EndSceneIfBegun();
 
-        Device()->GetRenderTargetData(rt, sys);
-        std::vector<uint32_t> out(kTarget * kTarget);
-        sys->LockRect(&lr, nullptr, D3DLOCK_READONLY);
-        for (int y = 0; y < kTarget; ++y)
-            std::memcpy(&out[y * kTarget], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kTarget * 4);
-        sys->UnlockRect();
-        sys->Release();
-        rt->Release();
+        std::vector<uint32_t> out = ReadRenderTarget(Device(), kTarget, kTarget);
         SetCachedTexture(0, 0);
         texture->Release();
         return out;

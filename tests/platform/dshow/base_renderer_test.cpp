@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/com/ole32.h"
-#include "platform/dshow/base_classes.h"
+#include "platform/dshow/base_renderer.h"
 #include "platform/dshow/video_types.h"
 #include "tests/platform/dshow/push_source.h"
 

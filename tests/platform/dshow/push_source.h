@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dshow/base_classes.h"
+#include "platform/dshow/base_filter.h"
 
 class TestPushSource : public T_CBaseFilter {
   public:

@@ -1,14 +1,17 @@
-// The input module's state and its inner steps: DirectInput (7, else 8), the buffered keyboard, up to 16
-// pads (XInput pads first, then DirectInput game controllers, or the winmm joystick functions without
-// DirectInput), the keyboard state by DirectInput key code and the pad-to-key map. The public queries
-// are in engine/core/input.h.
+// The input module's state: the DirectInput object (7, else 8) or none, the keyboard device and its
+// state by DirectInput key code, up to 16 pads (XInput pads first, then DirectInput game controllers,
+// or the winmm joystick functions without DirectInput) and the pad-to-key map. The public queries are
+// in engine/core/input/input.h.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "engine/core/frame/millisecond_clock.h"
 #include "engine/core/input/input.h"
 #include "platform/dinput/dinput.h"
 #include "platform/dinput/xinput.h"
+#include "platform/kernel/kernel32.h"
 
 constexpr int kMaxJoypads = 16;
 constexpr int kPadKeyMapButtons = 32;
@@ -66,29 +69,23 @@ struct InputState {
 
 extern InputState inputState;
 
-// Virtual key to DirectInput key code, for the keyboard read through GetKeyboardState; ended by a row of
-// 0xFFFF.
-struct KeyCodeRow {
-    uint16_t virtualKey;
-    uint16_t dik;
-};
-extern const KeyCodeRow KeyCodeMap[];
+// True when input was started through a DirectInput object (not without one, and not before the start).
+inline bool UsingDirectInput() {
+    return inputState.directInput && inputState.directInput != kInputWithoutDirectInput;
+}
 
-// The joystick-state view of input types (pad number 1-16, optionally | kInputTypeKeyboard).
-int InitJoypads();
-int EndJoypads();
-BOOL CALLBACK EnumJoypadCallback(LPCDIDEVICEINSTANCEA instance, LPVOID context);
-int UpdateJoypadState(int padIndex);
-int StopPadVibration(int inputType);
+// The millisecond count the devices' readings are stamped with.
+inline uint32_t InputNowMs() {
+    return uint32_t(GetMillisecondCount());
+}
 
-// Conversions of the pad readings (exposed for their tests).
-// A winmm axis position (0-65535) with a 16.16 dead zone -> -1000..1000.
-int32_t JoystickFunctionAxis(uint32_t raw, uint32_t deadZone);
-// An XInput stick value with a 16.16 dead zone -> -1000..1000 (inverted for Y and Ry).
-int32_t XInputStickAxis(int16_t value, uint32_t deadZone, bool inverted);
-// Z from the two triggers with a 16.16 dead zone.
-int32_t XInputTriggerAxis(uint8_t left, uint8_t right, uint32_t deadZone);
-// POV 0 of XInput direction bits (up 1, down 2, left 4, right 8); 0xFFFFFFFF centred.
-uint32_t XInputPov(uint16_t buttons);
-// Fills the record's joystick state from its XInput packet.
-void ConvertXInputState(JoypadRecord* pad);
+// True when a device's notification event is set (new readings wait).
+inline bool InputEventSignalled(HANDLE event) {
+    return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+// A cleared pad state: axes and buttons 0, every hat centred.
+inline void ClearPadState(DIJOYSTATE* state) {
+    std::memset(state, 0, sizeof(*state));
+    for (DWORD& pov : state->rgdwPOV) pov = kPovCentred;
+}
