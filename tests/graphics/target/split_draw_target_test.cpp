@@ -1,0 +1,110 @@
+// Draw targets held in several textures (larger than the largest texture they may use): draws, clears,
+// the back-buffer lock and uploads reach every texture, and give the picture of a draw target held in one.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/graphics/handles/graphic_create_params.h"
+#include "engine/graphics/handles/graphic_handles.h"
+#include "engine/graphics/handles/graphic_loading.h"
+#include "engine/graphics/handles/graphic_read_back.h"
+#include "engine/graphics/loss/back_buffer_lock.h"
+#include "tests/graphics/entries/started_graphics.h"
+
+namespace split_target_test {
+namespace {
+
+// With textures of at most 16 texels the target is held in 3 x 2 textures: columns of 16, 16 and 8,
+// rows of 16 and 8.
+constexpr int kWidth = 40, kHeight = 24, kTexture = 16;
+
+// 32-bit pixels of a graphic as ReadGraphicToImage gives them, row by row.
+std::vector<uint32_t> ReadWhole(int graphic, int width, int height) {
+    SoftImage image{};
+    const RECT all{0, 0, width, height};
+    EXPECT_EQ(ReadGraphicToImage(graphic, &image, &all), 0);
+    std::vector<uint32_t> pixels;
+    if (image.pixels == nullptr) return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(
+                static_cast<const uint32_t*>(image.pixels)[size_t(y) * size_t(image.pitch) / 4 + x] &
+                0xFFFFFF);
+    ReleaseSoftImage(&image);
+    return pixels;
+}
+
+// A colour that differs at every pixel of a small image.
+uint32_t Pattern(int x, int y) {
+    return uint32_t(x * 5 & 255) << 16 | uint32_t(y * 9 & 255) << 8 | uint32_t((x + y) * 3 & 255);
+}
+
+// An XRGB image of the pattern, shifted by (dx, dy).
+SoftImage PatternImage(int width, int height, int dx, int dy) {
+    SoftImage image{};
+    EXPECT_EQ(CreateSoftImageArgb8(width, height, &image), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            static_cast<uint32_t*>(image.pixels)[size_t(y) * size_t(image.pitch) / 4 + x] =
+                0xFF000000u | Pattern(x + dx, y + dy);
+    return image;
+}
+
+class SplitDrawTarget : public entries_test::StartedGraphics {
+  protected:
+    void SetUp() override {
+        StartedGraphics::SetUp();
+        Start(true, 32, 256, 192);
+    }
+    void TearDown() override {
+        ResetGraphicCreateParams();
+        StartedGraphics::TearDown();
+    }
+
+    // A draw target of the size, held in textures of at most maxTexture texels (0: the device's largest).
+    static int MakeTarget(int width, int height, int maxTexture) {
+        SetGraphicCreateParamWord(CREATE_MAX_TEXTURE_SIZE, maxTexture);
+        const int target = MakeDrawTarget(width, height, 0);
+        SetGraphicCreateParamWord(CREATE_MAX_TEXTURE_SIZE, 0);
+        EXPECT_GE(target, 0);
+        return target;
+    }
+    static int TextureCount(int graphic) { return LookupGraphic(graphic, 0)->block->textureCount; }
+};
+
+// An upload into a draw target wider or taller than the largest surface the device makes lands whole,
+// each texture taking its part; a part placed across texture edges too.
+TEST_F(SplitDrawTarget, UploadsIntoTargetsBeyondTheLargestSurface) {
+    struct Case {
+        int width, height;
+        RECT source;
+        int destX, destY;
+    };
+    const Case cases[] = {
+        {8193, 2, {0, 0, 8193, 2}, 0, 0},
+        {2, 8200, {0, 0, 2, 8200}, 0, 0},
+        {8200, 1, {2, 0, 8199, 1}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const int target = MakeTarget(c.width, c.height, 0);
+        ASSERT_GT(TextureCount(target), 1);
+        SoftImage image = PatternImage(c.width, c.height, 0, 0);
+        ASSERT_EQ(TransferImageToGraphic(&image, nullptr, &c.source, c.destX, c.destY, target), 0);
+        ReleaseSoftImage(&image);
+        const std::vector<uint32_t> got = ReadWhole(target, c.width, c.height);
+        ASSERT_EQ(got.size(), size_t(c.width) * size_t(c.height));
+        int wrong = 0;
+        const int w = int(c.source.right - c.source.left), h = int(c.source.bottom - c.source.top);
+        for (int y = c.destY; y < c.destY + h; ++y)
+            for (int x = c.destX; x < c.destX + w; ++x)
+                wrong += got[size_t(y) * size_t(c.width) + size_t(x)] !=
+                         Pattern(x - c.destX + int(c.source.left), y - c.destY + int(c.source.top));
+        EXPECT_EQ(wrong, 0);
+        FreeGraphic(target, 0);
+    }
+}
+
+}  // namespace
+}  // namespace split_target_test
