@@ -73,6 +73,55 @@ class SplitDrawTarget : public entries_test::StartedGraphics {
     static int TextureCount(int graphic) { return LookupGraphic(graphic, 0)->block->textureCount; }
 };
 
+// The lock of a split target reads any rectangle of it in the target's coordinates (texture 0), and a
+// rectangle of one texture in that texture's coordinates (its index); a rectangle outside is refused.
+TEST_F(SplitDrawTarget, LockReadsAcrossTextures) {
+    const int target = MakeTarget(kWidth, kHeight, kTexture);
+    ASSERT_EQ(TextureCount(target), 6);
+    SoftImage image = PatternImage(kWidth, kHeight, 0, 0);
+    ASSERT_EQ(TransferImageToGraphic(&image, nullptr, nullptr, 0, 0, target), 0);
+    ReleaseSoftImage(&image);
+    struct Case {
+        RECT rect;
+        int textureIndex;
+        int originX, originY;  // of the texture in the target
+        int result;
+    };
+    const Case cases[] = {
+        {{0, 0, kWidth, kHeight}, 0, 0, 0, 0},       // the whole target
+        {{13, 11, 35, 20}, 0, 0, 0, 0},              // across four textures
+        {{20, 3, 30, 12}, 0, 0, 0, 0},               // inside the second texture
+        {{2, 1, 14, 7}, 1, 16, 0, 0},                // in the second texture's own coordinates
+        {{1, 2, 7, 8}, 5, 32, 16, 0},                // the last texture, 8 x 8
+        {{0, 0, 9, 8}, 5, 32, 16, -1},               // wider than that texture
+        {{0, 0, kWidth + 1, kHeight}, 0, 0, 0, -1},  // wider than the target
+        {{4, 4, 4, 9}, 0, 0, 0, -1},                 // empty
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rect " << c.rect.left << "," << c.rect.top << "," << c.rect.right
+                                        << "," << c.rect.bottom << " texture " << c.textureIndex);
+        SoftImage locked{};
+        ASSERT_EQ(LockBackBuffer(&c.rect, &locked, target, 1, c.textureIndex), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(backBufferLock.locked, 0);
+            continue;
+        }
+        EXPECT_EQ(locked.width, c.rect.right - c.rect.left);
+        EXPECT_EQ(locked.height, c.rect.bottom - c.rect.top);
+        ASSERT_EQ(locked.format.pixelBytes, 4);
+        int wrong = 0;
+        for (int y = 0; y < locked.height; ++y)
+            for (int x = 0; x < locked.width; ++x) {
+                uint32_t value = 0;
+                std::memcpy(&value, static_cast<const uint8_t*>(locked.pixels) + y * locked.pitch + x * 4, 4);
+                wrong += (value & 0xFFFFFF) !=
+                         Pattern(c.originX + int(c.rect.left) + x, c.originY + int(c.rect.top) + y);
+            }
+        EXPECT_EQ(wrong, 0);
+        ReleaseBackBufferLock();
+    }
+}
+
 // An upload into a draw target wider or taller than the largest surface the device makes lands whole,
 // each texture taking its part; a part placed across texture edges too.
 TEST_F(SplitDrawTarget, UploadsIntoTargetsBeyondTheLargestSurface) {
