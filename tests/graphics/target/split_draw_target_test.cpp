@@ -71,7 +71,71 @@ class SplitDrawTarget : public entries_test::StartedGraphics {
         return target;
     }
     static int TextureCount(int graphic) { return LookupGraphic(graphic, 0)->block->textureCount; }
+
+    // Draws of every kernel kind across the textures' edges, on the target cleared to dark blue; a
+    // partly covering clear last.
+    static void DrawScene(int target, int source) {
+        ASSERT_EQ(SelectDrawTarget(target), 0);
+        libraryState.settings.backgroundBlue = 96;
+        ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+        EXPECT_EQ(DrawImageStretched(3, 2, 37, 21, source, 0), 0);
+        EXPECT_EQ(DrawBoxShape(12, 10, 30, 19, 0x00FF00u, 1), 0);
+        EXPECT_EQ(DrawLineShape(0, 23, 39, 0, 0xFFFF00u, 1), 0);
+        EXPECT_EQ(DrawCircleShape(17, 15, 7, 0xFF00FFu, 0), 0);
+        SetBlend(kBlendAlpha, 128);
+        EXPECT_EQ(DrawImageRotated(20, 12, 1.0, 0.5, source, 0, 0), 0);
+        SetBlend(kBlendNone, 255);
+        EXPECT_EQ(DrawImageAt(14, 14, source, 0), 0);
+        EXPECT_EQ(DrawImageQuad(4, 3, 36, 5, 33, 22, 6, 20, source, 0, 0), 0);
+        // A part draw narrows the area for one draw; what was queued before keeps the whole area.
+        EXPECT_EQ(DrawImagePart(11, 13, 2, 1, 9, 7, source, 0, 0), 0);
+        libraryState.settings.backgroundRed = 200;
+        const RECT part{10, 6, 26, 20};
+        EXPECT_EQ(ClearDrawTarget(&part), 0);
+        libraryState.settings.backgroundRed = 0;
+        EXPECT_EQ(DrawBoxShape(-5, 14, 45, 17, 0x808080u, 1), 0);
+        ASSERT_EQ(SelectDrawTarget(kDrawTargetBackBuffer), 0);
+    }
 };
+
+// The same draws onto a target held in six textures and onto one held in one texture give the same
+// picture, also with the draw area narrowed to a part across the textures' edges.
+TEST_F(SplitDrawTarget, DrawsReachEveryTexture) {
+    SoftImage image = PatternImage(12, 10, 0, 0);
+    const int source = MakeTarget(12, 10, 0);
+    ASSERT_GE(source, 0);
+    ASSERT_EQ(TransferImageToGraphic(&image, nullptr, nullptr, 0, 0, source), 0);
+    ReleaseSoftImage(&image);
+    const int split = MakeTarget(kWidth, kHeight, kTexture), whole = MakeTarget(kWidth, kHeight, 0);
+    ASSERT_EQ(TextureCount(split), 6);
+    ASSERT_EQ(TextureCount(whole), 1);
+    struct Case {
+        const char* name;
+        RECT area;
+    };
+    const Case cases[] = {{"whole area", {0, 0, kWidth, kHeight}}, {"narrowed area", {9, 5, 27, 19}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int target : {split, whole}) {
+            ASSERT_EQ(SelectDrawTarget(target), 0);
+            ASSERT_EQ(SetClipRect(0, 0, kWidth, kHeight), 0);
+            libraryState.settings.backgroundRed = 0;
+            ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+            ASSERT_EQ(SetClipRect(c.area.left, c.area.top, c.area.right, c.area.bottom), 0);
+            DrawScene(target, source);
+        }
+        const std::vector<uint32_t> expected = ReadWhole(whole, kWidth, kHeight);
+        const std::vector<uint32_t> got = ReadWhole(split, kWidth, kHeight);
+        ASSERT_EQ(got.size(), expected.size());
+        int wrong = 0;
+        for (size_t i = 0; i < got.size(); ++i) wrong += got[i] != expected[i];
+        EXPECT_EQ(wrong, 0) << "first wrong pixel at " << [&] {
+            for (size_t i = 0; i < got.size(); ++i)
+                if (got[i] != expected[i]) return int(i);
+            return -1;
+        }();
+    }
+}
 
 // The lock of a split target reads any rectangle of it in the target's coordinates (texture 0), and a
 // rectangle of one texture in that texture's coordinates (its index); a rectangle outside is refused.
