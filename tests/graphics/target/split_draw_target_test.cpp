@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/graphics/handles/graphic_create_params.h"
@@ -10,6 +13,7 @@
 #include "engine/graphics/handles/graphic_loading.h"
 #include "engine/graphics/handles/graphic_read_back.h"
 #include "engine/graphics/loss/back_buffer_lock.h"
+#include "engine/image/image_loader.h"
 #include "tests/graphics/entries/started_graphics.h"
 
 namespace split_target_test {
@@ -184,6 +188,55 @@ TEST_F(SplitDrawTarget, LockReadsAcrossTextures) {
         EXPECT_EQ(wrong, 0);
         ReleaseBackBufferLock();
     }
+}
+
+// Copies out of a split target, into a draw target and into a plain graphic, and a capture of it as the
+// draw screen, take each pixel from the texture that holds it.
+TEST_F(SplitDrawTarget, CopiesAndCapturesTakeEveryTexture) {
+    const int split = MakeTarget(kWidth, kHeight, kTexture);
+    ASSERT_EQ(TextureCount(split), 6);
+    SoftImage image = PatternImage(kWidth, kHeight, 0, 0);
+    ASSERT_EQ(TransferImageToGraphic(&image, nullptr, nullptr, 0, 0, split), 0);
+    ReleaseSoftImage(&image);
+    const RECT r{5, 3, 37, 22};
+    const int w = int(r.right - r.left), h = int(r.bottom - r.top);
+    GraphicCreateParams params;
+    FillGraphicCreateParams(&params);
+    const int copies[] = {MakeTarget(w + 2, h + 1, 0),
+                          CreateGraphicFromParams(params, w + 2, h + 1, 0, 0, 0)};
+    for (int copy : copies) {
+        ASSERT_GE(copy, 0);
+        ASSERT_EQ(CopyDrawScreenRect(split, r.left, r.top, r.right, r.bottom, 2, 1, copy), 0);
+        const std::vector<uint32_t> got = ReadWhole(copy, w + 2, h + 1);
+        ASSERT_EQ(got.size(), size_t(w + 2) * size_t(h + 1));
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wrong += got[size_t(y + 1) * size_t(w + 2) + size_t(x + 2)] != Pattern(x + r.left, y + r.top);
+        EXPECT_EQ(wrong, 0) << (copy == copies[0] ? "into a draw target" : "into a plain graphic");
+    }
+    ASSERT_EQ(SelectDrawTarget(split), 0);
+    const std::string file = folder_ + "/split.bmp";
+    ASSERT_EQ(
+        SaveDrawScreen(r.left, r.top, r.right, r.bottom, ("C:" + file).c_str(), kSaveImageBmp, 80, 1, -1), 0);
+    EXPECT_EQ(SaveDrawScreen(0, 0, kWidth + 1, kHeight, ("C:" + file).c_str(), kSaveImageBmp, 80, 1, -1), -1);
+    ASSERT_EQ(SelectDrawTarget(kDrawTargetBackBuffer), 0);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> data(std::istreambuf_iterator<char>(in), {});
+    SoftImage saved{};
+    ASSERT_FALSE(data.empty());
+    ASSERT_EQ(LoadSoftImagePlain(nullptr, data.data(), uint32_t(data.size()), 1, &saved, 0), 0);
+    ASSERT_EQ(saved.width, w);
+    ASSERT_EQ(saved.height, h);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int red, green, blue, alpha;
+            GetImagePixelRgba(&saved, x, y, &red, &green, &blue, &alpha);
+            wrong += uint32_t(red << 16 | green << 8 | blue) != Pattern(x + r.left, y + r.top);
+        }
+    EXPECT_EQ(wrong, 0) << "the capture";
+    ReleaseSoftImage(&saved);
 }
 
 // An upload into a draw target wider or taller than the largest surface the device makes lands whole,
