@@ -75,6 +75,14 @@ class SplitDrawTarget : public entries_test::StartedGraphics {
         return target;
     }
     static int TextureCount(int graphic) { return LookupGraphic(graphic, 0)->block->textureCount; }
+    // A kWidth x kHeight target in six textures holding the pattern; -1 when it cannot be made so.
+    static int PatternSplitTarget() {
+        const int target = MakeTarget(kWidth, kHeight, kTexture);
+        SoftImage image = PatternImage(kWidth, kHeight, 0, 0);
+        const bool filled = TransferImageToGraphic(&image, nullptr, nullptr, 0, 0, target) == 0;
+        ReleaseSoftImage(&image);
+        return filled && TextureCount(target) == 6 ? target : -1;
+    }
 
     // Draws of every kernel kind across the textures' edges, on the target cleared to dark blue; a
     // partly covering clear last.
@@ -144,11 +152,8 @@ TEST_F(SplitDrawTarget, DrawsReachEveryTexture) {
 // The lock of a split target reads any rectangle of it in the target's coordinates (texture 0), and a
 // rectangle of one texture in that texture's coordinates (its index); a rectangle outside is refused.
 TEST_F(SplitDrawTarget, LockReadsAcrossTextures) {
-    const int target = MakeTarget(kWidth, kHeight, kTexture);
-    ASSERT_EQ(TextureCount(target), 6);
-    SoftImage image = PatternImage(kWidth, kHeight, 0, 0);
-    ASSERT_EQ(TransferImageToGraphic(&image, nullptr, nullptr, 0, 0, target), 0);
-    ReleaseSoftImage(&image);
+    const int target = PatternSplitTarget();
+    ASSERT_GE(target, 0);
     struct Case {
         RECT rect;
         int textureIndex;
@@ -193,11 +198,8 @@ TEST_F(SplitDrawTarget, LockReadsAcrossTextures) {
 // Copies out of a split target, into a draw target and into a plain graphic, and a capture of it as the
 // draw screen, take each pixel from the texture that holds it.
 TEST_F(SplitDrawTarget, CopiesAndCapturesTakeEveryTexture) {
-    const int split = MakeTarget(kWidth, kHeight, kTexture);
-    ASSERT_EQ(TextureCount(split), 6);
-    SoftImage image = PatternImage(kWidth, kHeight, 0, 0);
-    ASSERT_EQ(TransferImageToGraphic(&image, nullptr, nullptr, 0, 0, split), 0);
-    ReleaseSoftImage(&image);
+    const int split = PatternSplitTarget();
+    ASSERT_GE(split, 0);
     const RECT r{5, 3, 37, 22};
     const int w = int(r.right - r.left), h = int(r.bottom - r.top);
     GraphicCreateParams params;
