@@ -14,6 +14,7 @@
 #include "engine/graphics/handles/graphic_read_back.h"
 #include "engine/graphics/loss/back_buffer_lock.h"
 #include "engine/image/image_loader.h"
+#include "platform/d3d9/d3d9_control.h"
 #include "tests/graphics/entries/started_graphics.h"
 
 namespace split_target_test {
@@ -110,9 +111,28 @@ class SplitDrawTarget : public entries_test::StartedGraphics {
     }
 };
 
+// A device of a shader profile at a colour depth, its draw targets asking for samples.
+struct DeviceConfig {
+    D3D9ShaderProfile shaders;
+    int bits;
+    int samples;
+};
+
+class SplitDrawTargetOnDevices : public SplitDrawTarget, public ::testing::WithParamInterface<DeviceConfig> {
+  protected:
+    void SetUp() override {
+        StartedGraphics::SetUp();
+        D3D9CapabilityProfile profile = D3D9DefaultCapabilityProfile();
+        D3D9ApplyShaderProfile(&profile, GetParam().shaders);
+        D3D9SetCapabilityProfile(profile);
+        Start(true, GetParam().bits, 256, 192);
+        SetGraphicCreateParamWord(CREATE_TARGET_SETTING_1, GetParam().samples);
+    }
+};
+
 // The same draws onto a target held in six textures and onto one held in one texture give the same
 // picture, also with the draw area narrowed to a part across the textures' edges.
-TEST_F(SplitDrawTarget, DrawsReachEveryTexture) {
+TEST_P(SplitDrawTargetOnDevices, DrawsReachEveryTexture) {
     SoftImage image = PatternImage(12, 10, 0, 0);
     const int source = MakeTarget(12, 10, 0);
     ASSERT_GE(source, 0);
@@ -121,6 +141,10 @@ TEST_F(SplitDrawTarget, DrawsReachEveryTexture) {
     const int split = MakeTarget(kWidth, kHeight, kTexture), whole = MakeTarget(kWidth, kHeight, 0);
     ASSERT_EQ(TextureCount(split), 6);
     ASSERT_EQ(TextureCount(whole), 1);
+    // Targets asked for samples draw into multisample surfaces, every texture its own.
+    const GraphicImageBlock& block = *LookupGraphic(split, 0)->block;
+    for (int i = 0; i < block.textureCount; ++i)
+        EXPECT_EQ(block.tiles[i].multisampleSurface != nullptr, GetParam().samples > 0) << "texture " << i;
     struct Case {
         const char* name;
         RECT area;
@@ -148,6 +172,19 @@ TEST_F(SplitDrawTarget, DrawsReachEveryTexture) {
         }();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, SplitDrawTargetOnDevices,
+                         ::testing::Values(DeviceConfig{D3D9ShaderProfile::kFixed, 32, 0},
+                                           DeviceConfig{D3D9ShaderProfile::kSm3, 32, 4},
+                                           DeviceConfig{D3D9ShaderProfile::kSm2, 16, 2}),
+                         [](const ::testing::TestParamInfo<DeviceConfig>& info) {
+                             const DeviceConfig& c = info.param;
+                             const char* shaders = c.shaders == D3D9ShaderProfile::kFixed ? "Fixed"
+                                                   : c.shaders == D3D9ShaderProfile::kSm2 ? "Sm2"
+                                                                                          : "Sm3";
+                             return std::string(shaders) + std::to_string(c.bits) + "Bits" +
+                                    std::to_string(c.samples) + "Samples";
+                         });
 
 // The lock of a split target reads any rectangle of it in the target's coordinates (texture 0), and a
 // rectangle of one texture in that texture's coordinates (its index); a rectangle outside is refused.
