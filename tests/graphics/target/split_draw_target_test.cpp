@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/filters/graphic_filter.h"
+#include "engine/graphics/filters/graphic_filter_context.h"
 #include "engine/graphics/handles/graphic_create_params.h"
 #include "engine/graphics/handles/graphic_handles.h"
 #include "engine/graphics/handles/graphic_loading.h"
@@ -85,8 +87,8 @@ class SplitDrawTarget : public entries_test::StartedGraphics {
         return filled && TextureCount(target) == 6 ? target : -1;
     }
 
-    // Draws of every kernel kind across the textures' edges, on the target cleared to dark blue; a
-    // partly covering clear last.
+    // Draws of every kernel kind across the textures' edges, on the target cleared to dark blue, a partly
+    // covering clear and a box over it; then the whole target inverted by a filter.
     static void DrawScene(int target, int source) {
         ASSERT_EQ(SelectDrawTarget(target), 0);
         libraryState.settings.backgroundBlue = 96;
@@ -108,6 +110,7 @@ class SplitDrawTarget : public entries_test::StartedGraphics {
         libraryState.settings.backgroundRed = 0;
         EXPECT_EQ(DrawBoxShape(-5, 14, 45, 17, 0x808080u, 1), 0);
         ASSERT_EQ(SelectDrawTarget(kDrawTargetBackBuffer), 0);
+        EXPECT_EQ(ApplyGraphicFilter(target, kFilterInvert), 0);
     }
 };
 
