@@ -320,6 +320,42 @@ TEST(ShaderSamplingTest, TheLevelOfDetailChoosesTheMipLevel) {
         }
 }
 
+// D3DSAMP_MAXMIPLEVEL as a limit under the linear mip filter: the level of detail is raised to it, and
+// the two levels around the result are blended by its fraction. Levels of one colour each (level i has
+// red 40 i), so the expected colour is worked out from the levels and the fraction alone.
+TEST(ShaderSamplingTest, MaxMipLevelLimitsTheBlendedLevelsOfTheLinearMipFilter) {
+    std::vector<SurfaceStore> levels;
+    for (int i = 0, size = 8; size >= 1; ++i, size /= 2) {
+        SurfaceStore level;
+        level.Allocate(D3DFMT_A8R8G8B8, size, size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                d3d9::EncodePixel(level.format, level.At(x, y), {40 * i, 0, 0, 255});
+        levels.push_back(std::move(level));
+    }
+    struct Case {
+        float lod;  // given, as texldl's w
+        DWORD max_level;
+        float level;  // the blended level: 1.5 is half level 1, half level 2
+    };
+    const Case cases[] = {{1.5f, 1, 1.5f},   {0.5f, 1, 1.0f}, {1.25f, 2, 2.0f}, {0.5f, 0, 0.5f},
+                          {2.75f, 1, 2.75f}, {3.5f, 1, 3.0f}, {1.0f, 9, 3.0f}};
+    for (const Case& k : cases) {
+        Samplers s =
+            Make(levels, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_LINEAR);
+        s.shader.first_level = int(k.max_level);
+        const LaneFloat at = d3d9::Broadcast(0.3f);
+        d3d9::SampleRequest r;
+        r.coordinates[0] = r.coordinates[1] = r.coordinates[2] = &at;
+        r.source = d3d9::LodSource::kGiven;
+        r.lod = d3d9::Broadcast(k.lod);
+        d3d9::LaneVector out;
+        d3d9::SampleLanes(s.shader, r, &out);
+        EXPECT_NEAR(out.c[0][0] * 255.0f, 40.0f * k.level, 1e-3f)
+            << "lod " << k.lod << " max " << k.max_level;
+    }
+}
+
 // Every 8-bit value on every lane reads as the table of v / 255 has it.
 TEST(ShaderSamplingTest, UnitLanesReadEveryByteAsTheTable) {
     for (int v = 0; v < 256; ++v) {
