@@ -510,6 +510,21 @@ bool Accepted(const Model& m, const ShaderModels& models) {
     }
 }
 
+// Whether the instruction token can start an instruction of the model: a declaration or one of the
+// model's opcodes, of a length its parameters can have (each may bring a relative-address token).
+bool StartsInstruction(uint32_t token, bool pixel, uint32_t version) {
+    const uint16_t opcode = OpcodeOf(token);
+    const uint32_t length = LengthOf(token);
+    if (opcode == kDcl || opcode == kDefB) return length == 2;
+    if (opcode == kDef || opcode == kDefI) return length == 5;
+    const OpcodeInfo* info = FindOpcode(opcode);
+    const uint16_t lowest = info ? (pixel ? info->pixel_min : info->vertex_min) : 0;
+    if (lowest == 0 || version < lowest) return false;
+    const uint32_t parameters = uint32_t(info->has_destination) + uint32_t(SourceCount(*info, version));
+    const uint32_t predicate = IsPredicated(token) ? 1 : 0;
+    return length >= parameters + predicate && length <= 2 * parameters + predicate;
+}
+
 }  // namespace
 
 size_t ShaderStreamLength(const uint32_t* tokens, size_t max_tokens) {
@@ -519,12 +534,20 @@ size_t ShaderStreamLength(const uint32_t* tokens, size_t max_tokens) {
     // Before 2.0 instruction tokens carry no length: such streams are not walked.
     if ((prefix != kPixelVersionPrefix && prefix != kVertexVersionPrefix) || (version & 0xFFFF) < kVersion20)
         return 0;
+    const bool pixel = prefix == kPixelVersionPrefix;
+    // Only the words where instructions start are read; the walk stops at the first one that cannot
+    // start the next instruction, so nothing after a stream cut short without its end is read.
     size_t at = 1;
     while (at < max_tokens) {
         const uint32_t token = tokens[at];
         if (token == kEndToken) return at + 1;
-        at += 1 + (OpcodeOf(token) == kCommentOpcode && !IsParameterToken(token) ? CommentLengthOf(token)
-                                                                                 : LengthOf(token));
+        if (IsParameterToken(token)) return 0;
+        const uint16_t opcode = OpcodeOf(token);
+        const bool comment = opcode == kCommentOpcode;
+        if (!comment && !StartsInstruction(token, pixel, version & 0xFFFF)) return 0;
+        const size_t length = comment ? CommentLengthOf(token) : LengthOf(token);
+        if (length >= max_tokens - at) return 0;
+        at += 1 + length;
     }
     return 0;
 }

@@ -1,6 +1,9 @@
 // Shaders on the device: the capability profiles and what they accept, shader objects and their binding,
 // the constant registers, and pixel shaders drawn through DrawPrimitiveUP against the fixed-function
 // stages that compute the same.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <random>
 
 #include "platform/d3d9/geometry/draw.h"
@@ -171,6 +174,42 @@ TEST_F(ShaderDeviceTest, CreationRefusesStreamsWithoutAnEndWithinTheLongestModel
     D3D9FailCreation("CreatePixelShader", 1);
     EXPECT_EQ(device->CreatePixelShader(DiffuseShader().data(), &pixel), D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(pixel, nullptr);
+}
+
+// A stream cut short without its end token, its last instruction followed by words that cannot start an
+// instruction and then by memory that cannot be read: creation refuses it at the first such word.
+TEST_F(ShaderDeviceTest, CreationRefusesAStreamAtTheFirstWordThatCannotStartAnInstruction) {
+    D3D9SetCapabilityProfile(Profile(D3D9ShaderProfile::kSm3));
+    MakeDevice(8, 8);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* const mapped = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    uint8_t* const unreadable = static_cast<uint8_t*>(mapped) + page;
+    ASSERT_EQ(mprotect(unreadable, page, PROT_NONE), 0);
+    struct Case {
+        const char* name;
+        uint32_t version, word;  // the word repeated up to the unreadable page
+    };
+    const Case cases[] = {
+        {"parameter token", kPs20, Source(kRegTemp, 0)},
+        {"parameter bit on a nop", kPs20, 0x80000000u},
+        {"unknown opcode", kPs20, 0x00000077u},
+        {"opcode ps_2_0 does not have", kPs20, sh::kTexLdl},
+        {"vertex-only opcode", kPs30, sh::kMova | 2u << 24},
+        {"length past the unreadable page", kPs20, 0x0F000000u | sh::kMov},
+    };
+    const std::vector<uint32_t> start = DiffuseShader();  // ends with its end token, dropped here
+    for (const Case& k : cases) {
+        const size_t words = 64;
+        uint32_t* stream = reinterpret_cast<uint32_t*>(unreadable) - words;
+        std::memcpy(stream, start.data(), (start.size() - 1) * 4);
+        stream[0] = k.version;
+        for (size_t i = start.size() - 1; i < words; ++i) stream[i] = k.word;
+        IDirect3DPixelShader9* shader = nullptr;
+        EXPECT_EQ(device->CreatePixelShader(stream, &shader), D3DERR_INVALIDCALL) << k.name;
+        EXPECT_EQ(shader, nullptr) << k.name;
+    }
+    munmap(mapped, 2 * page);
 }
 
 TEST_F(ShaderDeviceTest, APixelShaderDrawsWhatTheEquivalentStagesDraw) {
