@@ -510,9 +510,11 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (core_->lost) return D3D_OK;
     IntRect clip = DrawClip();
     auto clear = [&](IntRect r) {
+        // Every render target set is cleared, each within its own size.
         if (flags & D3DCLEAR_TARGET)
-            for (int k = 0; k < render_targets_[0]->SampleCount(); ++k)
-                FillRect(render_targets_[0]->Plane(k), r, ColorFromArgb(color));
+            for (Surface* target : render_targets_)
+                for (int k = 0; target && k < target->SampleCount(); ++k)
+                    FillRect(target->Plane(k), Intersect(r, target->store.Bounds()), ColorFromArgb(color));
         if (flags & D3DCLEAR_ZBUFFER)
             for (int k = 0; k < depth_->SampleCount(); ++k)
                 FillDepth(depth_->Plane(k), Intersect(r, depth_->store.Bounds()),
