@@ -223,6 +223,7 @@ class Validator {
     bool CheckOperandRules(const ParsedInstruction& in);
     bool CheckShaderModel2Rules(const ParsedInstruction& in, const OpcodeInfo& info);
     bool DependentReads(const ParsedInstruction& in, const OpcodeInfo& info);
+    bool Colors();
     bool Slots(const OpcodeInfo& info);
 
     const uint32_t* tokens_;
@@ -257,7 +258,7 @@ bool Validator::Run() {
             if (section_ == 2) return Fail("subroutine without ret");
             for (uint32_t label : called_)
                 if (!labels_.count(label)) return Fail("call of a label that is not defined");
-            return true;
+            return Colors();
         }
         if (IsParameterToken(token)) return Fail("parameter token where an instruction was expected");
         if (OpcodeOf(token) == kCommentOpcode) {
@@ -537,6 +538,16 @@ bool Validator::CheckShaderModel2Rules(const ParsedInstruction& in, const Opcode
     bool& written = colors_written_[RegisterNumberOf(d.token)];
     if (written) return Fail("oC# written twice");
     written = true;
+    return true;
+}
+
+// Pixel shader models 2.0 and 2.x write oC0, and oC1 to oC3 only after the ones before them.
+bool Validator::Colors() {
+    if (!m_.pixel || m_.V3()) return true;
+    if (!colors_written_[0]) return Fail("oC0 not written");
+    for (int n = 1; n < 4; ++n)
+        if (colors_written_[n] && !colors_written_[n - 1])
+            return Fail("oC# written without the ones before it");
     return true;
 }
 

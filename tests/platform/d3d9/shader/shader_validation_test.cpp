@@ -253,6 +253,16 @@ TEST(ShaderValidationTest, RefusesWhatItsModelDoesNotAllow) {
              p.Op(kOpMov, {kOc0, Source(kRegInput, 0)});
              p.Op(kOpMov, {kOc0, Source(kRegTexture, 0)});
          })},
+        {"ps_2_0 without oC0", "oC0 not written", Ps20([](Tokens& p) {
+             p.Op(kOpMov, {kR0, Source(kRegInput, 0)});
+         })},
+        {"ps_2_x oC2 without oC1", "oC# written without the ones before it",
+         Ps20(
+             [](Tokens& p) {
+                 p.Op(kOpMov, {kOc0, Source(kRegInput, 0)});
+                 p.Op(kOpMov, {Destination(kRegColourOut, 2), Source(kRegInput, 0)});
+             },
+             kPs2x)},
         {"mad of three constants", "more than two constant registers read", Ps20([](Tokens& p) {
              p.Op(kOpMad, {kR0, Source(kRegConst, 0), Source(kRegConst, 1), Source(kRegConst, 2)});
          })},
@@ -313,6 +323,7 @@ TEST(ShaderValidationTest, AcceptsEachModelsInstructions) {
                  p.Op(kOpTexld, {kR0, Source(kRegTexture, 0), Source(kRegSampler, 0)});
                  for (int i = 0; i < 5; ++i)
                      p.Op(kOpTexld, {kR0, Source(kRegTemp, 0), Source(kRegSampler, 0)});
+                 p.Op(kOpMov, {kOc0, Source(kRegTemp, 0)});
              },
              kPs2x)},
         {"ps_2_0 operands apart", Ps20([](Tokens& p) {
