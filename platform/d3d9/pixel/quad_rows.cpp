@@ -291,6 +291,17 @@ void CopyTexelRows(const QuadKernel& k, int column, int row, IntRect box) {
                            k.p->target->At(box.left, box.top), size_t(k.p->target->pitch));
             return;
         }
+        // Texels tinted by the diffuse colour, every one written: rows of products on lanes.
+        if (k.color == ColorKind::kModulate && alpha.range && alpha.lo == 0 && alpha.hi == 255) {
+            const uint32_t diffuse = ArgbFromColor(k.diffuse);
+            for (int j = 0; j < box.Height(); ++j) {
+                uint8_t* dst = k.p->target->At(box.left, box.top + j);
+                const int done = ModulateTexels8888(tex.Row(row + j) + column * 4, w, diffuse, dst);
+                DrawTexturedRow<T, D, B, false>(k, tex, row + j, TexelRun{column + done}, w - done,
+                                                alpha.pass, dst + done * 4);
+            }
+            return;
+        }
     }
     for (int j = 0; j < box.Height(); ++j) {
         uint8_t* dst = k.p->target->At(box.left, box.top + j);
