@@ -470,9 +470,10 @@ TEST(ShaderSamplingTest, BilinearOf32BitTexelsIsTheIntegerRuleTexelByTexel) {
                     // The shader's lanes at the float coordinate that holds the same position.
                     const float fu = float(double(u) / (size[0] * 65536.0)),
                                 fv = float(double(v) / (size[1] * 65536.0));
-                    if (d3d9::TexelFixed(fu, size[0]) == u && d3d9::TexelFixed(fv, size[1]) == v)
+                    if (d3d9::TexelFixed(fu, size[0]) == u && d3d9::TexelFixed(fv, size[1]) == v) {
                         ASSERT_EQ(ShaderTexel(s.shader, fu, fv, 0.5f), expected)
                             << "format " << format << " mode " << mode << " at " << u << ", " << v;
+                    }
                 }
             }
         }
