@@ -1,8 +1,8 @@
 // Pixel throughput of one textured quad covering a 1024x768 target, its texels (a 256x256 A8R8G8B8
 // texture, four times magnified) times a constant colour, point and linear: through the stand-in's texture
 // stages (texture times diffuse, the axis-aligned path; texture times TFACTOR, the general stage path), a
-// ps_2_0 and a ps_3_0 program (texld, then mul by c0), and, where EGL and OpenGL ES are at hand, Mesa's
-// llvmpipe with one rasteriser thread on a surfaceless display running the same program in GLSL. Each
+// ps_2_0 and a ps_3_0 program (texld, mul by c0, mov to oC0), and, where EGL and OpenGL ES are at hand,
+// Mesa's llvmpipe with one rasteriser thread on a surfaceless display running the same program in GLSL. Each
 // picture is checked against the stand-in's ps_2_0 picture (one step apart at most) before it is timed.
 // Times are the process's CPU time (llvmpipe shades on its own thread).
 #include <benchmark/benchmark.h>
@@ -63,7 +63,9 @@ std::vector<uint32_t> PixelShaderTokens(bool sm3) {
     p.DeclareSampler2D(0).Define(0, kTintF[0], kTintF[1], kTintF[2], kTintF[3]);
     p.Op(kOpTexld,
          {Destination(kRegTemp, 0), Source(sm3 ? kRegInput : kRegTexture, 0), Source(kRegSampler, 0)});
-    p.Op(kOpMul, {Destination(kRegColourOut, 0), Source(kRegTemp, 0), Source(kRegConst, 0)});
+    // A 2.0 program writes oC0 by a plain mov.
+    p.Op(kOpMul, {Destination(kRegTemp, 0), Source(kRegTemp, 0), Source(kRegConst, 0)});
+    p.Op(kOpMov, {Destination(kRegColourOut, 0), Source(kRegTemp, 0)});
     const std::vector<uint8_t> bytes = p.End();
     std::vector<uint32_t> words(bytes.size() / 4);
     std::memcpy(words.data(), bytes.data(), bytes.size());
@@ -73,7 +75,7 @@ std::vector<uint32_t> PixelShaderTokens(bool sm3) {
 // The quad on the stand-in, drawn by one of its paths.
 class StandInQuad {
   public:
-    StandInQuad(Path path, DWORD filter) {
+    StandInQuad(Path path, DWORD filter) : shaded_(path == kPs20 || path == kPs30) {
         D3D9CapabilityProfile profile;
         D3D9ApplyShaderProfile(&profile, D3D9ShaderProfile::kSm3);
         D3D9SetCapabilityProfile(profile);
@@ -103,7 +105,8 @@ class StandInQuad {
                                       path == kStagesFactor ? D3DTA_TFACTOR : D3DTA_DIFFUSE);
         if (path == kPs20 || path == kPs30) {
             const std::vector<uint32_t> words = PixelShaderTokens(path == kPs30);
-            device_->CreatePixelShader(reinterpret_cast<const DWORD*>(words.data()), &shader_);
+            if (device_->CreatePixelShader(reinterpret_cast<const DWORD*>(words.data()), &shader_) != D3D_OK)
+                return;
             device_->SetPixelShader(shader_);
         }
         bench::AppendQuad(quad_, 0, 0, kWidth, kHeight, 0, 0, 1, 1, kTint);
@@ -118,7 +121,7 @@ class StandInQuad {
         d3d_->Release();
         D3D9ResetControls();
     }
-    bool Ready() const { return device_ && texture_; }
+    bool Ready() const { return device_ && texture_ && (shader_ || !shaded_); }
     void Draw() {
         device_->BeginScene();
         device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad_.data(), sizeof(bench::Vertex));
@@ -147,6 +150,7 @@ class StandInQuad {
     IDirect3DDevice9* device_ = nullptr;
     IDirect3DTexture9* texture_ = nullptr;
     IDirect3DPixelShader9* shader_ = nullptr;
+    bool shaded_;
     std::vector<bench::Vertex> quad_;
 };
 
