@@ -1,5 +1,7 @@
 #include "platform/d3d9/texture/shader_sampling.h"
 
+#include "platform/d3d9/texture/point_texel_lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -60,8 +62,10 @@ int TexelIndex(float coordinate, DWORD address, int size) {
 
 // TexelIndex of four lanes at once where each lands inside the texture, which every address mode leaves
 // as it is: FixedLanes and TexelOf's snap. A lane beyond the 32-bit lanes lands outside, as does one whose
-// snap overflows. False when a lane lands outside.
-bool TexelsInside(const LaneFloat& coordinate, int size, LaneInt* out) {
+// snap overflows. False when a lane lands outside; a size that is not a power of two takes the float rule,
+// which also leaves a lane near a texel edge to the exact one.
+[[gnu::always_inline]] inline bool TexelsInside(const LaneFloat& coordinate, int size, LaneInt* out) {
+    if ((size & (size - 1)) != 0) return PointTexelLanes(coordinate, size, out);
     const __m128i texel =
         _mm_srai_epi32(_mm_add_epi32(FixedLanes(coordinate, size), _mm_set1_epi32(128)), 16);
     const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(texel, _mm_setzero_si128()),
@@ -104,11 +108,9 @@ bool BilinearLanes(const LaneFloat&, int, LaneInt*, LaneInt*) {
 }
 #endif
 
-// The texel each lane's coordinate points at along one axis (-1 for the border). Lanes outside the
-// texture mostly share their coordinate with another lane, which then gives its texel.
-LaneInt Texels(const LaneFloat& coordinate, DWORD address, int size) {
-    LaneInt inside;
-    if (TexelsInside(coordinate, size, &inside)) return inside;
+// Texels' lanes one by one. Lanes outside the texture mostly share their coordinate with another lane,
+// which then gives its texel.
+[[gnu::noinline]] LaneInt TexelsByLane(const LaneFloat& coordinate, DWORD address, int size) {
     int out[kShaderLanes];
     for (int l = 0; l < kShaderLanes; ++l) {
         int same = l;
@@ -117,6 +119,13 @@ LaneInt Texels(const LaneFloat& coordinate, DWORD address, int size) {
         out[l] = same < l ? out[same] : TexelIndex(coordinate[l], address, size);
     }
     return LaneInt{out[0], out[1], out[2], out[3]};
+}
+
+// The texel each lane's coordinate points at along one axis (-1 for the border).
+[[gnu::always_inline]] inline LaneInt Texels(const LaneFloat& coordinate, DWORD address, int size) {
+    LaneInt inside;
+    if (TexelsInside(coordinate, size, &inside)) return inside;
+    return TexelsByLane(coordinate, address, size);
 }
 
 // Lanes of 8-bit channels as the floats kUnitFloats reads them.
