@@ -83,9 +83,18 @@ const LaneVector* ShaderMachine::Register(const ShaderOperand& o, int scratch) {
     LaneVector& made = made_[scratch][0];
     if (o.file == OperandFile::kLanes) {
         if (o.relative == RelativeBy::kNone) return &Slot(o.slot);
-        const int index = o.slot + loop;
-        if (index >= o.first && index < o.first + o.count) return &Slot(uint16_t(index));
-        made = LaneVector{};
+        auto inside = [&o](int index) { return index >= o.first && index < o.first + o.count; };
+        if (o.relative == RelativeBy::kLoop) {
+            if (inside(o.slot + loop)) return &Slot(uint16_t(o.slot + loop));
+            made = LaneVector{};
+            return &made;
+        }
+        // Indexed by a0: each lane (vertex) reads the register its own address names.
+        const LaneFloat& address = Slot(program_->address_slot).c[o.relative_component];
+        for (int l = 0; l < kShaderLanes; ++l) {
+            const int index = o.slot + IndexOffset(address[l]);
+            for (int c = 0; c < 4; ++c) made.c[c][l] = inside(index) ? Slot(uint16_t(index)).c[c][l] : 0.0f;
+        }
         return &made;
     }
     if (o.file != OperandFile::kConstant) {
