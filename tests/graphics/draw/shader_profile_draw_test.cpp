@@ -134,6 +134,41 @@ TEST_F(ShaderProfileDraw, ABoundUserShaderDrawsWithItsConstantUntilItIsDeleted) 
     EXPECT_EQ(BindUserPixelShader(shader), -1);
 }
 
+// The device is handed the code without its size and reads up to the end token: code whose end token does
+// not lie within the size given is refused. Words after the end (padding) are kept with the code.
+TEST_F(ShaderProfileDraw, CodeWhoseEndTokenLiesPastItsSizeIsRefused) {
+    const std::vector<uint8_t> tint = TintShader();
+    std::vector<uint8_t> padded = tint;
+    padded.insert(padded.end(), 8, 0);
+    // A comment holding the end token's value, in front of the program.
+    std::vector<uint8_t> commented = tint;
+    const uint32_t comment[3] = {0x0002FFFEu, 0x0000FFFFu, 0x0000FFFFu};
+    commented.insert(commented.begin() + 4, reinterpret_cast<const uint8_t*>(comment),
+                     reinterpret_cast<const uint8_t*>(comment) + sizeof comment);
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& code;
+        int size;
+        bool made;
+    } cases[] = {
+        {"whole", tint, int(tint.size()), true},
+        {"end token cut off", tint, int(tint.size()) - 4, false},
+        {"last instruction cut", tint, int(tint.size()) - 12, false},
+        {"padded", padded, int(padded.size()), true},
+        {"comment holding the end's value, cut after it", commented, 16, false},
+        {"commented, whole", commented, int(commented.size()), true},
+    };
+    for (const auto& k : cases) {
+        const int handle = CreateUserShader(0, k.code.data(), k.size, 0, 0);
+        EXPECT_EQ(handle >= 0, k.made) << k.name;
+        if (handle >= 0) {
+            ASSERT_EQ(BindUserPixelShader(handle), 0) << k.name;
+            EXPECT_TRUE(Near(DrawnColour(), kTinted)) << k.name;
+            EXPECT_EQ(DeleteHandle(handle), 0);
+        }
+    }
+}
+
 // A change of draw target drops the bound user shader: the next draw takes the library's own shaders.
 TEST_F(ShaderProfileDraw, SelectingADrawTargetDropsTheBoundUserShader) {
     const int shader = MakeTintShader();
