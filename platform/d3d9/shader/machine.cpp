@@ -381,6 +381,7 @@ int ShaderMachine::Jump(int pc) {
 }
 
 LaneMask ShaderMachine::Run(LaneMask lanes) {
+    if (OutOfWork()) return 0;
     active_ = lanes;
     killed_ = 0;
     branch_count_ = loop_count_ = call_count_ = 0;
@@ -395,6 +396,7 @@ LaneMask ShaderMachine::Run(LaneMask lanes) {
         if (active_) Execute(in, 1);
         ++pc;
     }
+    if (work_left_) *work_left_ -= kShaderInstructionBudget - budget;
     return lanes & ~killed_;
 }
 
@@ -402,6 +404,7 @@ void ShaderMachine::RunBlock(int quads) {
     active_ = kAllLanes;
     killed_ = 0;
     for (const ShaderInstruction& in : program_->code) Execute(in, quads);
+    if (work_left_) *work_left_ -= int64_t(program_->code.size()) * quads;
 }
 
 }  // namespace d3d9
