@@ -5,10 +5,9 @@
 
 #include "platform/kernel/kernel32.h"
 
-// A refill pass this often keeps a playing stream fed: it asks for data once less than a quarter second
-// is written ahead of its play cursor and then writes at least an eighth, so a pass may come this late
-// even at the highest playing frequency.
-constexpr DWORD kStreamRefillPeriodMs = 31;
+// The pause between two refill passes while anything streams. A stream asks for data once less than a
+// quarter second is written ahead of its play cursor, so a pass this often keeps it fed with a wide margin.
+constexpr DWORD kStreamRefillPeriodMs = 10;
 
 // Starts the thread (the wake-up event too) and ends it, waiting for it.
 void StartStreamThread();

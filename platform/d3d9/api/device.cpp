@@ -510,9 +510,11 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (core_->lost) return D3D_OK;
     IntRect clip = DrawClip();
     auto clear = [&](IntRect r) {
+        // Every render target set is cleared, each within its own size.
         if (flags & D3DCLEAR_TARGET)
-            for (int k = 0; k < render_targets_[0]->SampleCount(); ++k)
-                FillRect(render_targets_[0]->Plane(k), r, ColorFromArgb(color));
+            for (Surface* target : render_targets_)
+                for (int k = 0; target && k < target->SampleCount(); ++k)
+                    FillRect(target->Plane(k), Intersect(r, target->store.Bounds()), ColorFromArgb(color));
         if (flags & D3DCLEAR_ZBUFFER)
             for (int k = 0; k < depth_->SampleCount(); ++k)
                 FillDepth(depth_->Plane(k), Intersect(r, depth_->store.Bounds()),
@@ -904,8 +906,11 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const void* ve
     if (primitive_count == 0 || core_->lost) return D3D_OK;
     const SurfaceStore* stage_textures[kStageCount] = {};
     for (int i = 0; i < kStageCount; ++i)
-        if (Texture* t = textures_[i] ? AsTexture(textures_[i]) : nullptr)
-            stage_textures[i] = &t->Level(0)->store;
+        if (Texture* t = textures_[i] ? AsTexture(textures_[i]) : nullptr) {
+            // The stages choose no level by the level of detail: they sample the largest one allowed.
+            const DWORD largest = state_.sampler[size_t(i)][D3DSAMP_MAXMIPLEVEL];
+            stage_textures[i] = &t->Level(int(std::min<DWORD>(largest, DWORD(t->LevelCount() - 1))))->store;
+        }
     SurfaceStore* depth = depth_ ? &depth_->store : nullptr;
     SurfaceStore& target = render_targets_[0]->store;
     if (depth && (depth->width < target.width || depth->height < target.height)) depth = nullptr;

@@ -180,6 +180,30 @@ bool AddressIndexes(const Model& m, bool destination) {
     return !m.pixel && !destination;
 }
 
+// Whether two parameters name the same register (type and number).
+bool SameRegister(const ParsedParameter& a, const ParsedParameter& b) {
+    return (a.token & 0x70001FFFu) == (b.token & 0x70001FFFu);
+}
+
+// The write masks an instruction allows (0: any).
+uint8_t RequiredMask(uint16_t opcode, uint8_t mask) {
+    switch (opcode) {
+        case kM3x2:
+            return 0x3;
+        case kM3x3:
+        case kM4x3:
+            return 0x7;
+        case kM3x4:
+        case kM4x4:
+            return mask == 0x7 ? 0x7 : 0xF;
+        default:
+            return 0;
+    }
+}
+
+// The deepest chain of dependent texture reads ps_2_0 allows.
+constexpr int kPs20DependentReadOrder = 3;
+
 class Validator {
   public:
     Validator(const uint32_t* tokens, size_t count, const Model& model, ParsedShader* out)
@@ -202,6 +226,10 @@ class Validator {
     bool CheckRegister(uint8_t type, uint32_t number, bool relative);
     bool Structure(const ParsedInstruction& in);
     bool CheckOpcodeRules(const ParsedInstruction& in, const OpcodeInfo& info);
+    bool CheckOperandRules(const ParsedInstruction& in);
+    bool CheckShaderModel2Rules(const ParsedInstruction& in, const OpcodeInfo& info);
+    bool DependentReads(const ParsedInstruction& in, const OpcodeInfo& info);
+    bool Colors();
     bool Slots(const OpcodeInfo& info);
 
     const uint32_t* tokens_;
@@ -219,6 +247,12 @@ class Validator {
     uint8_t inputs_[16] = {}, texcoords_[8] = {}, outputs_[12] = {}, misc_[2] = {};
     bool samplers_[16] = {};
     int arithmetic_slots_ = 0, texture_slots_ = 0;
+    // Shader model 2 pixel shaders: the oC# written; ps_2_0: per temporary, whether it was written and the
+    // highest order of dependent read its contents come from (-1: none).
+    bool colors_written_[4] = {};
+    bool temp_written_[32] = {};
+    int8_t temp_order_[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 bool Validator::Run() {
@@ -230,7 +264,7 @@ bool Validator::Run() {
             if (section_ == 2) return Fail("subroutine without ret");
             for (uint32_t label : called_)
                 if (!labels_.count(label)) return Fail("call of a label that is not defined");
-            return true;
+            return Colors();
         }
         if (IsParameterToken(token)) return Fail("parameter token where an instruction was expected");
         if (OpcodeOf(token) == kCommentOpcode) {
@@ -454,6 +488,108 @@ bool Validator::CheckOpcodeRules(const ParsedInstruction& in, const OpcodeInfo& 
     return true;
 }
 
+// The registers an instruction's destination may share with its sources, and the masks it may write.
+bool Validator::CheckOperandRules(const ParsedInstruction& in) {
+    const uint16_t op = in.opcode;
+    const ParsedParameter &d = in.destination, *s = in.sources;
+    const uint8_t mask = WriteMaskOf(d.token);
+    const uint8_t required = RequiredMask(op, mask);
+    if (required && mask != required) return Fail("write mask the instruction does not allow");
+    switch (op) {
+        case kNrm:
+            return SameRegister(d, s[0]) ? Fail("nrm destination is its source") : true;
+        case kPow:
+            return SameRegister(d, s[1]) ? Fail("pow destination is its exponent") : true;
+        case kCrs:
+            if (RegisterTypeOf(d.token) != kTemp) return Fail("crs writes a temporary");
+            if (mask & 0x8) return Fail("crs writes no w");
+            if (SameRegister(d, s[0]) || SameRegister(d, s[1])) return Fail("crs destination is a source");
+            if (SwizzleOf(s[0].token) != kSwizzleIdentity || SwizzleOf(s[1].token) != kSwizzleIdentity)
+                return Fail("crs sources take no swizzle");
+            return true;
+        case kSinCos:
+            if (m_.V3()) return true;
+            if (RegisterTypeOf(d.token) != kTemp) return Fail("sincos writes a temporary");
+            for (int i = 0; i < in.source_count; ++i)
+                if (SameRegister(d, s[i])) return Fail("sincos destination is a source");
+            return true;
+        default:
+            return true;
+    }
+}
+
+// Pixel shader models 2.0 and 2.x: texture reads from whole temporaries or texture coordinates as they
+// are, oC# written once each by a plain mov, and at most two constant registers an instruction.
+bool Validator::CheckShaderModel2Rules(const ParsedInstruction& in, const OpcodeInfo& info) {
+    if (m_.V3()) return true;
+    std::set<uint32_t> constants;
+    for (int i = 0; i < in.source_count; ++i)
+        if (RegisterTypeOf(in.sources[i].token) == kConst) constants.insert(in.sources[i].token & 0x7FFu);
+    if (constants.size() > 2) return Fail("more than two constant registers read");
+    if (!m_.pixel) return true;
+    const ParsedParameter& d = in.destination;
+    if (info.kind == OpcodeKind::kTexture) {
+        if (RegisterTypeOf(d.token) != kTemp || WriteMaskOf(d.token) != 0xF)
+            return Fail("texture read into other than a whole temporary");
+        const uint8_t type = RegisterTypeOf(in.sources[0].token);
+        if ((type != kTemp && type != kAddress) || SwizzleOf(in.sources[0].token) != kSwizzleIdentity ||
+            SourceModifierOf(in.sources[0].token) != kModNone)
+            return Fail("texture coordinates swizzled, modified or not r# or t#");
+        if (SwizzleOf(in.sources[1].token) != kSwizzleIdentity) return Fail("sampler swizzled");
+    }
+    if (!in.has_destination || RegisterTypeOf(d.token) != kColorOut) return true;
+    const ParsedParameter& s = in.sources[0];
+    // Saturation and partial precision are kept: compilers write colours with mov_sat and mov_pp.
+    if (in.opcode != kMov || SwizzleOf(s.token) != kSwizzleIdentity || SourceModifierOf(s.token) != kModNone)
+        return Fail("oC# written by other than a plain mov");
+    bool& written = colors_written_[RegisterNumberOf(d.token)];
+    if (written) return Fail("oC# written twice");
+    written = true;
+    return true;
+}
+
+// Pixel shader models 2.0 and 2.x write oC0, and oC1 to oC3 only after the ones before them.
+bool Validator::Colors() {
+    if (!m_.pixel || m_.V3()) return true;
+    if (!colors_written_[0]) return Fail("oC0 not written");
+    for (int n = 1; n < 4; ++n)
+        if (colors_written_[n] && !colors_written_[n - 1])
+            return Fail("oC# written without the ones before it");
+    return true;
+}
+
+// ps_2_0's limit on chains of dependent texture reads. A read is of the first order when its coordinates
+// are a temporary or its destination was written before, of order n + 1 when either holds contents that
+// come from a read of order n.
+bool Validator::DependentReads(const ParsedInstruction& in, const OpcodeInfo& info) {
+    if (!m_.pixel || m_.version != kVersion20 || !in.has_destination) return true;
+    const ParsedParameter& d = in.destination;
+    if (RegisterTypeOf(d.token) != kTemp || info.kind == OpcodeKind::kKill) return true;
+    const uint32_t n = RegisterNumberOf(d.token);
+    auto order_of = [&](const ParsedParameter& p, int rows) {
+        int order = -1;
+        if (RegisterTypeOf(p.token) != kTemp) return order;
+        for (uint32_t r = RegisterNumberOf(p.token); r < RegisterNumberOf(p.token) + uint32_t(rows) && r < 32;
+             ++r)
+            order = std::max<int>(order, temp_order_[r]);
+        return order;
+    };
+    int order = -1;
+    if (info.kind == OpcodeKind::kTexture) {
+        const bool dependent = RegisterTypeOf(in.sources[0].token) == kTemp || temp_written_[n];
+        order = dependent ? std::max(1, 1 + std::max(order_of(in.sources[0], 1), order_of(d, 1))) : 0;
+        if (order > kPs20DependentReadOrder) return Fail("dependent texture reads chained too deep");
+    } else {
+        const int rows = info.kind == OpcodeKind::kMatrix ? MatrixShapeOf(in.opcode).rows : 1;
+        for (int i = 0; i < in.source_count; ++i)
+            order = std::max(order, order_of(in.sources[i], i == 1 ? rows : 1));
+        if (WriteMaskOf(d.token) != 0xF) order = std::max(order, order_of(d, 1));
+    }
+    temp_order_[n] = int8_t(order);
+    temp_written_[n] = true;
+    return true;
+}
+
 bool Validator::Slots(const OpcodeInfo& info) {
     // ps_2_0 counts texture and arithmetic instructions apart; the other models count them together.
     const bool split = m_.pixel && m_.version == kVersion20;
@@ -498,7 +634,9 @@ bool Validator::Instruction(uint32_t token, size_t end) {
     if (in.predicated && !CheckSource(in.predicate, Role::kPredicate, true)) return false;
     for (int i = 0; i < in.source_count; ++i)
         if (!CheckSource(in.sources[i], SourceRole(in.opcode, i))) return false;
-    if (!CheckOpcodeRules(in, *info) || !Structure(in) || !Slots(*info)) return false;
+    if (!CheckOpcodeRules(in, *info) || !CheckOperandRules(in) || !CheckShaderModel2Rules(in, *info) ||
+        !DependentReads(in, *info) || !Structure(in) || !Slots(*info))
+        return false;
     out_->instructions.push_back(in);
     return true;
 }
@@ -517,6 +655,21 @@ bool Accepted(const Model& m, const ShaderModels& models) {
     }
 }
 
+// Whether the instruction token can start an instruction of the model: a declaration or one of the
+// model's opcodes, of a length its parameters can have (each may bring a relative-address token).
+bool StartsInstruction(uint32_t token, bool pixel, uint32_t version) {
+    const uint16_t opcode = OpcodeOf(token);
+    const uint32_t length = LengthOf(token);
+    if (opcode == kDcl || opcode == kDefB) return length == 2;
+    if (opcode == kDef || opcode == kDefI) return length == 5;
+    const OpcodeInfo* info = FindOpcode(opcode);
+    const uint16_t lowest = info ? (pixel ? info->pixel_min : info->vertex_min) : 0;
+    if (lowest == 0 || version < lowest) return false;
+    const uint32_t parameters = uint32_t(info->has_destination) + uint32_t(SourceCount(*info, version));
+    const uint32_t predicate = IsPredicated(token) ? 1 : 0;
+    return length >= parameters + predicate && length <= 2 * parameters + predicate;
+}
+
 }  // namespace
 
 size_t ShaderStreamLength(const uint32_t* tokens, size_t max_tokens) {
@@ -526,12 +679,20 @@ size_t ShaderStreamLength(const uint32_t* tokens, size_t max_tokens) {
     // Before 2.0 instruction tokens carry no length: such streams are not walked.
     if ((prefix != kPixelVersionPrefix && prefix != kVertexVersionPrefix) || (version & 0xFFFF) < kVersion20)
         return 0;
+    const bool pixel = prefix == kPixelVersionPrefix;
+    // Only the words where instructions start are read; the walk stops at the first one that cannot
+    // start the next instruction, so nothing after a stream cut short without its end is read.
     size_t at = 1;
     while (at < max_tokens) {
         const uint32_t token = tokens[at];
         if (token == kEndToken) return at + 1;
-        at += 1 + (OpcodeOf(token) == kCommentOpcode && !IsParameterToken(token) ? CommentLengthOf(token)
-                                                                                 : LengthOf(token));
+        if (IsParameterToken(token)) return 0;
+        const uint16_t opcode = OpcodeOf(token);
+        const bool comment = opcode == kCommentOpcode;
+        if (!comment && !StartsInstruction(token, pixel, version & 0xFFFF)) return 0;
+        const size_t length = comment ? CommentLengthOf(token) : LengthOf(token);
+        if (length >= max_tokens - at) return 0;
+        at += 1 + length;
     }
     return 0;
 }

@@ -210,14 +210,17 @@ ColorF SampleLane(const ShaderSampler& s, const SampleRequest& r, int lane) {
     const bool minify = lod > 0;
     const bool linear = minify ? s.linear_min : s.linear_mag;
     if (!minify || s.mip_filter == D3DTEXF_NONE) return SampleLevel<Reader>(s, base, coordinate, linear);
+    // D3DSAMP_MAXMIPLEVEL is the largest level that may be used: a limit on the level the level of detail
+    // names, not an offset to it.
     if (s.mip_filter == D3DTEXF_POINT)
-        return SampleLevel<Reader>(s, std::min(last, base + int(std::floor(lod + 0.5f))), coordinate, linear);
-    const int whole = int(std::floor(lod));
-    const int first = base + whole;
-    if (first >= last) return SampleLevel<Reader>(s, last, coordinate, linear);
-    const ColorF a = SampleLevel<Reader>(s, first, coordinate, linear),
-                 b = SampleLevel<Reader>(s, first + 1, coordinate, linear);
-    const float f = lod - float(whole);
+        return SampleLevel<Reader>(s, std::clamp(int(std::floor(lod + 0.5f)), base, last), coordinate,
+                                   linear);
+    const float limited = std::max(lod, float(base));
+    const int whole = int(std::floor(limited));
+    if (whole >= last) return SampleLevel<Reader>(s, last, coordinate, linear);
+    const ColorF a = SampleLevel<Reader>(s, whole, coordinate, linear),
+                 b = SampleLevel<Reader>(s, whole + 1, coordinate, linear);
+    const float f = limited - float(whole);
     return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
 }
 

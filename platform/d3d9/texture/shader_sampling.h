@@ -59,7 +59,7 @@ struct ShaderSampler : SamplerTexture {
     Color border8;  // the border colour on 8-bit channels
     bool linear_mag = false, linear_min = false;
     DWORD mip_filter = D3DTEXF_NONE;
-    int first_level = 0;  // D3DSAMP_MAXMIPLEVEL
+    int first_level = 0;  // D3DSAMP_MAXMIPLEVEL: the largest level sampled
     float lod_bias = 0;   // D3DSAMP_MIPMAPLODBIAS
     // Chosen by BindSampler from the texture and states above: how a request is sampled, and the format's
     // row, through which its texels are read.

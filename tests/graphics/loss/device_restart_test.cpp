@@ -219,7 +219,7 @@ TEST_F(DeviceRestartTest, KeepModeRestartRebindsTheFurtherSlots) {
     profile.simultaneous_render_targets = 4;
     D3D9SetCapabilityProfile(profile);
     StartDevice(32, 0);
-    if (GetProgrammableShaderFlag() == 0) GTEST_SKIP() << "the device makes no shader objects";
+    ASSERT_EQ(GetProgrammableShaderFlag(), 1) << "the device makes no shader objects";
     const int second = MakeDrawTarget(200, 100, 0);
     ASSERT_EQ(SetRenderTargetSlot(1, second), 0);
     D3D9SetDeviceLost(true);

@@ -328,5 +328,61 @@ TEST_F(ResourcesTest, ClearIsClippedToTheViewport) {
     EXPECT_EQ(device->SetViewport(&too_big), D3DERR_INVALIDCALL);
 }
 
+// A clear of the target clears every render target set, each in its own format and within its own size,
+// and leaves a surface no longer set as it was.
+TEST_F(ResourcesTest, ClearOfTheTargetClearsEveryRenderTargetSet) {
+    device->Release(), device = nullptr;
+    d3d->Release(), d3d = nullptr;
+    D3D9CapabilityProfile profile;
+    profile.pixel_shader_version = D3DPS_VERSION(2, 0);
+    profile.vertex_shader_version = D3DVS_VERSION(2, 0);
+    profile.simultaneous_render_targets = 4;
+    D3D9SetCapabilityProfile(profile);
+    MakeDevice(32, 32);
+    struct Target {
+        UINT width, height;
+        D3DFORMAT format;
+        uint32_t cleared;  // the clear colour as the format keeps it
+    };
+    const Target targets[] = {{32, 32, D3DFMT_A8R8G8B8, 0x80FF00FF},
+                              {16, 8, D3DFMT_R5G6B5, 0xFFFF00FF},
+                              {32, 32, D3DFMT_X8R8G8B8, 0xFFFF00FF}};
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &back), D3D_OK);
+    std::vector<IDirect3DTexture9*> textures;
+    for (DWORD i = 0; i < std::size(targets); ++i) {
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(device->CreateTexture(targets[i].width, targets[i].height, 1, D3DUSAGE_RENDERTARGET,
+                                        targets[i].format, D3DPOOL_DEFAULT, &t, nullptr),
+                  D3D_OK);
+        IDirect3DSurface9* s = nullptr;
+        t->GetSurfaceLevel(0, &s);
+        ASSERT_EQ(device->SetRenderTarget(i, s), D3D_OK);
+        s->Release();
+        textures.push_back(t);
+    }
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    ASSERT_EQ(device->SetRenderTarget(2, nullptr), D3D_OK);  // the third is no longer set
+    const D3DRECT corner{2, 2, 20, 6};
+    device->Clear(1, &corner, D3DCLEAR_TARGET, 0x80FF00FF, 1.0f, 0);
+    for (DWORD i = 0; i < std::size(targets); ++i) {
+        IDirect3DSurface9* s = nullptr;
+        textures[i]->GetSurfaceLevel(0, &s);
+        ASSERT_EQ(device->SetRenderTarget(0, s), D3D_OK);
+        s->Release();
+        const std::vector<uint32_t> px = ReadTarget();
+        const UINT w = targets[i].width;
+        const uint32_t inside = i == 2 ? 0xFF000000u : targets[i].cleared;
+        const uint32_t alpha = targets[i].format == D3DFMT_A8R8G8B8 ? 0 : 0xFF000000u;  // opaque formats
+        EXPECT_EQ(px[2 * w + 2], inside) << "target " << i;
+        EXPECT_EQ(px[5 * w + std::min(w, 20u) - 1], inside) << "target " << i;
+        EXPECT_EQ(px[6 * w + 2], alpha) << "target " << i << " below the rectangle";
+        EXPECT_EQ(px[1 * w + 2], alpha) << "target " << i << " above the rectangle";
+    }
+    ASSERT_EQ(device->SetRenderTarget(0, back), D3D_OK);
+    back->Release();
+    for (IDirect3DTexture9* t : textures) t->Release();
+}
+
 }  // namespace
 }  // namespace d3d9_test

@@ -1,6 +1,9 @@
 // Shaders on the device: the capability profiles and what they accept, shader objects and their binding,
 // the constant registers, and pixel shaders drawn through DrawPrimitiveUP against the fixed-function
 // stages that compute the same.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <random>
 
 #include "platform/d3d9/geometry/draw.h"
@@ -171,6 +174,42 @@ TEST_F(ShaderDeviceTest, CreationRefusesStreamsWithoutAnEndWithinTheLongestModel
     D3D9FailCreation("CreatePixelShader", 1);
     EXPECT_EQ(device->CreatePixelShader(DiffuseShader().data(), &pixel), D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(pixel, nullptr);
+}
+
+// A stream cut short without its end token, its last instruction followed by words that cannot start an
+// instruction and then by memory that cannot be read: creation refuses it at the first such word.
+TEST_F(ShaderDeviceTest, CreationRefusesAStreamAtTheFirstWordThatCannotStartAnInstruction) {
+    D3D9SetCapabilityProfile(Profile(D3D9ShaderProfile::kSm3));
+    MakeDevice(8, 8);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* const mapped = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    uint8_t* const unreadable = static_cast<uint8_t*>(mapped) + page;
+    ASSERT_EQ(mprotect(unreadable, page, PROT_NONE), 0);
+    struct Case {
+        const char* name;
+        uint32_t version, word;  // the word repeated up to the unreadable page
+    };
+    const Case cases[] = {
+        {"parameter token", kPs20, Source(kRegTemp, 0)},
+        {"parameter bit on a nop", kPs20, 0x80000000u},
+        {"unknown opcode", kPs20, 0x00000077u},
+        {"opcode ps_2_0 does not have", kPs20, sh::kTexLdl},
+        {"vertex-only opcode", kPs30, sh::kMova | 2u << 24},
+        {"length past the unreadable page", kPs20, 0x0F000000u | sh::kMov},
+    };
+    const std::vector<uint32_t> start = DiffuseShader();  // ends with its end token, dropped here
+    for (const Case& k : cases) {
+        const size_t words = 64;
+        uint32_t* stream = reinterpret_cast<uint32_t*>(unreadable) - words;
+        std::memcpy(stream, start.data(), (start.size() - 1) * 4);
+        stream[0] = k.version;
+        for (size_t i = start.size() - 1; i < words; ++i) stream[i] = k.word;
+        IDirect3DPixelShader9* shader = nullptr;
+        EXPECT_EQ(device->CreatePixelShader(stream, &shader), D3DERR_INVALIDCALL) << k.name;
+        EXPECT_EQ(shader, nullptr) << k.name;
+    }
+    munmap(mapped, 2 * page);
 }
 
 TEST_F(ShaderDeviceTest, APixelShaderDrawsWhatTheEquivalentStagesDraw) {
@@ -399,26 +438,56 @@ TEST_F(ShaderDeviceTest, ConstantsComeFromTheDeviceUnlessTheProgramDefinesThem) 
     shader->Release();
 }
 
-TEST_F(ShaderDeviceTest, TexldFormsChooseTheirLevelOfDetail) {
-    D3D9SetCapabilityProfile(Profile(D3D9ShaderProfile::kSm3));
-    MakeDevice(8, 8);
-    // Four levels, each one colour.
-    const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(8, 8, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-    for (UINT level = 0; level < 4; ++level) {
-        D3DLOCKED_RECT lr;
-        ASSERT_EQ(texture->LockRect(level, &lr, nullptr, 0), D3D_OK);
-        for (UINT y = 0; y < (8u >> level); ++y)
-            for (UINT x = 0; x < (8u >> level); ++x)
-                std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, &colours[level], 4);
-        texture->UnlockRect(level);
+// An 8x8 texture of four levels, each one colour, bound to sampler 0 with the point mip filter, and
+// draws that sample it through each texld form.
+class MipLevelDeviceTest : public ShaderDeviceTest {
+  protected:
+    static constexpr uint32_t kColours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    enum Form { kPlain, kBias, kProjected, kGiven, kStages };
+
+    void SetUp() override {
+        ShaderDeviceTest::SetUp();
+        D3D9SetCapabilityProfile(Profile(D3D9ShaderProfile::kSm3));
+        MakeDevice(8, 8);
+        ASSERT_EQ(device->CreateTexture(8, 8, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture_, nullptr),
+                  D3D_OK);
+        for (UINT level = 0; level < 4; ++level) {
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(texture_->LockRect(level, &lr, nullptr, 0), D3D_OK);
+            for (UINT y = 0; y < (8u >> level); ++y)
+                for (UINT x = 0; x < (8u >> level); ++x)
+                    std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, &kColours[level], 4);
+            texture_->UnlockRect(level);
+        }
+        device->SetTexture(0, texture_);
+        device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
     }
-    device->SetTexture(0, texture);
-    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
-    enum Form { kPlain, kBias, kProjected, kGiven };
-    auto draw = [&](Form form, float value) {
-        Tokens p = Program(kPs30);
+    void TearDown() override {
+        if (device) device->SetTexture(0, nullptr);
+        if (texture_) texture_->Release();
+        ShaderDeviceTest::TearDown();
+    }
+
+    // Pixel (3, 3) of a quad over the target whose coordinates span `span` times the texture (span texels
+    // a pixel at level 0), sampled by `form` with `value` in c0.x (the bias, the level or the divisor).
+    uint32_t Draw(Form form, float value, float span = 1.0f) {
+        IDirect3DPixelShader9* shader = form == kStages ? nullptr : MakePixelShader(Words(Program(form)));
+        if (form == kStages) {
+            device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        }
+        const float c0[4] = {value, 0, 0, 0};
+        device->SetPixelShaderConstantF(0, c0, 1);
+        device->SetPixelShader(shader);
+        DrawQuad(-0.5f, -0.5f, 7.5f, 7.5f, 0, 0, span, span, 0xFFFFFFFF);
+        device->SetPixelShader(nullptr);
+        if (shader) shader->Release();
+        return ReadTarget()[3 * 8 + 3];
+    }
+
+  private:
+    static Tokens Program(Form form) {
+        Tokens p = d3d9_test::Program(kPs30);
         DeclareSemantic(p, kRegInput, 0, 5, 0);
         p.DeclareSampler2D(0);
         const uint32_t r0 = Destination(kRegTemp, 0), r1 = Destination(kRegTemp, 1),
@@ -435,26 +504,46 @@ TEST_F(ShaderDeviceTest, TexldFormsChooseTheirLevelOfDetail) {
                                                             << 16;
         p.Op(Op(op), {r0, r1s, s0});
         p.Op(kOpMov, {Destination(kRegColourOut, 0), Source(kRegTemp, 0)});
-        IDirect3DPixelShader9* shader = MakePixelShader(Words(p));
-        const float c0[4] = {value, 0, 0, 0};
-        device->SetPixelShaderConstantF(0, c0, 1);
-        device->SetPixelShader(shader);
-        DrawQuad(-0.5f, -0.5f, 7.5f, 7.5f, 0, 0, 1, 1, 0xFFFFFFFF);  // one texel a pixel: level 0
-        device->SetPixelShader(nullptr);
-        shader->Release();
-        return ReadTarget()[3 * 8 + 3];
-    };
-    EXPECT_EQ(draw(kPlain, 0), colours[0]);
-    EXPECT_EQ(draw(kBias, 1.0f), colours[1]);
-    EXPECT_EQ(draw(kBias, 2.4f), colours[2]);
-    EXPECT_EQ(draw(kProjected, 2.0f), colours[0]);  // twice the coordinates over twice w
-    EXPECT_EQ(draw(kGiven, 3.0f), colours[3]);
-    EXPECT_EQ(draw(kGiven, 0.0f), colours[0]);
+        return p;
+    }
+
+    IDirect3DTexture9* texture_ = nullptr;
+};
+
+TEST_F(MipLevelDeviceTest, TexldFormsChooseTheirLevelOfDetail) {
+    EXPECT_EQ(Draw(kPlain, 0), kColours[0]);  // one texel a pixel: level 0
+    EXPECT_EQ(Draw(kBias, 1.0f), kColours[1]);
+    EXPECT_EQ(Draw(kBias, 2.4f), kColours[2]);
+    EXPECT_EQ(Draw(kProjected, 2.0f), kColours[0]);  // twice the coordinates over twice w
+    EXPECT_EQ(Draw(kGiven, 3.0f), kColours[3]);
+    EXPECT_EQ(Draw(kGiven, 0.0f), kColours[0]);
     device->SetSamplerState(0, D3DSAMP_MIPMAPLODBIAS, Bits(1.0f));
-    EXPECT_EQ(draw(kPlain, 0), colours[1]);
-    EXPECT_EQ(draw(kGiven, 1.0f), colours[2]);
-    device->SetTexture(0, nullptr);
-    texture->Release();
+    EXPECT_EQ(Draw(kPlain, 0), kColours[1]);
+    EXPECT_EQ(Draw(kGiven, 1.0f), kColours[2]);
+}
+
+// D3DSAMP_MAXMIPLEVEL names the largest level that may be sampled: the level the level of detail chooses
+// is kept at or below it in size, never moved by it; the stages, which choose no level, sample it.
+TEST_F(MipLevelDeviceTest, MaxMipLevelLimitsTheLevelEveryFormAndTheStagesSample) {
+    struct Case {
+        Form form;
+        float value, span;
+        DWORD max_level;
+        int level;
+    };
+    const Case cases[] = {
+        {kPlain, 0, 2, 1, 1},    {kPlain, 0, 2, 0, 1},     {kPlain, 0, 4, 1, 2},     {kPlain, 0, 1, 2, 2},
+        {kPlain, 0, 16, 1, 3},   {kPlain, 0, 1, 9, 3},     {kBias, 1.0f, 1, 1, 1},   {kBias, 1.0f, 1, 2, 2},
+        {kBias, 1.0f, 2, 1, 2},  {kGiven, 1.25f, 1, 2, 2}, {kGiven, 1.25f, 1, 0, 1}, {kGiven, 1.25f, 1, 1, 1},
+        {kGiven, 3.0f, 1, 1, 3}, {kGiven, 0.0f, 1, 2, 2},  {kStages, 0, 1, 0, 0},    {kStages, 0, 2, 2, 2},
+        {kStages, 0, 1, 9, 3},
+    };
+    for (const Case& k : cases) {
+        device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, k.max_level);
+        EXPECT_EQ(Draw(k.form, k.value, k.span), kColours[k.level])
+            << "form " << k.form << " value " << k.value << " span " << k.span << " max level "
+            << k.max_level;
+    }
 }
 
 TEST_F(ShaderDeviceTest, PositionAndFaceRegistersTellThePixelAndTheWinding) {

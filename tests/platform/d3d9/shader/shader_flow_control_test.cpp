@@ -143,6 +143,68 @@ TEST(ShaderFlowControlTest, CallsRunTheirSubroutineAndComeBack) {
     }
 }
 
+// Inside a branch that some lanes did not take, an inner else runs only the lanes that reached its if,
+// and a return gives back exactly the lanes that made the call.
+TEST(ShaderFlowControlTest, ElseAndRetKeepOffTheLanesThatWereOffBeforeThem) {
+    ProgramRunner run;
+    const uint32_t one = Source(kRegConst, 1), zero = Source(kRegConst, 0, 0x00);
+    auto count = [&](uint32_t mask) { run.tokens().Op(kOpAdd, {Destination(kRegTemp, 0, mask), kR0s, one}); };
+    run.tokens().Op(kOpMov, {kR0, Source(kRegConst, 0)});
+    Raw(run.tokens(), sh::kIfC | sh::kCmpGt << 16, {run.In(0, 0x00), zero});
+    Raw(run.tokens(), sh::kIfC | sh::kCmpGt << 16, {run.In(0, 0x55), zero});
+    count(kMaskX);
+    Raw(run.tokens(), sh::kElse, {});
+    count(kMaskY);
+    Raw(run.tokens(), sh::kEndIf, {});
+    Raw(run.tokens(), sh::kCall, {Source(Reg(sh::kLabelRegister), 1)});
+    count(kMaskW);
+    Raw(run.tokens(), sh::kEndIf, {});
+    run.tokens().Op(kOpMov, {run.Out(), kR0s});
+    Raw(run.tokens(), sh::kRet, {});
+    Raw(run.tokens(), sh::kLabel, {Source(Reg(sh::kLabelRegister), 1)});
+    count(kMaskZ);
+    Raw(run.tokens(), sh::kRet, {});
+    const auto got =
+        run.Run({{Vec4{1, 1, 0, 0}}, {Vec4{1, -1, 0, 0}}, {Vec4{-1, 1, 0, 0}}, {Vec4{-1, -1, 0, 0}}},
+                {{0, 0, 0, 0}, {1, 1, 1, 1}});
+    const std::vector<Vec4> want = {{1, 0, 1, 1}, {0, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    EXPECT_EQ(got, want);
+}
+
+// breakc and a break inside an ifc end an inner loop for some lanes only: those lanes go on with the
+// outer loop, whose own breakc ends it lane by lane.
+TEST(ShaderFlowControlTest, BreaksInNestedLoopsEndOnlyTheInnerLoopOfTheirLanes) {
+    ProgramRunner run;
+    const uint32_t one = Source(kRegConst, 1), r1 = Source(kRegTemp, 1, 0x00);
+    run.tokens().Op(kOpMov, {kR0, Source(kRegConst, 0)});
+    Raw(run.tokens(), sh::kRep, {kI0});
+    run.tokens().Op(kOpMov, {Destination(kRegTemp, 1), Source(kRegConst, 0)});
+    Raw(run.tokens(), sh::kRep, {Source(Reg(sh::kConstInt), 1)});
+    Raw(run.tokens(), sh::kBreakC | sh::kCmpGe << 16, {r1, run.In(0, 0x00)});
+    Raw(run.tokens(), sh::kIfC | sh::kCmpGt << 16, {r1, run.In(0, 0x55)});
+    Raw(run.tokens(), sh::kBreak, {});
+    Raw(run.tokens(), sh::kEndIf, {});
+    run.tokens().Op(kOpAdd, {Destination(kRegTemp, 1, kMaskX), Source(kRegTemp, 1), one});
+    run.tokens().Op(kOpAdd, {Destination(kRegTemp, 0, kMaskX), kR0s, one});
+    Raw(run.tokens(), sh::kEndRep, {});
+    run.tokens().Op(kOpAdd, {Destination(kRegTemp, 0, kMaskY), kR0s, one});
+    Raw(run.tokens(), sh::kBreakC | sh::kCmpGe << 16, {Source(kRegTemp, 0, 0x55), run.In(0, 0xAA)});
+    Raw(run.tokens(), sh::kEndRep, {});
+    run.tokens().Op(kOpMov, {run.Out(), kR0s});
+    run.ints()[0] = {3, 0, 0, 0};
+    run.ints()[1] = {4, 0, 0, 0};
+    // Inner passes: the fewest of 4, v0.x and v0.y + 1; outer passes: the fewest of 3 and v0.z, at least 1.
+    const auto got = run.Run(
+        {{Vec4{2, 9, 9, 0}}, {Vec4{9, 0, 9, 0}}, {Vec4{9, 9, 2, 0}}, {Vec4{0, 9, 1, 0}}, {Vec4{3, 1, 9, 0}}},
+        {{0, 0, 0, 0}, {1, 1, 1, 1}});
+    const float want[][2] = {{6, 3}, {3, 3}, {8, 2}, {0, 1}, {6, 3}};
+    ASSERT_EQ(got.size(), 5u);
+    for (size_t l = 0; l < 5; ++l) {
+        EXPECT_EQ(got[l][0], want[l][0]) << "lane " << l;
+        EXPECT_EQ(got[l][1], want[l][1]) << "lane " << l;
+    }
+}
+
 TEST(ShaderFlowControlTest, PredicatesGuardWritesPerComponentAndLane) {
     ProgramRunner run;
     const uint32_t p0 = Destination(Reg(sh::kPredicate), 0);

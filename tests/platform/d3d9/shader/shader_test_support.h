@@ -121,7 +121,7 @@ class ProgramRunner {
         program_ = d3d9::DecodeShader(parsed);
         std::vector<std::array<float, 4>> floats(256);
         for (size_t i = 0; i < constants.size(); ++i) floats[i] = constants[i];
-        machine_.Load(program_, {floats.data(), 256, ints_.data(), bools_.data()}, nullptr);
+        machine_.Load(program_, {floats.data(), 256, ints_.data(), bools_.data()}, samplers_);
         std::vector<Vec4> out;
         for (size_t first = 0; first < inputs.size(); first += d3d9::kShaderLanes) {
             for (const d3d9::ShaderSemantic& in : program_.inputs)
@@ -142,6 +142,8 @@ class ProgramRunner {
     void SetWorkLeft(int64_t* left) { machine_.SetWorkLeft(left); }
     std::array<std::array<int, 4>, 16>& ints() { return ints_; }
     std::array<BOOL, 16>& bools() { return bools_; }
+    // The samplers s0.. the program samples (none by default).
+    void set_samplers(const d3d9::ShaderSampler* samplers) { samplers_ = samplers; }
     d3d9::LaneMask killed() const { return killed_; }
 
   private:
@@ -152,6 +154,7 @@ class ProgramRunner {
     std::array<std::array<int, 4>, 16> ints_{};
     std::array<BOOL, 16> bools_{};
     d3d9::LaneMask killed_ = 0;
+    const d3d9::ShaderSampler* samplers_ = nullptr;
 };
 
 }  // namespace d3d9_test

@@ -12,9 +12,9 @@ namespace {
 
 const uint32_t kOc0 = Destination(kRegColourOut, 0);
 
-// ps_2_0 with v0 and t0 and s0 declared, then `body`.
-std::vector<uint32_t> Ps20(const std::function<void(Tokens&)>& body) {
-    Tokens p = Program(kPs20);
+// ps_2_0 (or ps_2_x) with v0 and t0 and s0 declared, then `body`.
+std::vector<uint32_t> Ps20(const std::function<void(Tokens&)>& body, uint32_t version = kPs20) {
+    Tokens p = Program(version);
     p.DeclarePixelInput(kRegInput, 0).DeclarePixelInput(kRegTexture, 0).DeclareSampler2D(0);
     body(p);
     return Words(p);
@@ -216,7 +216,105 @@ TEST(ShaderValidationTest, RefusesWhatItsModelDoesNotAllow) {
         {"defi in ps_2_0", "defi or defb in ps_2_0", Ps20([](Tokens& p) {
              DefineInt(p, 0, {1, 0, 0, 0});
          })},
+        {"dependent reads four deep in ps_2_0", "dependent texture reads chained too deep",
+         Ps20([](Tokens& p) {
+             p.Op(kOpTexld, {kR0, Source(kRegTexture, 0), Source(kRegSampler, 0)});
+             for (int i = 0; i < 4; ++i) p.Op(kOpTexld, {kR0, Source(kRegTemp, 0), Source(kRegSampler, 0)});
+         })},
+        {"dependent read through arithmetic", "dependent texture reads chained too deep", Ps20([](Tokens& p) {
+             p.Op(kOpTexld, {kR0, Source(kRegTexture, 0), Source(kRegSampler, 0)});
+             for (int i = 0; i < 3; ++i) {
+                 p.Op(kOpAdd, {Destination(kRegTemp, 1), Source(kRegTemp, 0), Source(kRegConst, 0)});
+                 p.Op(kOpTexld, {kR0, Source(kRegTemp, 1), Source(kRegSampler, 0)});
+             }
+             p.Op(kOpMov, {Destination(kRegTemp, 2, kMaskX), Source(kRegTemp, 0)});
+             p.Op(kOpTexld, {Destination(kRegTemp, 2), Source(kRegTexture, 0), Source(kRegSampler, 0)});
+         })},
+        {"texld into r0.xy", "texture read into other than a whole temporary", Ps20([](Tokens& p) {
+             p.Op(kOpTexld, {Destination(kRegTemp, 0, kMaskX | kMaskY), Source(kRegTexture, 0),
+                             Source(kRegSampler, 0)});
+         })},
+        {"texld into r0.xy in ps_2_x", "texture read into other than a whole temporary",
+         Ps20(
+             [](Tokens& p) {
+                 p.Op(kOpTexld, {Destination(kRegTemp, 0, kMaskX | kMaskY), Source(kRegTexture, 0),
+                                 Source(kRegSampler, 0)});
+             },
+             kPs2x)},
+        {"texld at t0.yzxw", "texture coordinates swizzled", Ps20([](Tokens& p) {
+             p.Op(kOpTexld, {kR0, Source(kRegTexture, 0, Swizzle(1, 2, 0, 3)), Source(kRegSampler, 0)});
+         })},
+        {"texld at -t0", "texture coordinates swizzled", Ps20([](Tokens& p) {
+             p.Op(kOpTexld, {kR0, Source(kRegTexture, 0, kSwizzleXyzw, Modifier(sh::kModNegate)),
+                             Source(kRegSampler, 0)});
+         })},
+        {"texld at v0", "texture coordinates swizzled", Ps20([](Tokens& p) {
+             p.Op(kOpTexld, {kR0, Source(kRegInput, 0), Source(kRegSampler, 0)});
+         })},
+        {"nrm r0, r0", "nrm destination is its source", Ps20([](Tokens& p) {
+             p.Op(Op(sh::kNrm), {kR0, Source(kRegTemp, 0)});
+         })},
+        {"crs r0.xyz, r0, c0", "crs destination is a source", Ps20([](Tokens& p) {
+             p.Op(Op(sh::kCrs),
+                  {Destination(kRegTemp, 0, kMaskRgb), Source(kRegTemp, 0), Source(kRegConst, 0)});
+         })},
+        {"crs r1, r0, c0", "crs writes no w", Ps20([](Tokens& p) {
+             p.Op(Op(sh::kCrs), {Destination(kRegTemp, 1), Source(kRegTemp, 0), Source(kRegConst, 0)});
+         })},
+        {"crs of a swizzled source", "crs sources take no swizzle", Ps20([](Tokens& p) {
+             p.Op(Op(sh::kCrs), {Destination(kRegTemp, 1, kMaskRgb), Source(kRegTemp, 0, Swizzle(1, 2, 0, 3)),
+                                 Source(kRegConst, 0)});
+         })},
+        {"crs into oC0 of ps_3_0", "crs writes a temporary", Ps30([](Tokens& p) {
+             p.Op(Op(sh::kCrs),
+                  {Destination(kRegColourOut, 0, kMaskRgb), Source(kRegTemp, 0), Source(kRegConst, 0)});
+         })},
+        {"pow r0, c0.x, r0.x", "pow destination is its exponent", Ps20([](Tokens& p) {
+             p.Op(Op(sh::kPow), {kR0, Source(kRegConst, 0, 0x00), Source(kRegTemp, 0, 0x00)});
+         })},
+        {"sincos r0.xy, r0.x, c0, c1", "sincos destination is a source", Ps20([](Tokens& p) {
+             p.Op(Op(sh::kSinCos), {Destination(kRegTemp, 0, kMaskX | kMaskY), Source(kRegTemp, 0, 0x00),
+                                    Source(kRegConst, 0), Source(kRegConst, 1)});
+         })},
+        {"m3x3 into four components", "write mask the instruction does not allow", Ps20([](Tokens& p) {
+             p.Op(Op(sh::kM3x3), {Destination(kRegTemp, 1), Source(kRegTemp, 0), Source(kRegConst, 0)});
+         })},
+        {"m3x2 into three components", "write mask the instruction does not allow", Vs20([](Tokens& p) {
+             p.Op(Op(sh::kM3x2),
+                  {Destination(kRegTemp, 1, kMaskRgb), Source(kRegInput, 0), Source(kRegConst, 0)});
+         })},
+        {"add oC0", "oC# written by other than a plain mov", Ps20([](Tokens& p) {
+             p.Op(kOpAdd, {kOc0, Source(kRegInput, 0), Source(kRegConst, 0)});
+         })},
+        {"mov oC0, -v0", "oC# written by other than a plain mov", Ps20([](Tokens& p) {
+             p.Op(kOpMov, {kOc0, Source(kRegInput, 0, kSwizzleXyzw, Modifier(sh::kModNegate))});
+         })},
+        {"mov oC0, v0.yzxw", "oC# written by other than a plain mov", Ps20([](Tokens& p) {
+             p.Op(kOpMov, {kOc0, Source(kRegInput, 0, Swizzle(1, 2, 0, 3))});
+         })},
+        {"oC0 written twice", "oC# written twice", Ps20([](Tokens& p) {
+             p.Op(kOpMov, {kOc0, Source(kRegInput, 0)});
+             p.Op(kOpMov, {kOc0, Source(kRegTexture, 0)});
+         })},
+        {"ps_2_0 without oC0", "oC0 not written", Ps20([](Tokens& p) {
+             p.Op(kOpMov, {kR0, Source(kRegInput, 0)});
+         })},
+        {"ps_2_x oC2 without oC1", "oC# written without the ones before it",
+         Ps20(
+             [](Tokens& p) {
+                 p.Op(kOpMov, {kOc0, Source(kRegInput, 0)});
+                 p.Op(kOpMov, {Destination(kRegColourOut, 2), Source(kRegInput, 0)});
+             },
+             kPs2x)},
+        {"mad of three constants", "more than two constant registers read", Ps20([](Tokens& p) {
+             p.Op(kOpMad, {kR0, Source(kRegConst, 0), Source(kRegConst, 1), Source(kRegConst, 2)});
+         })},
+        {"vs_2_0 mad of three constants", "more than two constant registers read", Vs20([](Tokens& p) {
+             p.Op(kOpMad, {kR0, Source(kRegConst, 0), Source(kRegConst, 1), Source(kRegConst, 2)});
+         })},
         {"version of ps_1_4", "version not accepted", {0xFFFF0104, 0x0000FFFF}},
+        {"version of ps_1_1", "version not accepted", {0xFFFF0101, 0x0000FFFF}},
+        {"version of vs_1_1", "version not accepted", {0xFFFE0101, 0x0000FFFF}},
         {"version of vs_2_x", "version not accepted", {0xFFFE0201, 0x0000FFFF}},
         {"no version", "version not accepted", {0x12345678, 0x0000FFFF}},
     };
@@ -274,6 +372,43 @@ TEST(ShaderValidationTest, AcceptsEachModelsInstructions) {
                  p.Op(kOpMov, {Destination(Reg(sh::kTexCoordOut), 0) | kIndexed, kLoopCounter,
                                Source(kRegInput, 0) | kIndexed, kLoopCounter});
              });
+         })},
+        {"ps_2_0 dependent reads three deep", Ps20([](Tokens& p) {
+             p.Op(kOpTexld, {kR0, Source(kRegTexture, 0), Source(kRegSampler, 0)});
+             for (int i = 0; i < 3; ++i) p.Op(kOpTexld, {kR0, Source(kRegTemp, 0), Source(kRegSampler, 0)});
+             p.Op(kOpTexld, {Destination(kRegTemp, 1), Source(kRegTexture, 0), Source(kRegSampler, 0)});
+             p.Op(kOpAdd, {Destination(kRegTemp, 2), Source(kRegTemp, 0), Source(kRegTemp, 1)});
+             p.Op(kOpMov, {kOc0, Source(kRegTemp, 2)});
+         })},
+        {"ps_2_x dependent reads five deep",
+         Ps20(
+             [](Tokens& p) {
+                 p.Op(kOpTexld, {kR0, Source(kRegTexture, 0), Source(kRegSampler, 0)});
+                 for (int i = 0; i < 5; ++i)
+                     p.Op(kOpTexld, {kR0, Source(kRegTemp, 0), Source(kRegSampler, 0)});
+                 p.Op(kOpMov, {kOc0, Source(kRegTemp, 0)});
+             },
+             kPs2x)},
+        {"ps_2_0 operands apart", Ps20([](Tokens& p) {
+             p.Op(Op(sh::kNrm), {Destination(kRegTemp, 1), Source(kRegTexture, 0)});
+             p.Op(Op(sh::kCrs),
+                  {Destination(kRegTemp, 2, kMaskRgb), Source(kRegTemp, 1), Source(kRegConst, 0)});
+             p.Op(Op(sh::kPow),
+                  {Destination(kRegTemp, 2, kMaskW), Source(kRegTemp, 2, 0x00), Source(kRegConst, 1, 0x55)});
+             p.Op(Op(sh::kSinCos), {Destination(kRegTemp, 3, kMaskX | kMaskY), Source(kRegTemp, 2, 0xFF),
+                                    Source(kRegConst, 0), Source(kRegConst, 1)});
+             p.Op(Op(sh::kM3x3),
+                  {Destination(kRegTemp, 4, kMaskRgb), Source(kRegTemp, 3), Source(kRegConst, 2)});
+             p.Op(kOpMad, {Destination(kRegTemp, 4, kMaskW), Source(kRegConst, 0), Source(kRegConst, 0, 0x55),
+                           Source(kRegConst, 1)});
+             p.Op(kOpMov, {kOc0 | kSaturate, Source(kRegTemp, 4)});
+             p.Op(kOpMov, {Destination(kRegColourOut, 1), Source(kRegTemp, 2)});
+         })},
+        {"ps_3_0 outputs and coordinates as it likes", Ps30([](Tokens& p) {
+             p.Op(kOpTexld, {Destination(kRegTemp, 0, kMaskX | kMaskY),
+                             Source(kRegInput, 0, Swizzle(1, 0, 2, 3)), Source(kRegSampler, 0)});
+             p.Op(kOpAdd, {kOc0 | kSaturate, Source(kRegTemp, 0), Source(kRegConst, 0)});
+             p.Op(kOpMad, {kOc0, Source(kRegConst, 0), Source(kRegConst, 1), Source(kRegConst, 2)});
          })},
         {"vs_2_0 relative constants", Vs20([](Tokens& p) {
              Raw(p, sh::kMova, {Destination(Reg(sh::kAddress), 0, kMaskX), Source(kRegInput, 0, 0x00)});

@@ -111,7 +111,8 @@ TEST_F(ShaderVertexTest, ATransformingShaderDrawsWhatTheFixedFunctionTransformDr
     Tokens modulate = Program(kPs20);
     modulate.DeclarePixelInput(kRegInput, 0).DeclarePixelInput(kRegTexture, 0).DeclareSampler2D(0);
     modulate.Op(kOpTexld, {Destination(kRegTemp, 0), Source(kRegTexture, 0), Source(kRegSampler, 0)});
-    modulate.Op(kOpMul, {Destination(kRegColourOut, 0), Source(kRegTemp, 0), Source(kRegInput, 0)});
+    modulate.Op(kOpMul, {Destination(kRegTemp, 0), Source(kRegTemp, 0), Source(kRegInput, 0)});
+    modulate.Op(kOpMov, {Destination(kRegColourOut, 0), Source(kRegTemp, 0)});
     IDirect3DPixelShader9* pixel = nullptr;
     ASSERT_EQ(device->CreatePixelShader(Words(modulate).data(), &pixel), D3D_OK);
     for (IDirect3DPixelShader9* p : {static_cast<IDirect3DPixelShader9*>(nullptr), pixel}) {

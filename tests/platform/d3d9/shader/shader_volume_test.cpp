@@ -54,7 +54,8 @@ TEST_F(ShaderVolumeTest, TexldReadsTheTexelsLockBoxWroteAndUpdateTextureCopied) 
 
     Tokens p = Program(kPs20);
     p.Op(kOpDcl, {0x80000000u | 4u << 27, Destination(kRegSampler, 0)});  // dcl_volume s0
-    p.Op(kOpTexld, {Destination(kRegTemp, 0), Source(kRegConst, 0), Source(kRegSampler, 0)});
+    p.Op(kOpMov, {Destination(kRegTemp, 1), Source(kRegConst, 0)});  // texld reads r# or t#
+    p.Op(kOpTexld, {Destination(kRegTemp, 0), Source(kRegTemp, 1), Source(kRegSampler, 0)});
     p.Op(kOpMov, {Destination(kRegColourOut, 0), Source(kRegTemp, 0)});
     IDirect3DPixelShader9* shader = nullptr;
     ASSERT_EQ(device->CreatePixelShader(Words(p).data(), &shader), D3D_OK);

@@ -3,7 +3,9 @@
 // gradients, and mip levels chosen by the level of detail give the same texels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -243,6 +245,128 @@ TEST(ShaderSamplingTest, ARequestOfSeveralQuadsSamplesEachAsItsOwn) {
             }
 }
 
+// Texels worked out here from what was stored, for 32-bit colour, L8 and DXT1 levels (DXT1 blocks of two
+// colours of channels at 0 or full, so each texel is one of the two stored colours exactly), under wrap
+// and clamp: the point filter takes the texel a coordinate lies in, the linear filter weighs the four
+// around the point half a texel back by its position to 1/256 texel. Every lane has its own coordinate.
+struct KnownLevel {
+    SurfaceStore store;
+    std::vector<Color> colours;  // row by row
+    Color At(int x, int y) const { return colours[size_t(y) * size_t(store.width) + size_t(x)]; }
+};
+
+KnownLevel Known(D3DFORMAT format, int width, int height, std::mt19937& rng) {
+    KnownLevel k;
+    k.store.Allocate(format, width, height);
+    k.colours.resize(size_t(width) * size_t(height));
+    if (format == D3DFMT_DXT1) {
+        for (int by = 0; by < height / 4; ++by)
+            for (int bx = 0; bx < width / 4; ++bx) {
+                // Channels at 0 or full; c0 > c1 keeps the block in its four-colour mode.
+                auto extreme = [&] {
+                    return uint16_t((rng() & 1 ? 0xF800 : 0) | (rng() & 1 ? 0x07E0 : 0) |
+                                    (rng() & 1 ? 0x1F : 0));
+                };
+                uint16_t c0 = extreme(), c1 = extreme();
+                while (c0 == c1) c1 = extreme();
+                if (c0 < c1) std::swap(c0, c1);
+                auto colour = [](uint16_t c) {
+                    return Color{c & 0xF800 ? 255 : 0, c & 0x07E0 ? 255 : 0, c & 0x1F ? 255 : 0, 255};
+                };
+                uint32_t indices = 0;
+                for (int t = 0; t < 16; ++t) {
+                    const uint32_t index = rng() & 1;
+                    indices |= index << (2 * t);
+                    k.colours[size_t(by * 4 + t / 4) * size_t(width) + size_t(bx * 4 + t % 4)] =
+                        colour(index ? c1 : c0);
+                }
+                uint8_t* block = k.store.bits.data() + size_t(by) * size_t(k.store.pitch) + size_t(bx) * 8;
+                const uint8_t bytes[8] = {uint8_t(c0),
+                                          uint8_t(c0 >> 8),
+                                          uint8_t(c1),
+                                          uint8_t(c1 >> 8),
+                                          uint8_t(indices),
+                                          uint8_t(indices >> 8),
+                                          uint8_t(indices >> 16),
+                                          uint8_t(indices >> 24)};
+                std::memcpy(block, bytes, 8);
+            }
+        return k;
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* at = k.store.bits.data() + size_t(y) * size_t(k.store.pitch);
+            Color& c = k.colours[size_t(y) * size_t(width) + size_t(x)];
+            if (format == D3DFMT_L8) {
+                at[x] = uint8_t(rng());
+                c = {at[x], at[x], at[x], 255};
+            } else {
+                const uint32_t argb = rng();
+                std::memcpy(at + 4 * x, &argb, 4);
+                c = {int(argb >> 16 & 255), int(argb >> 8 & 255), int(argb & 255), int(argb >> 24)};
+            }
+        }
+    return k;
+}
+
+TEST(ShaderSamplingTest, TexelsAreTheStoredOnesTheCoordinatesName) {
+    std::mt19937 rng(53);
+    const int kW = 8, kH = 4;
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_L8, D3DFMT_DXT1})
+        for (DWORD address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
+            for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+                const KnownLevel level = Known(format, kW, kH, rng);
+                const std::vector<SurfaceStore> levels = {level.store};  // the sampler points into it
+                const Samplers s = Make(levels, address, address, filter, filter, D3DTEXF_NONE);
+                auto addressed = [&](int i, int size) {
+                    return address == D3DTADDRESS_WRAP ? ((i % size) + size) % size
+                                                       : std::clamp(i, 0, size - 1);
+                };
+                for (int round = 0; round < 64; ++round) {
+                    // Positions in 1/256 texel, a quarter step past one so they round one way.
+                    int steps[2][d3d9::kShaderLanes];
+                    LaneFloat u, v;
+                    for (int l = 0; l < d3d9::kShaderLanes; ++l) {
+                        steps[0][l] = int(rng() % (3 * 256 * kW)) - 256 * kW;
+                        steps[1][l] = int(rng() % (3 * 256 * kH)) - 256 * kH;
+                        u[l] = float((steps[0][l] + 0.25) / (256.0 * kW));
+                        v[l] = float((steps[1][l] + 0.25) / (256.0 * kH));
+                    }
+                    const LaneFloat w = {};
+                    d3d9::SampleRequest r;
+                    r.coordinates[0] = &u, r.coordinates[1] = &v, r.coordinates[2] = &w;
+                    d3d9::LaneVector out;
+                    d3d9::SampleLanes(s.shader, r, &out);
+                    for (int l = 0; l < d3d9::kShaderLanes; ++l) {
+                        Color want;
+                        if (filter == D3DTEXF_POINT) {
+                            const int x = steps[0][l] >> 8, y = steps[1][l] >> 8;
+                            want = level.At(addressed(x, kW), addressed(y, kH));
+                        } else {
+                            const int px = steps[0][l] - 128, py = steps[1][l] - 128;
+                            const int x = px >> 8, y = py >> 8, wx = px & 255, wy = py & 255;
+                            const Color c00 = level.At(addressed(x, kW), addressed(y, kH)),
+                                        c10 = level.At(addressed(x + 1, kW), addressed(y, kH)),
+                                        c01 = level.At(addressed(x, kW), addressed(y + 1, kH)),
+                                        c11 = level.At(addressed(x + 1, kW), addressed(y + 1, kH));
+                            auto mix = [&](int a, int b, int c, int d) {
+                                const int top = a * (256 - wx) + b * wx, bottom = c * (256 - wx) + d * wx;
+                                return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+                            };
+                            want = {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g),
+                                    mix(c00.b, c10.b, c01.b, c11.b), mix(c00.a, c10.a, c01.a, c11.a)};
+                        }
+                        const int got[4] = {
+                            int(std::lround(out.c[0][l] * 255)), int(std::lround(out.c[1][l] * 255)),
+                            int(std::lround(out.c[2][l] * 255)), int(std::lround(out.c[3][l] * 255))};
+                        ASSERT_EQ((Color{got[0], got[1], got[2], got[3]}), want)
+                            << "format " << format << " address " << address << " filter " << filter
+                            << " lane " << l << " at " << u[l] << ", " << v[l];
+                    }
+                }
+            }
+}
+
 // Formats of wider channels: the shader's float texels equal the stages' float sampler's, unclamped.
 TEST(ShaderSamplingTest, WideTexelsEqualTheStagesFloatSamplerUnclamped) {
     std::mt19937 rng(23);
@@ -318,6 +442,42 @@ TEST(ShaderSamplingTest, TheLevelOfDetailChoosesTheMipLevel) {
                     << "texels per pixel " << k.texels_per_pixel << " mip filter " << k.mip << " u " << u;
             }
         }
+}
+
+// D3DSAMP_MAXMIPLEVEL as a limit under the linear mip filter: the level of detail is raised to it, and
+// the two levels around the result are blended by its fraction. Levels of one colour each (level i has
+// red 40 i), so the expected colour is worked out from the levels and the fraction alone.
+TEST(ShaderSamplingTest, MaxMipLevelLimitsTheBlendedLevelsOfTheLinearMipFilter) {
+    std::vector<SurfaceStore> levels;
+    for (int i = 0, size = 8; size >= 1; ++i, size /= 2) {
+        SurfaceStore level;
+        level.Allocate(D3DFMT_A8R8G8B8, size, size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                d3d9::EncodePixel(level.format, level.At(x, y), {40 * i, 0, 0, 255});
+        levels.push_back(std::move(level));
+    }
+    struct Case {
+        float lod;  // given, as texldl's w
+        DWORD max_level;
+        float level;  // the blended level: 1.5 is half level 1, half level 2
+    };
+    const Case cases[] = {{1.5f, 1, 1.5f},   {0.5f, 1, 1.0f}, {1.25f, 2, 2.0f}, {0.5f, 0, 0.5f},
+                          {2.75f, 1, 2.75f}, {3.5f, 1, 3.0f}, {1.0f, 9, 3.0f}};
+    for (const Case& k : cases) {
+        Samplers s =
+            Make(levels, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_LINEAR);
+        s.shader.first_level = int(k.max_level);
+        const LaneFloat at = d3d9::Broadcast(0.3f);
+        d3d9::SampleRequest r;
+        r.coordinates[0] = r.coordinates[1] = r.coordinates[2] = &at;
+        r.source = d3d9::LodSource::kGiven;
+        r.lod = d3d9::Broadcast(k.lod);
+        d3d9::LaneVector out;
+        d3d9::SampleLanes(s.shader, r, &out);
+        EXPECT_NEAR(out.c[0][0] * 255.0f, 40.0f * k.level, 1e-3f)
+            << "lod " << k.lod << " max " << k.max_level;
+    }
 }
 
 // Every 8-bit value on every lane reads as the table of v / 255 has it.
