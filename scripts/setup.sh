@@ -12,6 +12,7 @@ packages=(
   libogg-dev libvorbis-dev libtheora-dev
   libfreetype-dev libfontconfig-dev libmpg123-dev libbullet-dev
   xvfb xauth
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   fonts-ipafont-gothic
   imagemagick netpbm libjpeg-turbo-progs python3-pil python3-fonttools xfonts-shinonome
   vorbis-tools sox

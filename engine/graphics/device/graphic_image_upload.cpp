@@ -8,6 +8,7 @@
 #include "engine/core/memory/log.h"
 #include "engine/core/memory/tracked_allocator.h"
 #include "engine/graphics/device/color_format_tables.h"
+#include "engine/graphics/device/device_capabilities.h"
 #include "engine/graphics/device/device_forwarding.h"
 #include "engine/graphics/device/direct3d_system.h"
 #include "engine/graphics/device/dxt_level_layout.h"
@@ -76,14 +77,56 @@ int AcquireStaging(int width, int height, int levels, int formatIndex, int async
 struct Upload {
     GraphicImageBlock* block;
     D3DFORMAT format;
-    TextureTransfer whole;  // the clipped rectangle at the destination position
-    IDirect3DSurface9* staging;
+    TextureTransfer whole;       // the clipped rectangle at the destination position
+    IDirect3DSurface9* staging;  // a render target's, holding the whole rectangle; null: one per texture
     int async;
 };
 
 int ConvertInto(IDirect3DTexture9* texture, const TextureTransfer& t, int async, int levels) {
     return levels < 2 ? TransferImageToSingleTexture(texture, t, async)
                       : TransferImageToMipTexture(texture, levels, t, async);
+}
+
+// A system-memory surface holding the transfer's rectangle, converted into the texture's format; null
+// on failure (logged when the surface cannot be made).
+IDirect3DSurface9* MakeStagingSurface(const TextureTransfer& t, int async) {
+    const int w = RectWidth(t.source), h = RectHeight(t.source);
+    IDirect3DSurface9* staging = nullptr;
+    if (FAILED(ForwardCreateOffscreenPlainSurface(UINT(w), UINT(h), t.format, D3DPOOL_SYSTEMMEM, &staging,
+                                                  nullptr, async))) {
+        LogText("画像転送用のシステムメモリテクスチャの作成に失敗しました\n");
+        return nullptr;
+    }
+    D3DLOCKED_RECT locked{};
+    if (FAILED(ForwardLockSurfaceRect(staging, &locked, nullptr, D3DLOCK_DISCARD, async))) {
+        ForwardRelease(staging, async);
+        return nullptr;
+    }
+    ConvertTransferRect(locked.pBits, int(locked.Pitch), GetColorFormatDescriptor(uint32_t(t.format)), t, 0,
+                        0);
+    ForwardUnlockSurface(staging, async);
+    return staging;
+}
+
+// The part (source rectangle in the image, destination in the tile's texture) copied into a render
+// target's tile: from the upload's staging surface when it holds the whole rectangle, else through a
+// staging surface of the part alone.
+int UploadTargetRegion(const Upload& u, const TextureTransfer& part, const GraphicTextureTile& tile) {
+    const TextureTransfer& w = u.whole;
+    IDirect3DSurface9* staging = u.staging ? u.staging : MakeStagingSurface(part, u.async);
+    if (!staging) return -1;
+    const int offsetX = u.staging ? int(part.source.left - w.source.left) : 0;
+    const int offsetY = u.staging ? int(part.source.top - w.source.top) : 0;
+    const RECT from{offsetX, offsetY, offsetX + RectWidth(part.source), offsetY + RectHeight(part.source)};
+    const POINT to{part.destX, part.destY};
+    const RECT written{part.destX, part.destY, part.destX + RectWidth(part.source),
+                       part.destY + RectHeight(part.source)};
+    const bool copied = SUCCEEDED(ForwardUpdateSurface(staging, &from, tile.surface, &to, u.async)) &&
+                        SUCCEEDED(KeepTargetTileWrite(tile, written, u.async));
+    if (!u.staging) ForwardRelease(staging, u.async);
+    if (copied) return 0;
+    LogText("描画可能テクスチャへの画像の転送に失敗しました\n");
+    return -1;
 }
 
 int UploadRegion(const Upload& u, const TextureRegion& r) {
@@ -95,22 +138,12 @@ int UploadRegion(const Upload& u, const TextureRegion& r) {
     const int tx = dx1 - int(r.region.left) + r.textureX, ty = dy1 - int(r.region.top) + r.textureY;
     GraphicTextureTile* tile = r.tile;
     if (!tile->texture) return -1;
-    if (u.staging) {
-        const RECT from{dx1 - w.destX, dy1 - w.destY, dx2 - w.destX, dy2 - w.destY};
-        const POINT to{tx, ty};
-        const RECT written{tx, ty, tx + dx2 - dx1, ty + dy2 - dy1};
-        if (FAILED(ForwardUpdateSurface(u.staging, &from, tile->surface, &to, u.async)) ||
-            FAILED(KeepTargetTileWrite(*tile, written, u.async))) {
-            LogText("描画可能テクスチャへの画像の転送に失敗しました\n");
-            return -1;
-        }
-        return 0;
-    }
     TextureTransfer part = w;
     part.source = RECT{w.source.left + dx1 - w.destX, w.source.top + dy1 - w.destY,
                        w.source.left + dx2 - w.destX, w.source.top + dy2 - w.destY};
     part.destX = tx;
     part.destY = ty;
+    if (u.block->description.renderTarget) return UploadTargetRegion(u, part, *tile);
     const int levels = u.block->mipLevels;
     if (u.block->description.creationSetting && !IsDirect3D9Ex())  // a managed texture is written directly
         return ConvertInto(tile->texture, part, u.async, levels);
@@ -124,21 +157,9 @@ int UploadRegion(const Upload& u, const TextureRegion& r) {
     return result;
 }
 
-// A render target receives the rectangle through one system-memory surface of its size.
-int MakeStagingSurface(Upload* u) {
-    const int w = RectWidth(u->whole.source), h = RectHeight(u->whole.source);
-    if (FAILED(ForwardCreateOffscreenPlainSurface(UINT(w), UINT(h), u->format, D3DPOOL_SYSTEMMEM, &u->staging,
-                                                  nullptr, u->async))) {
-        u->staging = nullptr;
-        LogText("画像転送用のシステムメモリテクスチャの作成に失敗しました\n");
-        return -1;
-    }
-    D3DLOCKED_RECT locked{};
-    if (FAILED(ForwardLockSurfaceRect(u->staging, &locked, nullptr, D3DLOCK_DISCARD, u->async))) return -1;
-    ConvertTransferRect(locked.pBits, int(locked.Pitch), GetColorFormatDescriptor(uint32_t(u->format)),
-                        u->whole, 0, 0);
-    ForwardUnlockSurface(u->staging, u->async);
-    return 0;
+bool FitsOneSurface(const TextureTransfer& t) {
+    return RectWidth(t.source) <= deviceCapabilityFlags.maxTextureWidth &&
+           RectHeight(t.source) <= deviceCapabilityFlags.maxTextureHeight;
 }
 
 int UploadToTextures(GraphicEntry* entry, TextureTransfer whole, int wholeBlock, int async) {
@@ -149,10 +170,14 @@ int UploadToTextures(GraphicEntry* entry, TextureTransfer whole, int wholeBlock,
     if (!format && !TransferKeepsDxtBlocks(u.whole)) return -1;
     u.whole.keyToAlpha = u.whole.keyToAlpha && format && format->alphaWidth > 0 && !whole.alpha;
     u.whole.premultiply = u.whole.premultiply && format && format->alphaWidth > 0;
-    int result = entry->block->description.renderTarget ? MakeStagingSurface(&u) : 0;
-    if (result == 0)
-        for (const TextureRegion& r : RegionsOf(entry, wholeBlock))
-            if ((result = UploadRegion(u, r)) != 0) break;
+    // A render target takes the rectangle through one staging surface, unless the rectangle is larger than
+    // the device's surfaces may be: then each texture takes its part through a staging surface of its own.
+    if (entry->block->description.renderTarget && FitsOneSurface(u.whole) &&
+        !(u.staging = MakeStagingSurface(u.whole, async)))
+        return -1;
+    int result = 0;
+    for (const TextureRegion& r : RegionsOf(entry, wholeBlock))
+        if ((result = UploadRegion(u, r)) != 0) break;
     if (u.staging) ForwardRelease(u.staging, async);
     return result;
 }

@@ -1,6 +1,6 @@
 // The upload of an image rectangle into a graphic: into its textures (through pooled staging textures,
-// or one system-memory surface for a render target) or into its software image; from in-memory images
-// or from DIB sections.
+// or for a render target one system-memory surface, or one per texture for a rectangle larger than the
+// device's largest texture) or into its software image; from in-memory images or from DIB sections.
 #pragma once
 
 #include "engine/graphics/device/single_texture_transfer.h"

@@ -10,6 +10,7 @@
 #include "engine/graphics/draw/scene_latch.h"
 #include "engine/graphics/draw/shader_constant_cache.h"
 #include "engine/graphics/draw/transforms.h"
+#include "engine/graphics/target/split_target_draws.h"
 
 RenderStateCache renderStateCache;
 
@@ -465,7 +466,7 @@ int DrawIndexedTexturedTriangles(const Vertex2DTex* vertices, int vertexCount, c
     FlushVertexBatch(0);
     BeginSceneIfNeeded();
     ApplyVertexFormat(0x144);
-    DeviceDrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(vertexCount), UINT(indexCount / 3), indices,
-                                 D3DFMT_INDEX16, vertices, sizeof(Vertex2DTex));
+    DrawIndexedPrimitiveUPOnTarget(D3DPT_TRIANGLELIST, 0, UINT(vertexCount), UINT(indexCount / 3), indices,
+                                   D3DFMT_INDEX16, vertices, sizeof(Vertex2DTex));
     return 0;
 }

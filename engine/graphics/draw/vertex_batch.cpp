@@ -7,6 +7,7 @@
 #include "engine/graphics/device/device_wrappers.h"
 #include "engine/graphics/draw/scene_latch.h"
 #include "engine/graphics/draw/transforms.h"
+#include "engine/graphics/target/split_target_draws.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ int FlushVertexBatch(int post) {
         // A strip or fan of fewer than three vertices holds no primitive: nothing to draw.
         const int primitives = PrimitiveCount(vertexBatch.primitiveType, vertexBatch.vertexCount);
         if (primitives > 0)
-            DeviceDrawPrimitiveUP(D3DPRIMITIVETYPE(vertexBatch.primitiveType), UINT(primitives),
-                                  vertexBatch.buffers[index], UINT(format.stride));
+            DrawPrimitiveUPOnTarget(D3DPRIMITIVETYPE(vertexBatch.primitiveType), UINT(primitives),
+                                    vertexBatch.buffers[index], UINT(format.stride));
         if (in3D) DeviceSetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(&transformState.world));
     }
     Restart();

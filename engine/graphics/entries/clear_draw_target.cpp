@@ -5,11 +5,13 @@
 #include "engine/graphics/device/device_wrappers.h"
 #include "engine/graphics/device/direct3d_system.h"
 #include "engine/graphics/device/screen_mem_image.h"
+#include "engine/graphics/draw/render_state_cache.h"
 #include "engine/graphics/draw/scene_latch.h"
 #include "engine/graphics/draw/vertex_batch.h"
 #include "engine/graphics/entries/draw_entry_sequence.h"
 #include "engine/graphics/loss/mask_screen.h"
 #include "engine/graphics/target/draw_target_state.h"
+#include "engine/graphics/target/split_target_draws.h"
 #include "engine/image/color_format.h"
 #include "engine/softrender/mem_img.h"
 #include "engine/softrender/soft_draw_entries.h"
@@ -65,12 +67,13 @@ void ClearDevice(const RECT* rect, int red, int green, int blue) {
         depth->Release();
     }
     D3DRECT area = rect ? D3DRECT{rect->left, rect->top, rect->right, rect->bottom} : D3DRECT{};
-    DeviceClear(rect ? 1 : 0, rect ? &area : nullptr, flags, D3DCOLOR(red << 16 | green << 8 | blue), 1.0f,
-                0);
+    const D3DCOLOR colour = D3DCOLOR(red << 16 | green << 8 | blue);
+    DeviceClear(rect ? 1 : 0, rect ? &area : nullptr, flags, colour, 1.0f, 0);
+    // A draw target held in several textures: the clear above reached the first one.
+    FillSplitTargetBeyondFirstTexture(rect, colour);
     if (mask != nullptr && surface != nullptr) DeviceSetRenderTarget(0, mask);
-    IntRect drawArea;
-    GetDrawArea(&drawArea);
-    SetViewport(drawArea.left, drawArea.top, drawArea.right - drawArea.left, drawArea.bottom - drawArea.top);
+    // The viewport the cache holds for the draw area (of a split target, its part in the first texture).
+    DeviceSetViewport(&renderStateCache.viewport);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/graphics/draw/vertex_batch.h"
 #include "engine/graphics/kernels/kernel_support.h"
 #include "engine/graphics/target/draw_target_state.h"
+#include "engine/graphics/target/split_target_draws.h"
 #include "engine/softrender/colour_walkers.h"
 
 namespace {
@@ -30,7 +31,7 @@ class CircleVertices {
     }
     void Draw() {
         const int primitives = type_ == D3DPT_LINELIST ? count_ / 2 : count_;
-        if (primitives > 0) DeviceDrawPrimitiveUP(type_, UINT(primitives), vertices_, sizeof(Vertex2D));
+        if (primitives > 0) DrawPrimitiveUPOnTarget(type_, UINT(primitives), vertices_, sizeof(Vertex2D));
         count_ = 0;
     }
 

@@ -11,6 +11,7 @@
 #include "engine/graphics/kernels/image_kernels.h"
 #include "engine/graphics/kernels/kernel_support.h"
 #include "engine/graphics/target/draw_target_state.h"
+#include "engine/graphics/target/split_target_draws.h"
 
 namespace {
 
@@ -73,8 +74,8 @@ struct AffineMap {
 
 void DrawStrip(const uint16_t* indices, int count, const Vertex2DTex* vertices, int vertexCount) {
     ApplyVertexFormat(0x144);
-    DeviceDrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 0, UINT(vertexCount), UINT(count - 2), indices,
-                                 D3DFMT_INDEX16, vertices, sizeof(Vertex2DTex));
+    DrawIndexedPrimitiveUPOnTarget(D3DPT_TRIANGLESTRIP, 0, UINT(vertexCount), UINT(count - 2), indices,
+                                   D3DFMT_INDEX16, vertices, sizeof(Vertex2DTex));
 }
 
 }  // namespace
@@ -196,9 +197,9 @@ int D3DDrawImageQuad(const GraphicEntry* graphic, int x1, int y1, int x2, int y2
             strip1[k] = {c[k].x, c[k].y, z, 1.0f, colour, c[k].u, c[k].v};
         }
         if (kind == 2)
-            DeviceDrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip2, sizeof(Vertex2DTex2));
+            DrawPrimitiveUPOnTarget(D3DPT_TRIANGLESTRIP, 2, strip2, sizeof(Vertex2DTex2));
         else
-            DeviceDrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip1, sizeof(Vertex2DTex));
+            DrawPrimitiveUPOnTarget(D3DPT_TRIANGLESTRIP, 2, strip1, sizeof(Vertex2DTex));
     }
     return 0;
 }

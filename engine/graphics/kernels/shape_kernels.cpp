@@ -12,6 +12,7 @@
 #include "engine/graphics/draw/scene_latch.h"
 #include "engine/graphics/kernels/kernel_support.h"
 #include "engine/graphics/target/draw_target_state.h"
+#include "engine/graphics/target/split_target_draws.h"
 
 namespace {
 
@@ -137,6 +138,6 @@ int D3DDrawVertices(int tileIndex, int use3D, const GraphicEntry* graphic, const
     BindStageTexture(texture);
     if (primitives == 0 || vertices == nullptr) return 0;
     ApplyVertexFormat(0x144);
-    DeviceDrawPrimitiveUP(D3DPRIMITIVETYPE(primitiveType), UINT(primitives), vertices, sizeof(Vertex2DTex));
+    DrawPrimitiveUPOnTarget(D3DPRIMITIVETYPE(primitiveType), UINT(primitives), vertices, sizeof(Vertex2DTex));
     return 0;
 }

@@ -1,12 +1,17 @@
 #include "engine/graphics/loss/back_buffer_lock.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/core/memory/log.h"
+#include "engine/core/memory/tracked_allocator.h"
 #include "engine/graphics/device/color_format_tables.h"
 #include "engine/graphics/device/device_capabilities.h"
 #include "engine/graphics/device/device_wrappers.h"
 #include "engine/graphics/device/direct3d_system.h"
 #include "engine/graphics/draw/scene_latch.h"
 #include "engine/graphics/draw/vertex_batch.h"
+#include "engine/graphics/handles/graphic_records.h"
 #include "engine/graphics/loss/draw_screen.h"
 #include "engine/graphics/loss/surface_copy.h"
 #include "engine/image/soft_image.h"
@@ -37,23 +42,102 @@ IDirect3DSurface9* LockCopy(IDirect3DSurface9* surface, D3DFORMAT format, const 
     return copy;
 }
 
-int LockDevice(const DrawScreen& screen, const RECT& rect, int readOnly, int textureIndex, SoftImage* image) {
+// The rectangle of one surface of the draw screen (a graphic's texture of the index) made readable: locked
+// in place or copied; what stays locked goes into *held.
+int LockDevice(const DrawScreen& screen, const RECT& rect, int readOnly, int textureIndex,
+               BackBufferLockState* held, SoftImage* image) {
     IDirect3DSurface9* surface = AcquireDrawScreenSurface(screen, textureIndex);
     if (surface == nullptr) return -1;
     const ColorFormat* format = GetColorFormatDescriptor(uint32_t(screen.format));
     D3DLOCKED_RECT locked{};
     if (deviceCapabilityFlags.backBufferLock &&
         SUCCEEDED(surface->LockRect(&locked, &rect, LockFlags(readOnly)))) {
-        backBufferLock.directSurface = surface;
+        held->directSurface = surface;
     } else {
-        backBufferLock.systemSurface = LockCopy(surface, screen.format, rect, readOnly, &locked);
+        held->systemSurface = LockCopy(surface, screen.format, rect, readOnly, &locked);
         surface->Release();
-        if (backBufferLock.systemSurface == nullptr) return -1;
+        if (held->systemSurface == nullptr) return -1;
     }
     if (format != nullptr) image->format = *format;
     image->pitch = locked.Pitch;
     image->pixels = locked.pBits;
     return 0;
+}
+
+void ReleaseSurfaces(BackBufferLockState* held) {
+    for (IDirect3DSurface9** surface : {&held->directSurface, &held->systemSurface}) {
+        if (*surface == nullptr) continue;
+        (*surface)->UnlockRect();
+        (*surface)->Release();
+        *surface = nullptr;
+    }
+}
+
+// Copies the rows of a locked piece to (x, y) of the gathered pixels.
+void CopyPiece(const SoftImage& piece, int bytes, uint8_t* pixels, int pitch, int x, int y) {
+    for (int row = 0; row < piece.height; ++row)
+        std::memcpy(pixels + int64_t(y + row) * pitch + int64_t(x) * bytes,
+                    static_cast<const uint8_t*>(piece.pixels) + int64_t(row) * piece.pitch,
+                    size_t(piece.width) * size_t(bytes));
+}
+
+// The rectangle (in the graphic's coordinates) of a graphic split over several textures, gathered into
+// memory from each texture's part of it. The memory stays held in backBufferLock.assembled.
+int LockGathered(const DrawScreen& screen, const RECT& rect, SoftImage* image) {
+    const ColorFormat* format = GetColorFormatDescriptor(uint32_t(screen.format));
+    if (format == nullptr || format->pixelBytes < 1) return -1;
+    const int bytes = format->pixelBytes, pitch = int(rect.right - rect.left) * bytes;
+    auto* pixels = static_cast<uint8_t*>(
+        TrackedAlloc(size_t(pitch) * size_t(rect.bottom - rect.top), "back buffer lock", __LINE__));
+    if (pixels == nullptr) return -1;
+    const GraphicImageBlock& block = *screen.graphic->block;
+    for (int i = 0; i < block.textureCount; ++i) {
+        const GraphicTextureTile& tile = block.tiles[i];
+        const RECT part{std::max(int(rect.left), tile.x), std::max(int(rect.top), tile.y),
+                        std::min(int(rect.right), tile.x + tile.usedWidth),
+                        std::min(int(rect.bottom), tile.y + tile.usedHeight)};
+        if (part.left >= part.right || part.top >= part.bottom) continue;
+        const RECT inTexture{part.left - tile.x, part.top - tile.y, part.right - tile.x,
+                             part.bottom - tile.y};
+        BackBufferLockState held{};
+        SoftImage piece{};
+        if (LockDevice(screen, inTexture, 1, i, &held, &piece) != 0) {
+            ReleaseSurfaces(&held);
+            TrackedFree(pixels);
+            return -1;
+        }
+        piece.width = int(part.right - part.left);
+        piece.height = int(part.bottom - part.top);
+        CopyPiece(piece, bytes, pixels, pitch, int(part.left - rect.left), int(part.top - rect.top));
+        ReleaseSurfaces(&held);
+    }
+    backBufferLock.assembled = pixels;
+    image->format = *format;
+    image->pitch = pitch;
+    image->pixels = pixels;
+    return 0;
+}
+
+bool Within(const RECT& r, int width, int height) {
+    return 0 <= r.left && r.left < r.right && r.right <= width && 0 <= r.top && r.top < r.bottom &&
+           r.bottom <= height;
+}
+
+enum class Reading { kRefused, kOneSurface, kGathered };
+
+// How the rectangle is read: from one surface when it lies on it (a graphic's texture of the index),
+// gathered when it lies on a graphic split over several textures (texture 0), else refused.
+Reading ReadingOf(const DrawScreen& screen, const RECT& r, int textureIndex) {
+    const GraphicImageBlock* block = screen.graphic != nullptr ? screen.graphic->block : nullptr;
+    if (!Direct3DMode || block == nullptr || block->textureCount < 1)
+        return IsRectOnDrawScreen(screen, r.left, r.top, r.right, r.bottom) ? Reading::kOneSurface
+                                                                            : Reading::kRefused;
+    if (textureIndex < 0 || textureIndex >= block->textureCount) return Reading::kRefused;
+    const GraphicTextureTile& tile = block->tiles[textureIndex];
+    if (Within(r, tile.textureWidth, tile.textureHeight)) return Reading::kOneSurface;
+    if (textureIndex == 0 && block->textureCount > 1 && Within(r, block->width, block->height))
+        return Reading::kGathered;
+    return Reading::kRefused;
 }
 
 int LockSoftware(const DrawScreen& screen, const RECT& rect, SoftImage* image) {
@@ -75,11 +159,20 @@ int LockBackBuffer(const RECT* rect, SoftImage* image, int graphic, int readOnly
     EndSceneIfBegun();
     DrawScreen screen;
     FindDrawScreen(graphic, &screen);
-    if (!IsRectOnDrawScreen(screen, rect->left, rect->top, rect->right, rect->bottom)) return -1;
+    const Reading reading = ReadingOf(screen, *rect, textureIndex);
+    if (reading == Reading::kRefused) return -1;
     SoftImage record{};
-    const int result = Direct3DMode ? LockDevice(screen, *rect, readOnly, textureIndex, &record)
-                                    : LockSoftware(screen, *rect, &record);
-    if (result != 0) return -1;
+    int result;
+    if (!Direct3DMode)
+        result = LockSoftware(screen, *rect, &record);
+    else if (reading == Reading::kGathered)
+        result = LockGathered(screen, *rect, &record);
+    else
+        result = LockDevice(screen, *rect, readOnly, textureIndex, &backBufferLock, &record);
+    if (result != 0) {
+        ReleaseBackBufferLock();
+        return -1;
+    }
     record.width = rect->right - rect->left;
     record.height = rect->bottom - rect->top;
     record.mipCount = 0;
@@ -89,12 +182,9 @@ int LockBackBuffer(const RECT* rect, SoftImage* image, int graphic, int readOnly
 }
 
 int ReleaseBackBufferLock() {
-    for (IDirect3DSurface9** surface : {&backBufferLock.directSurface, &backBufferLock.systemSurface}) {
-        if (*surface == nullptr) continue;
-        (*surface)->UnlockRect();
-        (*surface)->Release();
-        *surface = nullptr;
-    }
+    ReleaseSurfaces(&backBufferLock);
+    TrackedFree(backBufferLock.assembled);
+    backBufferLock.assembled = nullptr;
     backBufferLock.locked = 0;
     return 0;
 }

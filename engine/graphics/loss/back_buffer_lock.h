@@ -13,14 +13,17 @@ struct BackBufferLockState {
     int locked;
     IDirect3DSurface9* directSurface;  // locked in place
     IDirect3DSurface9* systemSurface;  // the system-memory copy, locked
+    void* assembled;  // a rectangle of a draw target held in several textures, gathered from them
 };
 
 extern BackBufferLockState backBufferLock;
 
 // rect {x1, y1, x2, y2} of the draw screen (graphic -1) or of the graphic; readOnly locks with
-// D3DLOCK_READONLY; textureIndex picks the texture of a graphic split over several. A lock still held is
-// released first. The record's pixels point at (x1, y1); its width and height are the rectangle's. 0 or
-// -1 (nothing held then).
+// D3DLOCK_READONLY; textureIndex picks the texture of a graphic split over several, rect then lying in
+// that texture. With texture 0, a rectangle of a graphic split over several textures that leaves the
+// first texture is read in the graphic's coordinates, gathered from every texture it reaches (a copy:
+// writes into it reach no texture). A lock still held is released first. The record's pixels point at
+// (x1, y1); its width and height are the rectangle's. 0 or -1 (nothing held then).
 int LockBackBuffer(const RECT* rect, SoftImage* image, int graphic, int readOnly, int textureIndex);
 // Unlocks and releases what the lock holds. 0.
 int ReleaseBackBufferLock();

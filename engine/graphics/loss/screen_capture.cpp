@@ -8,6 +8,8 @@
 #include "engine/graphics/draw/scene_latch.h"
 #include "engine/graphics/draw/vertex_batch.h"
 #include "engine/graphics/graphics.h"
+#include "engine/graphics/handles/graphic_records.h"
+#include "engine/graphics/loss/back_buffer_lock.h"
 #include "engine/graphics/loss/draw_screen.h"
 #include "engine/graphics/loss/surface_copy.h"
 #include "engine/image/image_writers.h"
@@ -72,6 +74,20 @@ int SaveFromDevice(const DrawScreen& screen, int x1, int y1, SoftImage* image, c
     return 0;
 }
 
+// A draw target held in several textures: the rectangle gathered by the back-buffer lock.
+int SaveFromSplitTarget(int x1, int y1, int x2, int y2, const Writer& writer) {
+    const RECT rect{x1, y1, x2, y2};
+    SoftImage image{};
+    if (LockBackBuffer(&rect, &image, -1, 1, 0) != 0) return -1;
+    Write(writer, &image);
+    ReleaseBackBufferLock();
+    return 0;
+}
+
+bool IsSplitTarget(const DrawScreen& screen) {
+    return Direct3DMode && screen.graphic != nullptr && screen.graphic->block->textureCount > 1;
+}
+
 int SaveFromSoftware(const DrawScreen& screen, int x1, int y1, SoftImage* image, const Writer& writer) {
     MEMIMG* memImg = DrawScreenMemImg(screen);
     if (memImg == nullptr || !IsMemImgValid(memImg)) return -1;
@@ -87,11 +103,13 @@ int SaveDrawScreen(int x1, int y1, int x2, int y2, const char* fileName, int ima
                    int jpegSample2x1, int pngCompressLevel) {
     DrawScreen screen;
     FindDrawScreen(-1, &screen);
-    if (fileName == nullptr || !IsRectOnDrawScreen(screen, x1, y1, x2, y2)) return -1;
+    if (fileName == nullptr) return -1;
+    const Writer writer{fileName, imageType, jpegQuality, jpegSample2x1, pngCompressLevel};
+    if (IsSplitTarget(screen)) return SaveFromSplitTarget(x1, y1, x2, y2, writer);
+    if (!IsRectOnDrawScreen(screen, x1, y1, x2, y2)) return -1;
     SoftImage image{};
     image.width = x2 - x1;
     image.height = y2 - y1;
-    const Writer writer{fileName, imageType, jpegQuality, jpegSample2x1, pngCompressLevel};
     return Direct3DMode ? SaveFromDevice(screen, x1, y1, &image, writer)
                         : SaveFromSoftware(screen, x1, y1, &image, writer);
 }

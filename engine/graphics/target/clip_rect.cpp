@@ -9,6 +9,7 @@
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/loss/mask_screen.h"
 #include "engine/graphics/target/draw_target_state.h"
+#include "engine/graphics/target/split_target_draws.h"
 #include "engine/softrender/soft_render_state.h"
 
 namespace {
@@ -37,7 +38,11 @@ void StoreArea(const IntRect& area) {
 int ApplyAreaToDevice(const IntRect& a) {
     if (!HasD3DDevice()) return -1;
     const int width = a.right - a.left, height = a.bottom - a.top;
-    D3DVIEWPORT9 viewport{DWORD(a.left), DWORD(a.top), DWORD(width), DWORD(height), 0.0f, 1.0f};
+    // A draw target held in several textures has its first one bound: the viewport lies in that one, and
+    // each draw sets the viewport of every texture it reaches.
+    const IntRect v = ApplySplitTargetArea(a);
+    D3DVIEWPORT9 viewport{DWORD(v.left),           DWORD(v.top), DWORD(v.right - v.left),
+                          DWORD(v.bottom - v.top), 0.0f,         1.0f};
     SetCachedViewport(&viewport);
     const RECT scissor{a.left, a.top, a.right, a.bottom};
     SetCachedScissorRect(&scissor);

@@ -26,14 +26,15 @@
 
 namespace {
 
-IDirect3DSurface9* SourceSurface(const GraphicEntry* source) {
+// The surface of the source's texture of the index (the screen's for no graphic).
+IDirect3DSurface9* SourceSurface(const GraphicEntry* source, int textureIndex) {
     if (source == nullptr) {
         IDirect3DSurface9* sub = GetSubBackBuffer();
         return sub != nullptr ? sub : BackBufferSurface;
     }
     const GraphicImageBlock* block = source->block;
-    if (block == nullptr || block->textureCount < 1) return nullptr;
-    const GraphicTextureTile& tile = block->tiles[0];
+    if (block == nullptr || textureIndex >= block->textureCount) return nullptr;
+    const GraphicTextureTile& tile = block->tiles[textureIndex];
     return tile.multisampleSurface != nullptr ? tile.multisampleSurface : tile.surface;
 }
 
@@ -65,11 +66,34 @@ int CopyIntoTargetTiles(IDirect3DSurface9* from, const RECT& r, int destX, int d
     return 0;
 }
 
+// A draw target receives the rectangle (source coordinates) from each texture of the source that holds a
+// part of it.
+int CopyIntoTarget(const GraphicEntry* source, const RECT& r, int destX, int destY,
+                   const GraphicEntry* dest) {
+    if (source == nullptr || source->block->textureCount < 2) {
+        IDirect3DSurface9* from = SourceSurface(source, 0);
+        return from != nullptr ? CopyIntoTargetTiles(from, r, destX, destY, dest) : -1;
+    }
+    for (int i = 0; i < source->block->textureCount; ++i) {
+        const GraphicTextureTile& tile = source->block->tiles[i];
+        const RECT part{std::max(int(r.left), tile.x), std::max(int(r.top), tile.y),
+                        std::min(int(r.right), tile.x + tile.usedWidth),
+                        std::min(int(r.bottom), tile.y + tile.usedHeight)};
+        if (part.left >= part.right || part.top >= part.bottom) continue;
+        IDirect3DSurface9* from = SourceSurface(source, i);
+        const RECT inTexture{part.left - tile.x, part.top - tile.y, part.right - tile.x,
+                             part.bottom - tile.y};
+        if (from == nullptr || CopyIntoTargetTiles(from, inTexture, destX + int(part.left - r.left),
+                                                   destY + int(part.top - r.top), dest) != 0)
+            return -1;
+    }
+    return 0;
+}
+
 int CopyIntoTextures(int source, GraphicEntry* sourceEntry, const RECT& r, int destX, int destY, int graphic,
                      GraphicEntry* dest) {
-    IDirect3DSurface9* from = SourceSurface(sourceEntry);
-    if (from == nullptr) return -1;
-    if (dest->block->description.renderTarget) return CopyIntoTargetTiles(from, r, destX, destY, dest);
+    if (SourceSurface(sourceEntry, 0) == nullptr) return -1;
+    if (dest->block->description.renderTarget) return CopyIntoTarget(sourceEntry, r, destX, destY, dest);
     SoftImage image{};
     if (sourceEntry != nullptr) UpdateRenderTargetTexture(source);  // a multisampled picture, resolved
     if (LockBackBuffer(&r, &image, sourceEntry != nullptr ? source : -1, 1, 0) != 0) return -1;

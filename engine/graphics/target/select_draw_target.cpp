@@ -74,6 +74,8 @@ void BindDeviceTarget(int oldHandle, const GraphicEntry* entry, int maskOn) {
 // Steps after the target is known to be acceptable; the mask state is already switched off.
 void SwitchTarget(int handle, GraphicEntry* entry, MEMIMG* softTarget, int maskOn) {
     DrawTargetState& s = drawTargetState;
+    // What was drawn for the old target reaches it while it is still the target.
+    if (Direct3DMode && HasD3DDevice()) FlushVertexBatch(0);
     const int oldWidth = s.width, oldHeight = s.height, oldHandle = s.slots[0];
     s.slots[0] = handle;
     GetDrawTargetSize(handle, &s.width, &s.height);

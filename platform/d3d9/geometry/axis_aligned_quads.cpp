@@ -132,8 +132,8 @@ AxisAlignedQuads::AxisAlignedQuads(const RasterSetup& raster) : raster_(raster) 
     }
     blend_ = ClassifyBlend(p);
     const bool textured = p.stage_count == 1 && p.stages[0].sampler.texture;
-    special_ =
-        IsColorFormat(p.target->format) && (untextured_ || (textured && ClassifyStage(p, &color_, &alpha_)));
+    special_ = IsColorFormat(p.target->format) &&
+               (untextured_ || (textured && ClassifyStage(p, &color_, &alpha_, &constant_)));
 }
 
 bool AxisAlignedQuads::Draw(const ScreenVertex* q) const {
@@ -172,7 +172,8 @@ bool AxisAlignedQuads::Draw(const ScreenVertex* q) const {
         ShadeQuadFragments(p, q, g);
         return true;
     }
-    const QuadKernel k = QuadKernelFor(p, blend_, color_, alpha_, q[0].diffuse, untextured_);
+    const QuadKernel k =
+        QuadKernelFor(p, blend_, color_, alpha_, StageConstantColor(p, constant_, q[0].diffuse), untextured_);
     const AlphaPass& alpha = AlphaPassTable(p);
     if (untextured_)
         FillQuad(k, q[0], g.box, alpha);

@@ -26,6 +26,7 @@ class AxisAlignedQuads {
     BlendKind blend_ = BlendKind::kGeneric;
     ColorKind color_ = ColorKind::kGeneric;
     AlphaKind alpha_ = AlphaKind::kTexture;
+    StageConstant constant_;
 };
 
 }  // namespace d3d9

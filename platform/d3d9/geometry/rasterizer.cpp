@@ -71,6 +71,11 @@ int DepthFixed(double z) {
 
 int64_t FloorDiv(__int128 n, __int128 d) {
     if (d < 0) n = -n, d = -d;
+    // Most quotients are of 64-bit values, whose division the processor does itself.
+    if (n == __int128(int64_t(n)) && d == __int128(int64_t(d))) {
+        const int64_t n64 = int64_t(n), d64 = int64_t(d);
+        return n64 / d64 - int64_t(n64 % d64 != 0 && n64 < 0);
+    }
     __int128 q = n / d;
     if ((n % d) != 0 && n < 0) --q;
     return int64_t(q);

@@ -197,7 +197,7 @@ RectangleCopies::RectangleCopies(const DrawCall& call) : call_(call) {
         return;
     if (call.vertex_setup->transform_count > 0) return;
     const int set = p.stages[0].texcoord_index;
-    if (set < 0 || set >= layout.tex_count || !ClassifyStage(p, &color_, &alpha_)) return;
+    if (set < 0 || set >= layout.tex_count || !ClassifyStage(p, &color_, &alpha_, &constant_)) return;
     blend_ = ClassifyBlend(p);
     rows_ = CopyRowsFor(sampler.texture->format, p.target->format, blend_, &opaque_rows_);
     plan_.size = layout.size;
@@ -221,7 +221,7 @@ RectangleCopies::RectangleCopies(const DrawCall& call) : call_(call) {
 void RectangleCopies::MakeKernel(uint32_t diffuse) const {
     const PixelPipeline& p = *call_.pipeline;
     const Color colour = plan_.diffuse >= 0 ? ColorFromArgb(diffuse) : Color{255, 255, 255, 255};
-    kernel_ = QuadKernelFor(p, blend_, color_, alpha_, colour, false);
+    kernel_ = QuadKernelFor(p, blend_, color_, alpha_, StageConstantColor(p, constant_, colour), false);
     kernel_diffuse_ = diffuse;
     kernel_made_ = true;
     const AlphaPass& alpha = AlphaPassTable(p);

@@ -59,6 +59,7 @@ class RectangleCopies {
     BlendKind blend_ = BlendKind::kGeneric;
     ColorKind color_ = ColorKind::kGeneric;
     AlphaKind alpha_ = AlphaKind::kTexture;
+    StageConstant constant_;
     Plan plan_;
     // The kernel of the last quad's diffuse colour: a batch's quads mostly share one.
     mutable bool kernel_made_ = false;

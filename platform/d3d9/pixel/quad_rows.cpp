@@ -11,8 +11,11 @@ namespace d3d9 {
 
 namespace {
 
-bool IsDiffuseArg(DWORD arg) {
-    return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT;
+// An argument of a constant colour: the diffuse colour (which the first stage's current colour is), or the
+// texture factor (*factor set).
+bool IsConstantArg(DWORD arg, bool* factor) {
+    *factor = arg == D3DTA_TFACTOR;
+    return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT || arg == D3DTA_TFACTOR;
 }
 
 // The stage's result for a texel; the kinds and the diffuse colour are the kernel's, held in registers.
@@ -291,6 +294,17 @@ void CopyTexelRows(const QuadKernel& k, int column, int row, IntRect box) {
                            k.p->target->At(box.left, box.top), size_t(k.p->target->pitch));
             return;
         }
+        // Texels tinted by the diffuse colour, every one written: rows of products on lanes.
+        if (k.color == ColorKind::kModulate && alpha.range && alpha.lo == 0 && alpha.hi == 255) {
+            const uint32_t diffuse = ArgbFromColor(k.diffuse);
+            for (int j = 0; j < box.Height(); ++j) {
+                uint8_t* dst = k.p->target->At(box.left, box.top + j);
+                const int done = ModulateTexels8888(tex.Row(row + j) + column * 4, w, diffuse, dst);
+                DrawTexturedRow<T, D, B, false>(k, tex, row + j, TexelRun{column + done}, w - done,
+                                                alpha.pass, dst + done * 4);
+            }
+            return;
+        }
     }
     for (int j = 0; j < box.Height(); ++j) {
         uint8_t* dst = k.p->target->At(box.left, box.top + j);
@@ -311,17 +325,18 @@ void CopyTexelRows(const QuadKernel& k, int column, int row, IntRect box) {
 
 }  // namespace
 
-bool ClassifyStage(const PixelPipeline& p, ColorKind* color, AlphaKind* alpha) {
+bool ClassifyStage(const PixelPipeline& p, ColorKind* color, AlphaKind* alpha, StageConstant* constant) {
     if (p.stage_count != 1 || p.specular_add) return false;
     const StageSetup& s = p.stages[0];
     if ((s.result_arg & D3DTA_SELECTMASK) == D3DTA_TEMP) return false;
+    *constant = {};
     if (s.color_op == D3DTOP_SELECTARG1 && s.color_arg1 == D3DTA_TEXTURE)
         *color = ColorKind::kTexture;
     else if (s.color_op == D3DTOP_SELECTARG2 && s.color_arg2 == D3DTA_TEXTURE)
         *color = ColorKind::kTexture;
     else if (s.color_op == D3DTOP_MODULATE &&
-             ((s.color_arg1 == D3DTA_TEXTURE && IsDiffuseArg(s.color_arg2)) ||
-              (s.color_arg2 == D3DTA_TEXTURE && IsDiffuseArg(s.color_arg1))))
+             ((s.color_arg1 == D3DTA_TEXTURE && IsConstantArg(s.color_arg2, &constant->color_factor)) ||
+              (s.color_arg2 == D3DTA_TEXTURE && IsConstantArg(s.color_arg1, &constant->color_factor))))
         *color = ColorKind::kModulate;
     else
         return false;
@@ -329,16 +344,24 @@ bool ClassifyStage(const PixelPipeline& p, ColorKind* color, AlphaKind* alpha) {
         *alpha = AlphaKind::kTexture;
     else if (s.alpha_op == D3DTOP_SELECTARG2 && s.alpha_arg2 == D3DTA_TEXTURE)
         *alpha = AlphaKind::kTexture;
-    else if ((s.alpha_op == D3DTOP_SELECTARG1 && IsDiffuseArg(s.alpha_arg1)) ||
-             (s.alpha_op == D3DTOP_SELECTARG2 && IsDiffuseArg(s.alpha_arg2)) || s.alpha_op == D3DTOP_DISABLE)
+    else if ((s.alpha_op == D3DTOP_SELECTARG1 && IsConstantArg(s.alpha_arg1, &constant->alpha_factor)) ||
+             (s.alpha_op == D3DTOP_SELECTARG2 && IsConstantArg(s.alpha_arg2, &constant->alpha_factor)) ||
+             s.alpha_op == D3DTOP_DISABLE)
         *alpha = AlphaKind::kDiffuse;
     else if (s.alpha_op == D3DTOP_MODULATE &&
-             ((s.alpha_arg1 == D3DTA_TEXTURE && IsDiffuseArg(s.alpha_arg2)) ||
-              (s.alpha_arg2 == D3DTA_TEXTURE && IsDiffuseArg(s.alpha_arg1))))
+             ((s.alpha_arg1 == D3DTA_TEXTURE && IsConstantArg(s.alpha_arg2, &constant->alpha_factor)) ||
+              (s.alpha_arg2 == D3DTA_TEXTURE && IsConstantArg(s.alpha_arg1, &constant->alpha_factor))))
         *alpha = AlphaKind::kModulate;
     else
         return false;
     return true;
+}
+
+Color StageConstantColor(const PixelPipeline& p, StageConstant constant, Color diffuse) {
+    Color c = diffuse;
+    if (constant.color_factor) c.r = p.texture_factor.r, c.g = p.texture_factor.g, c.b = p.texture_factor.b;
+    if (constant.alpha_factor) c.a = p.texture_factor.a;
+    return c;
 }
 
 BlendKind ClassifyBlend(const PixelPipeline& p) {

@@ -17,8 +17,16 @@ enum class BlendKind { kNone, kAlpha, kAdditive, kGeneric };
 enum class ColorKind { kTexture, kModulate, kGeneric };
 enum class AlphaKind { kTexture, kDiffuse, kModulate };
 
-// The one-stage set-ups whose result is a simple function of the texel and the constant diffuse colour.
-bool ClassifyStage(const PixelPipeline& p, ColorKind* color, AlphaKind* alpha);
+// Where a one-stage set-up's constant colour comes from: the diffuse colour, or the texture factor for the
+// colour channels, the alpha or both.
+struct StageConstant {
+    bool color_factor = false, alpha_factor = false;
+};
+// The one-stage set-ups whose result is a simple function of the texel and a constant colour (the diffuse
+// colour or the texture factor).
+bool ClassifyStage(const PixelPipeline& p, ColorKind* color, AlphaKind* alpha, StageConstant* constant);
+// The constant colour of a classified stage for a quad of the diffuse colour.
+Color StageConstantColor(const PixelPipeline& p, StageConstant constant, Color diffuse);
 BlendKind ClassifyBlend(const PixelPipeline& p);
 
 // How a quad's pixels are shaded and written: the call's kinds, and the quad's constant diffuse colour.

@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace d3d9 {
@@ -167,18 +168,19 @@ inline int WriteDoubledTexels8888(const uint8_t* texels, int n, bool opaque, int
     return i;
 }
 
-// Consecutive A8R8G8B8 texels alpha-blended onto an X8R8G8B8 row as BlendTexels565 does; returns how
-// many pixels were handled (a multiple of 4).
-inline int BlendTexels8888(const uint8_t* texels, int n, int alphaScale, int alphaLo, int alphaHi,
-                           uint8_t* dst) {
+// BlendTexels8888 four pixels a step on SSE2's lanes.
+inline int BlendTexels8888Sse2(const uint8_t* texels, int n, int alphaScale, int alphaLo, int alphaHi,
+                               uint8_t* dst) {
     const __m128i below = _mm_set1_epi16(int16_t(alphaLo - 1)), above = _mm_set1_epi16(int16_t(alphaHi + 1));
     const __m128i full = _mm_set1_epi16(255), scale = _mm_set1_epi16(int16_t(alphaScale));
     const __m128i zero = _mm_setzero_si128(), set = _mm_set1_epi32(int32_t(0xFF000000u));
-    // Two pixels on the 16-bit lanes of their channels, and the pass mask of their alphas.
+    // Two pixels on the 16-bit lanes of their channels, and the pass mask of their alphas (the texel's
+    // alpha as it is under a full scale: Div255(a * 255) is a).
+    const bool scaled = alphaScale != 255, tested = alphaLo != 0 || alphaHi != 255;
     auto pair = [&](__m128i t, __m128i d, __m128i* pass) {
-        const __m128i a =
-            Div255Lanes(_mm_mullo_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(t, 0xFF), 0xFF), scale));
-        *pass = _mm_and_si128(_mm_cmpgt_epi16(a, below), _mm_cmplt_epi16(a, above));
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, 0xFF), 0xFF);
+        if (scaled) a = Div255Lanes(_mm_mullo_epi16(a, scale));
+        *pass = tested ? _mm_and_si128(_mm_cmpgt_epi16(a, below), _mm_cmplt_epi16(a, above)) : full;
         return Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(t, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
     };
     // Alpha 0, where it passes, gives each pixel back with its X byte set; alpha 255 as in BlendTexels565.
@@ -198,9 +200,100 @@ inline int BlendTexels8888(const uint8_t* texels, int n, int alphaScale, int alp
         const __m128i low = pair(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(d, zero), &passLow);
         const __m128i high = pair(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(d, zero), &passHigh);
         const __m128i out = _mm_or_si128(_mm_packus_epi16(low, high), set);
+        if (!tested) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+            continue;
+        }
         const __m128i pass = _mm_packs_epi16(passLow, passHigh);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
                          _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, d)));
+    }
+    return i;
+}
+
+// Whether the processor has AVX2's 256-bit integer lanes, asked once.
+inline bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Div255Lanes on AVX2's sixteen 16-bit lanes.
+[[gnu::target("avx2")]] inline __m256i Div255Lanes256(__m256i x) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+
+// Four pixels of each half on the 16-bit lanes of their channels (t the texels, d the target) blended by
+// the texels' alpha times `scale` / 255 where `scaled`, and the pass mask of that alpha in (below, above).
+[[gnu::target("avx2")]] inline __m256i BlendHalves256(__m256i t, __m256i d, bool scaled, __m256i scale,
+                                                      __m256i below, __m256i above, __m256i* pass) {
+    const __m256i full = _mm256_set1_epi16(255);
+    __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t, 0xFF), 0xFF);
+    if (scaled) a = Div255Lanes256(_mm256_mullo_epi16(a, scale));
+    *pass = _mm256_and_si256(_mm256_cmpgt_epi16(a, below), _mm256_cmpgt_epi16(above, a));
+    return Div255Lanes256(
+        _mm256_add_epi16(_mm256_mullo_epi16(t, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(full, a))));
+}
+
+// BlendTexels8888 eight pixels a step on AVX2's lanes (each pixel blends as it does there, however the
+// pixels are grouped); returns how many pixels were handled (a multiple of 8).
+[[gnu::target("avx2")]] inline int BlendTexels8888Avx2(const uint8_t* texels, int n, int alphaScale,
+                                                       int alphaLo, int alphaHi, uint8_t* dst) {
+    const __m256i below = _mm256_set1_epi16(int16_t(alphaLo - 1)),
+                  above = _mm256_set1_epi16(int16_t(alphaHi + 1));
+    const __m256i scale = _mm256_set1_epi16(int16_t(alphaScale));
+    const __m256i zero = _mm256_setzero_si256(), set = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const bool scaled = alphaScale != 255;
+    const bool stores = alphaScale == 255 && alphaHi == 255, clears = alphaLo == 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8, texels += 32, dst += 32) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+        const __m256i alpha = _mm256_and_si256(t, set);
+        const bool clear = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1;
+        const bool opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, set)) == -1;
+        if (clear || (opaque && alphaScale == 255)) {
+            if (clear ? clears : stores)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_or_si256(clear ? d : t, set));
+            continue;
+        }
+        __m256i passLow, passHigh;
+        const __m256i low = BlendHalves256(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(d, zero),
+                                           scaled, scale, below, above, &passLow);
+        const __m256i high = BlendHalves256(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(d, zero),
+                                            scaled, scale, below, above, &passHigh);
+        const __m256i out = _mm256_or_si256(_mm256_packus_epi16(low, high), set);
+        const __m256i pass = _mm256_packs_epi16(passLow, passHigh);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                            _mm256_or_si256(_mm256_and_si256(pass, out), _mm256_andnot_si256(pass, d)));
+    }
+    return i;
+}
+
+// Consecutive A8R8G8B8 texels alpha-blended onto an X8R8G8B8 row as BlendTexels565 does; returns how
+// many pixels were handled (a multiple of 4).
+inline int BlendTexels8888(const uint8_t* texels, int n, int alphaScale, int alphaLo, int alphaHi,
+                           uint8_t* dst) {
+    if (n >= 8 && HasAvx2()) {
+        const int done = BlendTexels8888Avx2(texels, n, alphaScale, alphaLo, alphaHi, dst);
+        return done +
+               BlendTexels8888Sse2(texels + done * 4, n - done, alphaScale, alphaLo, alphaHi, dst + done * 4);
+    }
+    return BlendTexels8888Sse2(texels, n, alphaScale, alphaLo, alphaHi, dst);
+}
+
+// Consecutive 32-bit texels modulated by a colour (Mul255 of each colour channel) and stored as X8R8G8B8
+// pixels, every one of them written; returns how many pixels were handled (a multiple of 4).
+inline int ModulateTexels8888(const uint8_t* texels, int n, uint32_t argb, uint8_t* dst) {
+    const __m128i zero = _mm_setzero_si128(), set = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(argb)), zero);
+    auto half = [&](__m128i t) { return Div255Lanes(_mm_mullo_epi16(t, colour)); };
+    int i = 0;
+    for (; i + 4 <= n; i += 4, texels += 16, dst += 16) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
+        const __m128i out =
+            _mm_packus_epi16(half(_mm_unpacklo_epi8(t, zero)), half(_mm_unpackhi_epi8(t, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(out, set));
     }
     return i;
 }
@@ -237,6 +330,9 @@ inline int BlendTexels8888(const uint8_t*, int, int, int, int, uint8_t*) {
     return 0;
 }
 inline int BlendColor8888(uint32_t, int, uint8_t*) {
+    return 0;
+}
+inline int ModulateTexels8888(const uint8_t*, int, uint32_t, uint8_t*) {
     return 0;
 }
 inline int BlendTexels565(const uint8_t*, int, int, int, int, uint8_t*) {

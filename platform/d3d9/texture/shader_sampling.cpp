@@ -27,12 +27,20 @@ int TexelIndex(float coordinate, DWORD address, int size) {
 }
 
 #if defined(__SSE2__)
-// TexelIndex of four lanes at once where each lands inside the texture, which every address mode leaves
-// as it is: TexelFixed's product, rounded half away from zero as RoundHalfAway rounds, and TexelOf's snap,
-// on 32-bit lanes. A value beyond them (or NaN) converts to the lowest integer and so lands outside, as
-// does one whose snap overflows. False when a lane lands outside.
-bool TexelsInside(const LaneFloat& coordinate, int size, LaneInt* out) {
+// TexelFixed of four lanes at once on 32-bit lanes: the product, rounded half away from zero as
+// RoundHalfAway rounds. A value beyond them (or NaN) converts to the lowest integer.
+[[gnu::always_inline]] inline __m128i FixedLanes(const LaneFloat& coordinate, int size) {
     const __m128 c = (__m128)coordinate;
+    // A power of two scales a float exactly (and an overflow to infinity lands where the double's huge
+    // value does), so the product and its fraction are the double's, on four lanes at once.
+    if ((size & (size - 1)) == 0) {
+        const __m128 v = _mm_mul_ps(c, _mm_set1_ps(float(size) * 65536.0f));
+        const __m128i whole = _mm_cvttps_epi32(v);
+        const __m128 fraction = _mm_sub_ps(v, _mm_cvtepi32_ps(whole));
+        const __m128i up = _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f)));
+        const __m128i down = _mm_castps_si128(_mm_cmple_ps(fraction, _mm_set1_ps(-0.5f)));
+        return _mm_add_epi32(_mm_sub_epi32(whole, up), down);
+    }
     const __m128d scale = _mm_set1_pd(double(size)), fixed = _mm_set1_pd(65536.0);
     const __m128d low = _mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(c), scale), fixed);
     const __m128d high = _mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(c, c)), scale), fixed);
@@ -47,16 +55,51 @@ bool TexelsInside(const LaneFloat& coordinate, int size, LaneInt* out) {
     const __m128i up = narrowed(_mm_cmpge_pd(fraction_low, half), _mm_cmpge_pd(fraction_high, half));
     const __m128i down =
         narrowed(_mm_cmple_pd(fraction_low, minus_half), _mm_cmple_pd(fraction_high, minus_half));
-    const __m128i rounded = _mm_add_epi32(_mm_sub_epi32(_mm_unpacklo_epi64(whole_low, whole_high), up), down);
-    const __m128i texel = _mm_srai_epi32(_mm_add_epi32(rounded, _mm_set1_epi32(128)), 16);
+    return _mm_add_epi32(_mm_sub_epi32(_mm_unpacklo_epi64(whole_low, whole_high), up), down);
+}
+
+// TexelIndex of four lanes at once where each lands inside the texture, which every address mode leaves
+// as it is: FixedLanes and TexelOf's snap. A lane beyond the 32-bit lanes lands outside, as does one whose
+// snap overflows. False when a lane lands outside.
+bool TexelsInside(const LaneFloat& coordinate, int size, LaneInt* out) {
+    const __m128i texel =
+        _mm_srai_epi32(_mm_add_epi32(FixedLanes(coordinate, size), _mm_set1_epi32(128)), 16);
     const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(texel, _mm_setzero_si128()),
                                          _mm_cmpgt_epi32(texel, _mm_set1_epi32(size - 1)));
     if (_mm_movemask_epi8(outside) != 0) return false;
     *out = (LaneInt)texel;
     return true;
 }
+
+// The texel before each lane's bilinear sample point (SampleTexels' i) and the next texel's share of 256
+// (its fu), for positions within 2^14 texels of the origin; false when a lane lies further (or is NaN).
+[[gnu::always_inline]] inline bool BilinearLanes(const LaneFloat& coordinate, int size, LaneInt* texel,
+                                                 LaneInt* weight) {
+    const LaneInt fixed = (LaneInt)FixedLanes(coordinate, size);
+    if (LanesOf((LaneInt)((LaneUInt)fixed + (1u << 30) >= (1u << 31)))) return false;
+    const LaneInt snapped = (((fixed + 128) >> 8) << 8) - 32768;
+    *texel = snapped >> 16;
+    *weight = (snapped >> 8) & 255;
+    return true;
+}
+
+// Four lanes' bilinear samples of a 32-bit level where each lane's four texels lie inside it.
+[[gnu::always_inline]] inline void BilinearInside8888(const uint8_t* bits, size_t pitch, const LaneInt& i,
+                                                      const LaneInt& j, const LaneInt& fu, const LaneInt& fv,
+                                                      uint32_t set, LaneVector* out) {
+    __m128 lanes[kShaderLanes];  // b, g, r, a of each lane
+    for (int l = 0; l < kShaderLanes; ++l)
+        lanes[l] = BilinearSums8888(bits + size_t(j[l]) * pitch + size_t(i[l]) * 4, pitch, fu[l], fv[l], set);
+    _MM_TRANSPOSE4_PS(lanes[0], lanes[1], lanes[2], lanes[3]);
+    auto unit = [](__m128 sums) { return UnitLanes((LaneInt)BilinearRound(sums)); };
+    out->c[0] = unit(lanes[2]), out->c[1] = unit(lanes[1]), out->c[2] = unit(lanes[0]),
+    out->c[3] = unit(lanes[3]);
+}
 #else
 bool TexelsInside(const LaneFloat&, int, LaneInt*) {
+    return false;
+}
+bool BilinearLanes(const LaneFloat&, int, LaneInt*, LaneInt*) {
     return false;
 }
 #endif
@@ -230,34 +273,96 @@ void SampleNothing(const ShaderSampler&, const SampleRequest& r, LaneVector* out
     for (int q = 0; q < r.quads; ++q) out[q] = {{Broadcast(0), Broadcast(0), Broadcast(0), Broadcast(1)}};
 }
 
+// Lanes of texel (x, y) of a 2D level of an 8-bit packed format, the border colour where x or y is -1.
+template <D3DFORMAT F>
+[[gnu::always_inline]] inline ColorLanes PackedTexels(const ShaderSampler& s, const TexelLevel& t,
+                                                      const LaneInt& x, const LaneInt& y) {
+    auto texel = [&](int l) {
+        return t.bits + size_t(y[l]) * size_t(t.row_pitch) + size_t(x[l]) * kPackedBytes<F>;
+    };
+    if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
+        const uint32_t border = ArgbFromColor(s.border8), set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+        auto word = [&](int l) {
+            if (x[l] < 0 || y[l] < 0) return border;
+            uint32_t w;
+            std::memcpy(&w, texel(l), 4);
+            return w | set;
+        };
+        // Built from the words in registers: read back from memory as one, four stores would stall it.
+        return ArgbLanes(LaneUInt{word(0), word(1), word(2), word(3)});
+    } else {
+        Color c[kShaderLanes];
+        for (int l = 0; l < kShaderLanes; ++l) c[l] = x[l] < 0 || y[l] < 0 ? s.border8 : Decode<F>(texel(l));
+        return ColorsOnLanes(c);
+    }
+}
+
 // One level and one filter whatever the level of detail, by the stages' point rule, with the format's
-// decoder inlined. 32-bit texels are split into channels on the lanes.
+// decoder inlined.
 template <D3DFORMAT F>
 void PointLanes(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
     const TexelLevel& t = s.levels[std::min(s.first_level, s.level_count - 1)];
-    auto texel = [&](int x, int y) {
-        return t.bits + size_t(y) * size_t(t.row_pitch) + size_t(x) * kPackedBytes<F>;
-    };
     for (int q = 0; q < r.quads; ++q) {
         const int at = q * kQuadStride;
         const LaneInt x = Texels(r.coordinates[0][at], s.address[0], t.width),
                       y = Texels(r.coordinates[1][at], s.address[1], t.height);
-        if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
-            const uint32_t border = ArgbFromColor(s.border8), set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
-            auto word = [&](int l) {
-                if (x[l] < 0 || y[l] < 0) return border;
-                uint32_t w;
-                std::memcpy(&w, texel(x[l], y[l]), 4);
-                return w | set;
-            };
-            // Built from the words in registers: read back from memory as one, four stores would stall it.
-            UnitChannels(ArgbLanes(LaneUInt{word(0), word(1), word(2), word(3)}), &out[q]);
-        } else {
-            Color c[kShaderLanes];
+        UnitChannels(PackedTexels<F>(s, t, x, y), &out[q]);
+    }
+}
+
+// The address mode's texel for each lane's position along one axis (-1 for the border).
+[[gnu::always_inline]] inline LaneInt AddressLanes(DWORD address, const LaneInt& i, int size) {
+    const LaneInt inside = (i >= 0) & (i < size);
+    if (!LanesOf(~inside)) return i;
+    return LaneInt{TexelAddress(address, i[0], size), TexelAddress(address, i[1], size),
+                   TexelAddress(address, i[2], size), TexelAddress(address, i[3], size)};
+}
+
+// Bilinear's sums on float lanes, where every one of them is an integer below 2^24 and so exact: a
+// channel of the four texels weighted by fu and fv (shares of 256), rounded to 8 bits.
+[[gnu::always_inline]] inline LaneInt BilinearChannel(const LaneUInt& c00, const LaneUInt& c10,
+                                                      const LaneUInt& c01, const LaneUInt& c11,
+                                                      const LaneFloat* fu, const LaneFloat* fv) {
+    auto f = [](const LaneUInt& c) { return __builtin_convertvector((LaneInt)c, LaneFloat); };
+    const LaneFloat top = f(c00) * fu[0] + f(c10) * fu[1], bottom = f(c01) * fu[0] + f(c11) * fu[1];
+    return __builtin_convertvector((top * fv[0] + bottom * fv[1] + 32768.0f) * (1.0f / 65536.0f), LaneInt);
+}
+
+// One level and the bilinear filter whatever the level of detail, by the stages' rule on lanes, with the
+// format's decoder inlined; a quad whose coordinates lie far outside the texture goes lane by lane.
+template <D3DFORMAT F>
+void BilinearQuads(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
+    const TexelLevel& t = s.levels[std::min(s.first_level, s.level_count - 1)];
+    for (int q = 0; q < r.quads; ++q) {
+        const LaneFloat &u = r.coordinates[0][q * kQuadStride], &v = r.coordinates[1][q * kQuadStride];
+        LaneInt i, j, wu, wv;
+        if (!BilinearLanes(u, t.width, &i, &wu) || !BilinearLanes(v, t.height, &j, &wv)) {
             for (int l = 0; l < kShaderLanes; ++l)
-                c[l] = x[l] < 0 || y[l] < 0 ? s.border8 : Decode<F>(texel(x[l], y[l]));
-            UnitChannels(ColorsOnLanes(c), &out[q]);
+                Store(UnitColor(StageTexel<PackedReader<F>>(s, t, u[l], v[l], true)), l, &out[q]);
+            continue;
         }
+        if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
+#if defined(__SSE2__)
+            const LaneInt inside = (i >= 0) & (i < t.width - 1) & (j >= 0) & (j < t.height - 1);
+            if (!LanesOf(~inside)) {
+                BilinearInside8888(t.bits, size_t(t.row_pitch), i, j, wu, wv,
+                                   F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0, &out[q]);
+                continue;
+            }
+#endif
+        }
+        const LaneInt x0 = AddressLanes(s.address[0], i, t.width),
+                      x1 = AddressLanes(s.address[0], i + 1, t.width);
+        const LaneInt y0 = AddressLanes(s.address[1], j, t.height),
+                      y1 = AddressLanes(s.address[1], j + 1, t.height);
+        const ColorLanes c00 = PackedTexels<F>(s, t, x0, y0), c10 = PackedTexels<F>(s, t, x1, y0),
+                         c01 = PackedTexels<F>(s, t, x0, y1), c11 = PackedTexels<F>(s, t, x1, y1);
+        const LaneFloat fu[2] = {256.0f - __builtin_convertvector(wu, LaneFloat),
+                                 __builtin_convertvector(wu, LaneFloat)};
+        const LaneFloat fv[2] = {256.0f - __builtin_convertvector(wv, LaneFloat),
+                                 __builtin_convertvector(wv, LaneFloat)};
+        for (int ch = 0; ch < 4; ++ch)
+            out[q].c[ch] = UnitLanes(BilinearChannel(c00.c[ch], c10.c[ch], c01.c[ch], c11.c[ch], fu, fv));
     }
 }
 
@@ -292,7 +397,7 @@ SampleFunction Choose(const ShaderSampler& s) {
     DispatchColorFormat(s.format, [&](auto format) {
         constexpr D3DFORMAT F = decltype(format)::value;
         chosen = ChooseFor<PackedReader<F>>(s);
-        if (chosen == StageLanes<PackedReader<F>> && !s.linear_mag) chosen = PointLanes<F>;
+        if (chosen == StageLanes<PackedReader<F>>) chosen = s.linear_mag ? BilinearQuads<F> : PointLanes<F>;
     });
     return chosen;
 }

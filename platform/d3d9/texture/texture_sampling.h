@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/d3d9/formats/color.h"
 #include "platform/d3d9/texture/texel_address.h"
 #include "platform/d3d9/texture/texel_coordinates.h"
@@ -50,6 +54,30 @@ inline ColorF Bilinear(const ColorF& c00, const ColorF& c10, const ColorF& c01, 
     return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
             mix(c00.a, c10.a, c01.a, c11.a)};
 }
+
+#if defined(__SSE2__)
+// Bilinear's sums (before its rounding) of the 2x2 32-bit texels at p (the first of the top row; the
+// bottom row `pitch` bytes on), as floats b, g, r, a: a row's two texels read as one word, their channels
+// paired on 16-bit lanes and weighed by fu in one multiply-add, the rows by fv on floats, exact since every
+// sum is an integer below 2^24. `set` is or-ed into each texel (the alpha of X8R8G8B8).
+[[gnu::always_inline]] inline __m128 BilinearSums8888(const uint8_t* p, size_t pitch, int fu, int fv,
+                                                      uint32_t set) {
+    const __m128i weights = _mm_set1_epi32(fu << 16 | (256 - fu)), alpha = _mm_set1_epi32(int32_t(set));
+    auto row = [&](const uint8_t* at) {
+        const __m128i pair = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), alpha);
+        const __m128i paired =
+            _mm_unpacklo_epi8(_mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4)), _mm_setzero_si128());
+        return _mm_cvtepi32_ps(_mm_madd_epi16(paired, weights));
+    };
+    return _mm_add_ps(_mm_mul_ps(row(p), _mm_set1_ps(float(256 - fv))),
+                      _mm_mul_ps(row(p + pitch), _mm_set1_ps(float(fv))));
+}
+// Bilinear's rounding of such sums to 8-bit values.
+inline __m128i BilinearRound(__m128 sums) {
+    return _mm_cvttps_epi32(
+        _mm_mul_ps(_mm_add_ps(sums, _mm_set1_ps(32768.0f)), _mm_set1_ps(1.0f / 65536.0f)));
+}
+#endif
 
 // The texel at (u, v) of a 2D level of width x height, point or bilinear, under the address modes:
 // fetch(x, y) reads texel (x, y); `border` where the modes give none.

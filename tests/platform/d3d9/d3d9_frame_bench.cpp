@@ -161,21 +161,57 @@ BENCHMARK(BM_SyntheticDrawPartSdl2)->Unit(benchmark::kMicrosecond);
 
 // ---- the game's shapes, on the stand-in and its peers ----
 
-enum class Shape { kSmallQuads, kScreenDoubled, kScreenCover };
+// The small quads copied, alpha-blended by their texels' alpha (the screen's texels as A8R8G8B8 sprite
+// texels), and tinted by a diffuse colour.
+enum class Shape { kSmallQuads, kSmallQuadsBlended, kSmallQuadsTinted, kScreenDoubled, kScreenCover };
 constexpr uint32_t kStartColour = 0xFF204060;
+constexpr uint8_t kTint[3] = {192, 128, 64};
 
 class StandInShapes {
   public:
-    StandInShapes() { shapes_.device()->Clear(0, nullptr, D3DCLEAR_TARGET, kStartColour, 1.0f, 0); }
+    StandInShapes() {
+        IDirect3DDevice9* device = shapes_.device();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, kStartColour, 1.0f, 0);
+        device->CreateTexture(400, 300, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &sprites_, nullptr);
+        D3DLOCKED_RECT lr;
+        sprites_->LockRect(0, &lr, nullptr, 0);
+        for (int y = 0; y < 300; ++y)
+            std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &shapes_.texels[size_t(y) * 400],
+                        400 * 4);
+        sprites_->UnlockRect(0);
+        tinted_ = shapes_.small_;
+        for (Vertex& v : tinted_) v.diffuse = 0xFF000000u | kTint[0] << 16 | kTint[1] << 8 | kTint[2];
+    }
+    ~StandInShapes() { sprites_->Release(); }
     void Draw(Shape shape) {
         if (shape == Shape::kSmallQuads) shapes_.Draw(shapes_.small_, true);
+        if (shape == Shape::kSmallQuadsBlended) DrawBlended();
+        if (shape == Shape::kSmallQuadsTinted) shapes_.Draw(tinted_, true);
         if (shape == Shape::kScreenDoubled) shapes_.Draw(shapes_.doubled_, true);
         if (shape == Shape::kScreenCover) shapes_.Draw(shapes_.cover_, false);
     }
     std::vector<uint32_t> Picture() const { return shapes_.ReadBackBuffer(); }
 
   private:
+    void DrawBlended() {
+        IDirect3DDevice9* device = shapes_.device();
+        device->BeginScene();
+        device->SetTexture(0, sprites_);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetFVF(0x144);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(shapes_.small_.size() / 3), shapes_.small_.data(),
+                                sizeof(Vertex));
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        device->EndScene();
+    }
+
     GameShapes shapes_;
+    IDirect3DTexture9* sprites_ = nullptr;
+    std::vector<Vertex> tinted_;
 };
 
 // The quads' texel rectangles and places, as the vertices give them (corners half a pixel up and left).
@@ -200,6 +236,9 @@ class SdlShapes {
     SdlShapes() : texels_(GameShapes().texels), rects_(QuadRects(GameShapes().small_)) {
         texture_ =
             SDL_CreateRGBSurfaceWithFormatFrom(texels_.data(), 400, 300, 32, 400 * 4, SDL_PIXELFORMAT_RGB888);
+        sprites_ = SDL_CreateRGBSurfaceWithFormatFrom(texels_.data(), 400, 300, 32, 400 * 4,
+                                                      SDL_PIXELFORMAT_ARGB8888);
+        SDL_SetSurfaceBlendMode(sprites_, SDL_BLENDMODE_BLEND);
         target_ = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_RGB888);
         cover_ = SDL_CreateRGBSurfaceWithFormat(0, 400, 300, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_FillRect(cover_, nullptr, 0xC8000000);
@@ -209,14 +248,20 @@ class SdlShapes {
     }
     ~SdlShapes() {
         SDL_FreeSurface(cover_);
+        SDL_FreeSurface(sprites_);
         SDL_FreeSurface(target_);
         SDL_FreeSurface(texture_);
     }
     void Draw(Shape shape) {
-        if (shape == Shape::kSmallQuads) {
+        if (shape == Shape::kSmallQuads || shape == Shape::kSmallQuadsBlended ||
+            shape == Shape::kSmallQuadsTinted) {
+            const bool tinted = shape == Shape::kSmallQuadsTinted;
+            SDL_SetSurfaceColorMod(texture_, tinted ? kTint[0] : 255, tinted ? kTint[1] : 255,
+                                   tinted ? kTint[2] : 255);
+            SDL_Surface* from_surface = shape == Shape::kSmallQuadsBlended ? sprites_ : texture_;
             for (const QuadRect& r : rects_) {
                 SDL_Rect from{r.u, r.v, r.w, r.h}, to{r.x, r.y, r.w, r.h};
-                SDL_BlitSurface(texture_, &from, target_, &to);
+                SDL_BlitSurface(from_surface, &from, target_, &to);
             }
         } else if (shape == Shape::kScreenDoubled) {
             SDL_Rect to{0, 0, 800, 600};
@@ -237,7 +282,7 @@ class SdlShapes {
   private:
     std::vector<uint32_t> texels_;
     std::vector<QuadRect> rects_;
-    SDL_Surface *texture_ = nullptr, *target_ = nullptr, *cover_ = nullptr;
+    SDL_Surface *texture_ = nullptr, *sprites_ = nullptr, *target_ = nullptr, *cover_ = nullptr;
 };
 
 // pixman on an 800x600 x8r8g8b8 image: the quads as SRC composites, the screen through a nearest
@@ -257,14 +302,33 @@ class PixmanShapes {
         target_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, 800, 600, pixels_.data(), 800 * 4);
         const pixman_color_t black{0, 0, 0, uint16_t(0xC8 * 257)};
         cover_ = pixman_image_create_solid_fill(&black);
+        // pixman's sprites carry their colours premultiplied by their alpha.
+        premultiplied_.resize(texels_.size());
+        for (size_t i = 0; i < texels_.size(); ++i) {
+            const uint32_t t = texels_[i], a = t >> 24;
+            uint32_t p = a << 24;
+            for (int shift : {0, 8, 16}) p |= ((((t >> shift) & 255) * a + 127) / 255) << shift;
+            premultiplied_[i] = p;
+        }
+        sprites_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, 400, 300, premultiplied_.data(), 400 * 4);
+        const pixman_color_t tint{uint16_t(kTint[0] * 257), uint16_t(kTint[1] * 257),
+                                  uint16_t(kTint[2] * 257), 0xFFFF};
+        tint_ = pixman_image_create_solid_fill(&tint);
+        pixman_image_set_component_alpha(tint_, 1);
     }
     ~PixmanShapes() {
-        for (pixman_image_t* image : {cover_, target_, scaled_, texture_}) pixman_image_unref(image);
+        for (pixman_image_t* image : {tint_, sprites_, cover_, target_, scaled_, texture_})
+            pixman_image_unref(image);
     }
     void Draw(Shape shape) {
-        if (shape == Shape::kSmallQuads) {
+        if (shape == Shape::kSmallQuads || shape == Shape::kSmallQuadsTinted) {
+            pixman_image_t* mask = shape == Shape::kSmallQuadsTinted ? tint_ : nullptr;
             for (const QuadRect& r : rects_)
-                pixman_image_composite32(PIXMAN_OP_SRC, texture_, nullptr, target_, r.u, r.v, 0, 0, r.x, r.y,
+                pixman_image_composite32(PIXMAN_OP_SRC, texture_, mask, target_, r.u, r.v, 0, 0, r.x, r.y,
+                                         r.w, r.h);
+        } else if (shape == Shape::kSmallQuadsBlended) {
+            for (const QuadRect& r : rects_)
+                pixman_image_composite32(PIXMAN_OP_OVER, sprites_, nullptr, target_, r.u, r.v, 0, 0, r.x, r.y,
                                          r.w, r.h);
         } else if (shape == Shape::kScreenDoubled) {
             pixman_image_composite32(PIXMAN_OP_SRC, scaled_, nullptr, target_, 0, 0, 0, 0, 0, 0, 800, 600);
@@ -277,8 +341,9 @@ class PixmanShapes {
   private:
     std::vector<uint32_t> texels_;
     std::vector<QuadRect> rects_;
-    std::vector<uint32_t> pixels_;
+    std::vector<uint32_t> pixels_, premultiplied_;
     pixman_image_t *texture_ = nullptr, *scaled_ = nullptr, *target_ = nullptr, *cover_ = nullptr;
+    pixman_image_t *sprites_ = nullptr, *tint_ = nullptr;
 };
 
 // Largest channel difference of two pictures (0xXXRRGGBB).
@@ -299,7 +364,11 @@ void BM_GameShape(benchmark::State& state, Shape shape) {
     library.Draw(shape);
     const int difference = LargestDifference(reference.Picture(), library.Picture());
     state.counters["max_diff"] = difference;
-    if (difference > (shape == Shape::kScreenCover ? 2 : 0)) {
+    // Blends may round 2 apart, a tint 1.
+    const int allowed = shape == Shape::kScreenCover || shape == Shape::kSmallQuadsBlended ? 2
+                        : shape == Shape::kSmallQuadsTinted                                ? 1
+                                                                                           : 0;
+    if (difference > allowed) {
         state.SkipWithError("a different picture from the stand-in's");
         return;
     }
@@ -307,7 +376,9 @@ void BM_GameShape(benchmark::State& state, Shape shape) {
         library.Draw(shape);
         benchmark::ClobberMemory();
     }
-    if (shape == Shape::kSmallQuads) state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
+    if (shape == Shape::kSmallQuads || shape == Shape::kSmallQuadsBlended ||
+        shape == Shape::kSmallQuadsTinted)
+        state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
 }
 void BM_StandIn(benchmark::State& state, Shape shape) {
     BM_GameShape<StandInShapes>(state, shape);
@@ -321,6 +392,12 @@ void BM_Pixman(benchmark::State& state, Shape shape) {
 BENCHMARK_CAPTURE(BM_StandIn, SmallQuads, Shape::kSmallQuads)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Sdl2, SmallQuads, Shape::kSmallQuads)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Pixman, SmallQuads, Shape::kSmallQuads)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StandIn, SmallQuadsBlended, Shape::kSmallQuadsBlended)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Sdl2, SmallQuadsBlended, Shape::kSmallQuadsBlended)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Pixman, SmallQuadsBlended, Shape::kSmallQuadsBlended)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StandIn, SmallQuadsTinted, Shape::kSmallQuadsTinted)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Sdl2, SmallQuadsTinted, Shape::kSmallQuadsTinted)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Pixman, SmallQuadsTinted, Shape::kSmallQuadsTinted)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_StandIn, ScreenDoubled, Shape::kScreenDoubled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Sdl2, ScreenDoubled, Shape::kScreenDoubled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Pixman, ScreenDoubled, Shape::kScreenDoubled)->Unit(benchmark::kMicrosecond);

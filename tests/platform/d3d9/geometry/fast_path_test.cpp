@@ -148,6 +148,59 @@ TEST_F(FastPathTest, SameSceneUnderEveryCapabilityProfile) {
     }
 }
 
+// Stages of the texel and a constant colour taken from the texture factor, from the diffuse colour, or the
+// colour channels from one and the alpha from the other: the fast path takes them and gives the generic
+// path's pixels, with and without alpha blending and an alpha test.
+TEST_F(FastPathTest, TextureFactorStagesGiveTheGenericPathsPixels) {
+    MakeDevice(32, 32);
+    std::mt19937 rng(68);
+    struct Stage {
+        DWORD color_op, color_constant, alpha_op, alpha_constant;
+    };
+    const Stage stages[] = {
+        {D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTOP_MODULATE, D3DTA_TFACTOR},
+        {D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTOP_SELECTARG2, D3DTA_DIFFUSE},
+        {D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TFACTOR},
+        {D3DTOP_MODULATE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TFACTOR},
+        {D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTOP_MODULATE, D3DTA_TFACTOR},
+        {D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTOP_DISABLE, D3DTA_TFACTOR},
+    };
+    std::vector<uint32_t> texels(12 * 10);
+    for (uint32_t& t : texels) t = rng();
+    IDirect3DTexture9* tex = MakeTexture(12, 10, D3DFMT_A8R8G8B8, texels);
+    const uint64_t fast_before = d3d9::FastPathQuadCount();
+    for (const Stage& stage : stages)
+        for (int states = 0; states < 4; ++states) {
+            const D3DCOLOR factor = rng(), diffuse = rng();
+            std::vector<uint32_t> results[2];
+            for (int fast = 0; fast < 2; ++fast) {
+                d3d9::SetFastPathsEnabled(fast == 1);
+                device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x5A3C7E91, 1.0f, 0);
+                device->SetTexture(0, tex);
+                device->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
+                device->SetRenderState(D3DRS_ALPHABLENDENABLE, states & 1);
+                device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+                device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+                device->SetRenderState(D3DRS_ALPHATESTENABLE, states >> 1 & 1);
+                device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+                device->SetRenderState(D3DRS_ALPHAREF, 100);
+                device->SetTextureStageState(0, D3DTSS_COLOROP, stage.color_op);
+                device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+                device->SetTextureStageState(0, D3DTSS_COLORARG2, stage.color_constant);
+                device->SetTextureStageState(0, D3DTSS_ALPHAOP, stage.alpha_op);
+                device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+                device->SetTextureStageState(0, D3DTSS_ALPHAARG2, stage.alpha_constant);
+                DrawQuad(1.5f, 2.5f, 13.5f, 12.5f, 0, 0, 1, 1, diffuse);          // one texel a pixel
+                DrawQuad(8.5f, 6.5f, 32.5f, 26.5f, 0.25f, 0, 1.25f, 1, diffuse);  // magnified, wrapped
+                results[fast] = ReadTarget();
+            }
+            ASSERT_EQ(results[0], results[1]) << "stage " << (&stage - stages) << " states " << states;
+        }
+    device->SetTexture(0, nullptr);
+    tex->Release();
+    EXPECT_GE(d3d9::FastPathQuadCount() - fast_before, 2u * 4 * std::size(stages));
+}
+
 // Six vertices whose last two do not repeat the third and the second are two triangles of their own: the
 // fast path takes only true quads, whether the repeats come as copies or through shared indices, and
 // every list gives the generic path's pixels.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "platform/d3d9/formats/pixel_format.h"
 #include "platform/d3d9/pixel/texel_lanes.h"
@@ -36,6 +38,77 @@ TEST(TexelLanes, QuantizeAndExpandForEveryChannel) {
     for (int v = 0; v < 32; ++v) mismatches += Lane0(ExpandLanes(Splat(v), 31)) != Expand5(v);
     for (int v = 0; v < 64; ++v) mismatches += Lane0(ExpandLanes(Splat(v), 63)) != Expand6(v);
     EXPECT_EQ(mismatches, 0);
+}
+
+// Rows of random texels (with runs of clear and opaque ones, which the blend may skip) and random targets,
+// of lengths that end inside and outside a step.
+struct Rows {
+    std::vector<uint32_t> texels, target;
+};
+Rows RandomRows(int n, std::mt19937& rng) {
+    Rows r{std::vector<uint32_t>(size_t(n)), std::vector<uint32_t>(size_t(n))};
+    for (int i = 0; i < n; ++i) {
+        const uint32_t run = uint32_t(i / 8 % 3);  // a run of mixed, clear or opaque alphas
+        r.texels[size_t(i)] = (rng() & 0xFFFFFF) | (run == 0 ? rng() << 24 : run == 1 ? 0 : 0xFF000000u);
+        r.target[size_t(i)] = rng();
+    }
+    return r;
+}
+
+int Channel(uint32_t v, int shift) {
+    return int(v >> shift & 255);
+}
+
+// Alpha blending onto X8R8G8B8 on lanes (eight pixels a step where the processor has AVX2, four
+// otherwise) gives each pixel the rule's value: Div255(s * a + d * (255 - a)) with a the texel's alpha
+// times the scale, written only where that alpha passes the test's range, the X byte set.
+TEST(TexelLanes, AlphaBlendRowsAreTheRulePixelByPixel) {
+    std::mt19937 rng(5);
+    const int scales[] = {255, 128, 0};
+    const int ranges[][2] = {{0, 255}, {1, 255}, {0, 254}, {17, 200}};
+    for (int n : {8, 16, 24, 12, 5})
+        for (int scale : scales)
+            for (const auto& range : ranges) {
+                const Rows r = RandomRows(n, rng);
+                std::vector<uint32_t> got = r.target;
+                const int done = BlendTexels8888(reinterpret_cast<const uint8_t*>(r.texels.data()), n, scale,
+                                                 range[0], range[1], reinterpret_cast<uint8_t*>(got.data()));
+                ASSERT_EQ(done, n / 4 * 4);
+                for (int i = 0; i < done; ++i) {
+                    const uint32_t t = r.texels[size_t(i)], d = r.target[size_t(i)];
+                    const int a = Div255(Channel(t, 24) * scale);
+                    uint32_t expected = d;
+                    if (a >= range[0] && a <= range[1]) {
+                        expected = 0xFF000000u;
+                        for (int shift : {0, 8, 16})
+                            expected |=
+                                uint32_t(Div255(Channel(t, shift) * a + Channel(d, shift) * (255 - a)))
+                                << shift;
+                    }
+                    ASSERT_EQ(got[size_t(i)], expected) << "n " << n << " scale " << scale << " range "
+                                                        << range[0] << ".." << range[1] << " pixel " << i;
+                }
+            }
+}
+
+// Texels tinted on lanes are Mul255 of each colour channel, stored with the X byte set.
+TEST(TexelLanes, TintedRowsAreTheRulePixelByPixel) {
+    std::mt19937 rng(6);
+    for (uint32_t tint : {0xFFC08040u, 0x00FFFFFFu, 0x80000000u, 0xFF01FE7Fu}) {
+        const Rows r = RandomRows(13, rng);
+        std::vector<uint32_t> got = r.target;
+        const int done = ModulateTexels8888(reinterpret_cast<const uint8_t*>(r.texels.data()), 13, tint,
+                                            reinterpret_cast<uint8_t*>(got.data()));
+        ASSERT_EQ(done, 12);
+        for (int i = 0; i < 13; ++i) {
+            uint32_t expected = i < done ? 0xFF000000u : r.target[size_t(i)];
+            for (int shift : {0, 8, 16})
+                if (i < done)
+                    expected |= uint32_t(Mul255(Channel(r.texels[size_t(i)], shift), Channel(tint, shift)))
+                                << shift;
+            EXPECT_EQ(got[size_t(i)], expected) << "tint " << tint << " pixel " << i;
+        }
+    }
 }
 
 #endif

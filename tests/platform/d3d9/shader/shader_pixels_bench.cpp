@@ -21,7 +21,9 @@ IDirect3DPixelShader9* MakeShader(IDirect3DDevice9* device, bool textured) {
     if (textured) {
         p.DeclarePixelInput(kRegTexture, 0).DeclareSampler2D(0);
         p.Op(kOpTexld, {Destination(kRegTemp, 0), Source(kRegTexture, 0), Source(kRegSampler, 0)});
-        p.Op(kOpMul, {Destination(kRegColourOut, 0), Source(kRegTemp, 0), Source(kRegInput, 0)});
+        // A 2.0 program writes oC0 by a plain mov.
+        p.Op(kOpMul, {Destination(kRegTemp, 0), Source(kRegTemp, 0), Source(kRegInput, 0)});
+        p.Op(kOpMov, {Destination(kRegColourOut, 0), Source(kRegTemp, 0)});
     } else {
         p.Op(kOpMov, {Destination(kRegColourOut, 0), Source(kRegInput, 0)});
     }
@@ -34,7 +36,7 @@ IDirect3DPixelShader9* MakeShader(IDirect3DDevice9* device, bool textured) {
 // The game's shapes on a device with shaders, drawn by the path.
 class ShadedShapes {
   public:
-    explicit ShadedShapes(Path path) : shapes_(MakeShapes(path)) {
+    explicit ShadedShapes(Path path) : shapes_(MakeShapes(path)), shaded_(path == kShader) {
         if (path == kShader) shader_ = MakeShader(shapes_->device(), textured_);
     }
     ~ShadedShapes() {
@@ -59,6 +61,8 @@ class ShadedShapes {
         shapes_->Draw(quads, textured_);
     }
     bench::GameShapes& shapes() { return *shapes_; }
+    // False when the device refused the shader (the stages would be timed in its place).
+    bool Ready() const { return shader_ || !shaded_; }
 
   private:
     static std::unique_ptr<bench::GameShapes> MakeShapes(Path path) {
@@ -71,11 +75,13 @@ class ShadedShapes {
 
     std::unique_ptr<bench::GameShapes> shapes_;
     IDirect3DPixelShader9* shader_ = nullptr;
+    bool shaded_;
     bool textured_ = true;
 };
 
 void BM_ShadedScreenDoubled(benchmark::State& state) {
     ShadedShapes s(Path(state.range(0)));
+    if (!s.Ready()) return state.SkipWithError("the device refused the shader");
     for (auto _ : state) s.Draw(s.shapes().doubled_, DWORD(state.range(1)));
     state.SetItemsProcessed(int64_t(state.iterations()) * 800 * 600);
 }
@@ -86,6 +92,7 @@ BENCHMARK(BM_ShadedScreenDoubled)
 
 void BM_ShadedSmallQuads(benchmark::State& state) {
     ShadedShapes s(Path(state.range(0)));
+    if (!s.Ready()) return state.SkipWithError("the device refused the shader");
     for (auto _ : state) s.Draw(s.shapes().small_);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.shapes().small_.size() / 6));
 }
@@ -97,6 +104,7 @@ BENCHMARK(BM_ShadedSmallQuads)
 void BM_ShadedCover(benchmark::State& state) {
     ShadedShapes s(Path(state.range(0)));
     s.Textured(false);
+    if (!s.Ready()) return state.SkipWithError("the device refused the shader");
     for (auto _ : state) s.Draw(s.shapes().cover_);
     state.SetItemsProcessed(int64_t(state.iterations()) * 400 * 300);
 }

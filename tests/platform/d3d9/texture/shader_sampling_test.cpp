@@ -444,6 +444,41 @@ TEST(ShaderSamplingTest, TheLevelOfDetailChoosesTheMipLevel) {
         }
 }
 
+// The bilinear filter of 32-bit texels (which both samplers take on lanes where the four texels lie inside
+// the level) gives the integer rule's texel, read texel by texel: at every weight, at the level's last
+// texels and beyond them under each address mode, with the X byte of X8R8G8B8 ignored.
+TEST(ShaderSamplingTest, BilinearOf32BitTexelsIsTheIntegerRuleTexelByTexel) {
+    std::mt19937 rng(41);
+    const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
+                           D3DTADDRESS_MIRRORONCE};
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8})
+        for (const auto& size : {std::array<int, 2>{8, 4}, std::array<int, 2>{7, 3}}) {
+            std::vector<SurfaceStore> level = {RandomLevel(format, size[0], size[1], rng)};
+            for (uint8_t& b : level[0].bits) b = uint8_t(rng());
+            for (DWORD mode : modes) {
+                const Samplers s =
+                    Make(level, mode, modes[(mode + 1) % 5], D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE);
+                std::uniform_int_distribution<int64_t> any(-2 * 65536, int64_t(size[0] + 2) * 65536);
+                for (int k = 0; k < 600; ++k) {
+                    const int64_t u = k < 256 ? 32768 + k * 256 : any(rng),
+                                  v = (int64_t(rng() % (size[1] + 2)) - 1) * 65536 + rng() % 65536;
+                    const Color expected = d3d9::SampleTexels<Color>(
+                        size[0], size[1], s.fixed.address_u, s.fixed.address_v, s.fixed.border, true, u, v,
+                        [&](int x, int y) { return d3d9::DecodePixel(format, level[0].At(x, y)); });
+                    ASSERT_EQ(d3d9::SampleStage(s.fixed, u, v, false), expected)
+                        << "format " << format << " mode " << mode << " at " << u << ", " << v;
+                    // The shader's lanes at the float coordinate that holds the same position.
+                    const float fu = float(double(u) / (size[0] * 65536.0)),
+                                fv = float(double(v) / (size[1] * 65536.0));
+                    if (d3d9::TexelFixed(fu, size[0]) == u && d3d9::TexelFixed(fv, size[1]) == v) {
+                        ASSERT_EQ(ShaderTexel(s.shader, fu, fv, 0.5f), expected)
+                            << "format " << format << " mode " << mode << " at " << u << ", " << v;
+                    }
+                }
+            }
+        }
+}
+
 // D3DSAMP_MAXMIPLEVEL as a limit under the linear mip filter: the level of detail is raised to it, and
 // the two levels around the result are blended by its fraction. Levels of one colour each (level i has
 // red 40 i), so the expected colour is worked out from the levels and the fraction alone.

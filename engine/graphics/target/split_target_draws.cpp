@@ -1,0 +1,170 @@
+#include "engine/graphics/target/split_target_draws.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "engine/graphics/device/device_wrappers.h"
+#include "engine/graphics/device/direct3d_system.h"
+#include "engine/graphics/device/target_tile_writes.h"
+#include "engine/graphics/draw/render_state_cache.h"
+#include "engine/graphics/draw/vertex_batch.h"
+#include "engine/graphics/handles/graphic_handles.h"
+#include "engine/graphics/handles/graphic_records.h"
+#include "engine/graphics/target/draw_target_state.h"
+
+namespace {
+
+// The draw area last given to the device while the draw target was split.
+IntRect deviceArea{};
+
+// A multisampled draw target draws into its multisample surfaces.
+IDirect3DSurface9* DrawSurface(const GraphicTextureTile& tile) {
+    return tile.multisampleSurface != nullptr ? tile.multisampleSurface : tile.surface;
+}
+
+IntRect TileRect(const GraphicTextureTile& tile) {
+    return IntRect{tile.x, tile.y, tile.x + tile.usedWidth, tile.y + tile.usedHeight};
+}
+
+IntRect Intersect(const IntRect& a, const IntRect& b) {
+    return IntRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                   std::min(a.bottom, b.bottom)};
+}
+
+bool IsEmpty(const IntRect& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+
+UINT VertexCountOf(D3DPRIMITIVETYPE type, UINT primitives) {
+    switch (type) {
+        case D3DPT_POINTLIST:
+            return primitives;
+        case D3DPT_LINELIST:
+            return 2 * primitives;
+        case D3DPT_LINESTRIP:
+            return primitives + 1;
+        case D3DPT_TRIANGLELIST:
+            return 3 * primitives;
+        default:
+            return primitives + 2;
+    }
+}
+
+bool PreTransformed() {
+    return (deviceVertexFormat.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+}
+
+// The vertices with their positions moved by (-dx, -dy), in a buffer kept between draws.
+const void* MovedVertices(const void* vertices, UINT count, UINT stride, int dx, int dy) {
+    static std::vector<uint8_t> moved;
+    moved.assign(static_cast<const uint8_t*>(vertices),
+                 static_cast<const uint8_t*>(vertices) + count * stride);
+    for (UINT i = 0; i < count; ++i) {
+        float position[2];
+        uint8_t* vertex = moved.data() + size_t(i) * stride;
+        std::memcpy(position, vertex, sizeof position);
+        position[0] -= float(dx);
+        position[1] -= float(dy);
+        std::memcpy(vertex, position, sizeof position);
+    }
+    return moved.data();
+}
+
+// draw(dx, dy) once per texture of the split target that the draw area reaches, dx, dy the texture's
+// place in the target; the device's state put back afterwards.
+HRESULT DrawOverTextures(const GraphicEntry& target, const std::function<HRESULT(int, int)>& draw) {
+    const GraphicImageBlock& block = *target.block;
+    const D3DVIEWPORT9 cached = renderStateCache.viewport;
+    HRESULT result = D3D_OK;
+    for (int i = 0; i < block.textureCount; ++i) {
+        const GraphicTextureTile& tile = block.tiles[i];
+        const IntRect part = Intersect(deviceArea, TileRect(tile));
+        if (IsEmpty(part) || DrawSurface(tile) == nullptr) continue;
+        DeviceSetRenderTarget(0, DrawSurface(tile));
+        const D3DVIEWPORT9 viewport{DWORD(part.left - tile.x),
+                                    DWORD(part.top - tile.y),
+                                    DWORD(part.right - part.left),
+                                    DWORD(part.bottom - part.top),
+                                    cached.MinZ,
+                                    cached.MaxZ};
+        DeviceSetViewport(&viewport);
+        const RECT scissor{part.left - tile.x, part.top - tile.y, part.right - tile.x, part.bottom - tile.y};
+        DeviceSetScissorRect(&scissor);
+        const HRESULT drawn = draw(tile.x, tile.y);
+        if (FAILED(drawn) && SUCCEEDED(result)) result = drawn;
+    }
+    DeviceSetRenderTarget(0, DrawSurface(block.tiles[0]));
+    DeviceSetViewport(&cached);
+    DeviceSetScissorRect(&renderStateCache.scissor);
+    return result;
+}
+
+}  // namespace
+
+GraphicEntry* SplitDrawTargetGraphic() {
+    if (!Direct3DMode || !HasD3DDevice()) return nullptr;
+    GraphicEntry* entry = LookupGraphic(GetDrawTargetHandle(), 0);
+    if (entry == nullptr || entry->block == nullptr || entry->block->textureCount < 2) return nullptr;
+    return entry;
+}
+
+GraphicEntry* SplitDrawTarget() {
+    GraphicEntry* entry = SplitDrawTargetGraphic();
+    if (entry == nullptr) return nullptr;
+    const IDirect3DSurface9* first = DrawSurface(entry->block->tiles[0]);
+    return first != nullptr && drawTargetState.boundSurfaces[0] == first ? entry : nullptr;
+}
+
+IntRect ApplySplitTargetArea(const IntRect& area) {
+    const GraphicEntry* target = SplitDrawTarget();
+    if (target == nullptr) return area;
+    if (std::memcmp(&deviceArea, &area, sizeof area) != 0) FlushVertexBatch(0);
+    deviceArea = area;
+    const IntRect part = Intersect(area, TileRect(target->block->tiles[0]));
+    return IsEmpty(part) ? TileRect(target->block->tiles[0]) : part;
+}
+
+HRESULT DrawPrimitiveUPOnTarget(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                                UINT stride) {
+    const GraphicEntry* target = PreTransformed() ? SplitDrawTarget() : nullptr;
+    if (target == nullptr) return DeviceDrawPrimitiveUP(type, primitiveCount, vertices, stride);
+    const UINT count = VertexCountOf(type, primitiveCount);
+    return DrawOverTextures(*target, [&](int dx, int dy) {
+        return DeviceDrawPrimitiveUP(type, primitiveCount, MovedVertices(vertices, count, stride, dx, dy),
+                                     stride);
+    });
+}
+
+HRESULT DrawIndexedPrimitiveUPOnTarget(D3DPRIMITIVETYPE type, UINT minVertex, UINT vertexCount,
+                                       UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                       const void* vertices, UINT stride) {
+    const GraphicEntry* target = PreTransformed() ? SplitDrawTarget() : nullptr;
+    if (target == nullptr)
+        return DeviceDrawIndexedPrimitiveUP(type, minVertex, vertexCount, primitiveCount, indices,
+                                            indexFormat, vertices, stride);
+    return DrawOverTextures(*target, [&](int dx, int dy) {
+        const void* drawn = MovedVertices(vertices, minVertex + vertexCount, stride, dx, dy);
+        return DeviceDrawIndexedPrimitiveUP(type, minVertex, vertexCount, primitiveCount, indices,
+                                            indexFormat, drawn, stride);
+    });
+}
+
+void FillSplitTargetBeyondFirstTexture(const RECT* rect, D3DCOLOR colour) {
+    const GraphicEntry* target = SplitDrawTargetGraphic();
+    if (target == nullptr) return;
+    const GraphicImageBlock& block = *target->block;
+    const IntRect whole{0, 0, block.width, block.height};
+    const IntRect area =
+        rect ? Intersect(whole, IntRect{int(rect->left), int(rect->top), int(rect->right), int(rect->bottom)})
+             : whole;
+    for (int i = 1; i < block.textureCount; ++i) {
+        const GraphicTextureTile& tile = block.tiles[i];
+        const IntRect part = Intersect(area, TileRect(tile));
+        if (IsEmpty(part)) continue;
+        const RECT inTexture{part.left - tile.x, part.top - tile.y, part.right - tile.x,
+                             part.bottom - tile.y};
+        FillTargetTile(tile, &inTexture, colour, 0);
+    }
+}
