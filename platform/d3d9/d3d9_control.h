@@ -1,5 +1,6 @@
 // Switches of the Direct3D 9 stand-in for tests and hosts: the capability profile, the Ex export, an
-// unsteady vertical blank, a lost device, creation failures, the call trace and the last presented picture.
+// unsteady vertical blank, a lost device, a draw's budget of work, creation failures, the call trace and the
+// last presented picture.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,16 @@ bool D3D9VerticalBlankJitter();
 // D3DERR_DEVICENOTRESET and a new device can be made.
 void D3D9SetDeviceLost(bool lost);
 bool D3D9DeviceLostSwitch();
+
+// The work one draw may do: shader instructions executed, each counted once for a group of four lanes (a
+// 2x2 quad of pixels or four vertices). A draw past it stops where it is and loses the device, as a driver
+// of the time reset a device whose command ran past its timeout of about two seconds: the draw returns
+// D3D_OK, Present then answers D3DERR_DEVICELOST and TestCooperativeLevel D3DERR_DEVICENOTRESET. The
+// default is about two seconds of the stand-in's shading, above an 800x600 screen of the longest ps_2_x
+// program (512 instructions: 61 million). 0 sets the default again.
+constexpr uint64_t kD3D9DefaultDrawBudget = 200000000;
+void D3D9SetDrawBudget(uint64_t instructions);
+uint64_t D3D9DrawBudget();
 
 // Makes the next `count` calls of the named creation method fail (-1: every call) with D3DERR_NOTAVAILABLE
 // (Direct3DCreate9 returns NULL). Names: "Direct3DCreate9", "Direct3DCreate9Ex", "CreateDevice",

@@ -64,6 +64,36 @@ int SetNext(int handle, int kind, int32_t& next) {
     return 0;
 }
 
+uint32_t CodeWord(const void* code, int index) {
+    uint32_t word;
+    std::memcpy(&word, static_cast<const uint8_t*>(code) + size_t(index) * 4, 4);
+    return word;
+}
+
+// Whether the end token of the code is found within its first `size` bytes, walking the instructions by
+// their lengths as the device walks them (it is given no size and would read on past it). Before shader
+// model 2.0 instruction tokens carry no length: there an instruction runs on over the parameter tokens
+// (top bit set) that follow it, and def over its four values.
+bool EndsWithin(const void* code, int size) {
+    const int count = size / 4;
+    const bool lengths = (CodeWord(code, 0) & 0xFFFF) >= 0x200;
+    for (int at = 1; at < count;) {
+        const uint32_t token = CodeWord(code, at);
+        if (token == 0x0000FFFF) return true;
+        if ((token & 0xFFFF) == 0xFFFE) {  // comment
+            at += 1 + int((token >> 16) & 0x7FFF);
+        } else if (lengths) {
+            at += 1 + int((token >> 24) & 0xF);
+        } else if ((token & 0xFFFF) == 0x51) {  // def
+            at += 6;
+        } else {
+            for (++at; at < count && (CodeWord(code, at) & 0x80000000u); ++at) {
+            }
+        }
+    }
+    return false;
+}
+
 HRESULT MakeShaderObject(UserShaderRecord* record, const void* code) {
     if (record->kind == 1) {
         IDirect3DVertexShader9* shader = nullptr;
@@ -121,7 +151,7 @@ int CreateUserShader(int kind, const void* code, int size, int asyncFlag, int re
     (void)asyncFlag;
     (void)relaxed;
     if (!HasD3DDevice() || !GetProgrammableShaderFlag()) return -1;
-    if (code == nullptr || size < 8 || size % 4 != 0) return -1;
+    if (code == nullptr || size < 8 || size % 4 != 0 || !EndsWithin(code, size)) return -1;
     const int handle = AddHandle(kHandleTypeShader, -1);
     if (handle < 0) return -1;
     auto* record = static_cast<UserShaderRecord*>(GetHandleData(handle));

@@ -36,6 +36,7 @@ struct Controls {
     D3D9CapabilityProfile profile = D3D9DefaultCapabilityProfile();
     bool ex_available = false;
     bool device_lost = false;
+    uint64_t draw_budget = kD3D9DefaultDrawBudget;
     bool trace_enabled = false;
     bool vertical_blank_jitter = false;
     std::map<std::string, int> failures;
@@ -120,6 +121,16 @@ bool D3D9DeviceLostSwitch() {
     return TheControls().device_lost;
 }
 
+void D3D9SetDrawBudget(uint64_t instructions) {
+    std::lock_guard lock(TheControls().mutex);
+    TheControls().draw_budget = instructions ? instructions : kD3D9DefaultDrawBudget;
+}
+
+uint64_t D3D9DrawBudget() {
+    std::lock_guard lock(TheControls().mutex);
+    return TheControls().draw_budget;
+}
+
 void D3D9FailCreation(const std::string& method, int count) {
     std::lock_guard lock(TheControls().mutex);
     if (count == 0)
@@ -175,6 +186,7 @@ void D3D9ResetControls() {
         TheControls().profile = D3D9DefaultCapabilityProfile();
         TheControls().ex_available = false;
         TheControls().device_lost = false;
+        TheControls().draw_budget = kD3D9DefaultDrawBudget;
         TheControls().trace_enabled = false;
         TheControls().vertical_blank_jitter = false;
         TheControls().failures.clear();

@@ -921,6 +921,8 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const void* ve
         for (int i = 0; i < pipeline.stage_count; ++i) pipeline.stages[i].texcoord_index = i;
     const VertexSetup vertex_setup = CompileVertexSetup(state_);
     DrawCall call;
+    work_left_ = int64_t(std::min<uint64_t>(D3D9DrawBudget(), uint64_t(INT64_MAX)));
+    call.work_left = &work_left_;
     call.vertex_setup = &vertex_setup;
     call.layout = layout;
     call.vertex_shading = vertex_shader;
@@ -947,6 +949,8 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const void* ve
         DrawPrimitives(call, type, primitive_count, static_cast<const uint8_t*>(vertices), stride,
                        vertex_count, indices, index32);
     }
+    // The draw ran past its budget: the device is lost, as a driver's timeout resets it.
+    if (work_left_ < 0) core_->Lose();
     return D3D_OK;
 }
 
@@ -958,6 +962,7 @@ VertexShaderDraw* Device::PrepareVertexShaderDraw(const std::vector<D3DVERTEXELE
                     &d.samplers[i]);
     const ShaderConstants constants{state_.vs_float.data(), kVertexFloatRegisters, state_.vs_int.data(),
                                     state_.vs_bool.data()};
+    d.machine.SetWorkLeft(&work_left_);
     return PrepareVertexShader(vertex_shader_->program, constants, elements, &d) ? &d : nullptr;
 }
 
@@ -975,6 +980,7 @@ PixelShaderDraw* Device::PreparePixelShaderDraw(bool vertex_shader) {
     const ShaderConstants constants{state_.ps_float.data(), kPixelFloatRegisters, state_.ps_int.data(),
                                     state_.ps_bool.data()};
     PreparePixelShader(pixel_shader_->program, constants, coordinate_set, &d);
+    d.machine.SetWorkLeft(&work_left_);
     return &d;
 }
 

@@ -174,6 +174,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
     PixelShader* pixel_shader_ = nullptr;
     VertexShader* vertex_shader_ = nullptr;
     IDirect3DBaseTexture9* vertex_textures_[kVertexSamplerCount] = {};
+    int64_t work_left_ = 0;                          // the draw's shader work left (DrawCall::work_left)
     std::unique_ptr<PixelShaderDraw> pixel_draw_;    // made at the first draw with a pixel shader
     std::unique_ptr<VertexShaderDraw> vertex_draw_;  // and with a vertex shader
     bool in_scene_ = false;

@@ -109,7 +109,7 @@ class Assembler {
 
     void Triangle(UINT i0, UINT i1, UINT i2) {
         ProcessedVertex v[3];
-        if (!Fetch(i0, &v[0]) || !Fetch(i1, &v[1]) || !Fetch(i2, &v[2])) return;
+        if (OutOfWork() || !Fetch(i0, &v[0]) || !Fetch(i1, &v[1]) || !Fetch(i2, &v[2])) return;
         auto screen = processor_.ToScreen({v[0], v[1], v[2]});
         if (call_.raster.flat && !screen.empty())
             for (auto& s : screen) s.diffuse = v[0].diffuse, s.specular = v[0].specular;
@@ -120,7 +120,7 @@ class Assembler {
 
     void Line(UINT i0, UINT i1) {
         ProcessedVertex v[2];
-        if (!Fetch(i0, &v[0]) || !Fetch(i1, &v[1])) return;
+        if (OutOfWork() || !Fetch(i0, &v[0]) || !Fetch(i1, &v[1])) return;
         if (processor_.pretransformed()) {
             auto s = processor_.ToScreen({v[0], v[1]});
             RasterizeLine(call_.raster, s[0], s[1]);
@@ -137,7 +137,7 @@ class Assembler {
 
     void Point(UINT i0) {
         ProcessedVertex v;
-        if (!Fetch(i0, &v)) return;
+        if (OutOfWork() || !Fetch(i0, &v)) return;
         auto s = processor_.ToScreen({v});
         if (processor_.pretransformed() || (v.w > 0 && v.z >= 0 && v.z <= v.w))
             if (!s.empty()) RasterizePoint(call_.raster, s[0]);
@@ -165,7 +165,7 @@ class Assembler {
     // The last two must repeat the third and the second byte for byte, so the four corners are all it
     // processes.
     bool Quad(UINT first) {
-        if (!QuadsAllowed()) return false;
+        if (!QuadsAllowed() || OutOfWork()) return false;
         const uint8_t* v[6];
         if (!indices_ && vertex_count_ >= 6 && first <= vertex_count_ - 6) {
             for (UINT k = 0; k < 6; ++k) v[k] = vertices_ + size_t(first + k) * stride_;
@@ -190,6 +190,8 @@ class Assembler {
     }
 
   private:
+    bool OutOfWork() const { return call_.work_left && *call_.work_left < 0; }
+
     const DrawCall& call_;
     VertexProcessor processor_;
     const uint8_t* vertices_;

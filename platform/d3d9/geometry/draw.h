@@ -13,6 +13,9 @@ struct DrawCall {
     VertexShading* vertex_shading = nullptr;  // a bound vertex shader, which processes the vertices
     const PixelPipeline* pipeline = nullptr;
     RasterSetup raster;  // with a bound pixel shader, which takes the place of the stages
+    // The shader work the draw has left (d3d9_control.h's draw budget); once overspent, no further
+    // primitive is drawn. Null: unbounded.
+    const int64_t* work_left = nullptr;
 };
 
 // indices: null for a non-indexed draw; index values must lie below vertex_count.

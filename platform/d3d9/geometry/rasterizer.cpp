@@ -42,6 +42,14 @@ ScreenVertex Lerp(const ScreenVertex& a, const ScreenVertex& b, double t) {
     return o;
 }
 
+// The floor of a perspective-divided texel position. Weights of vertices whose rhw differ in sign can
+// nearly cancel: the quotient is then held to the range TexelFixed keeps positions in.
+int64_t TexelQuotient(double n, double q) {
+    const double t = std::floor(n / q);
+    if (!(t == t)) return 0;
+    return int64_t(std::clamp(t, -1099511627776.0, 1099511627776.0));
+}
+
 // Rounded quotient of an exact interpolation numerator.
 int RoundedColor(__int128 n, int64_t area) {
     return int(FloorDiv(2 * n + area, 2 * __int128(area)));
@@ -110,9 +118,12 @@ bool SetupTriangleEdges(const RasterSetup& r, const ScreenVertex& a, const Scree
 void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const ScreenVertex& b,
                        const ScreenVertex& c) {
     // The clip cannot place a vertex that is not finite (it would give pieces that are not finite
-    // either): such a triangle draws nothing.
+    // either), and a perspective-correct triangle (rhw differing between its vertices) divides by its
+    // interpolated rhw, which an rhw that is not finite leaves without a value: such triangles draw nothing.
     auto finite = [](const ScreenVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); };
     if (!finite(a) || !finite(b) || !finite(c)) return;
+    const bool one_rhw = a.rhw == b.rhw && b.rhw == c.rhw;
+    if (!one_rhw && !(std::isfinite(a.rhw) && std::isfinite(b.rhw) && std::isfinite(c.rhw))) return;
     if (!InsideGuardBand(a) || !InsideGuardBand(b) || !InsideGuardBand(c)) {
         // Flat shading keeps the first vertex's colours for every piece.
         std::vector<ScreenVertex> poly{a, b, c};
@@ -209,8 +220,8 @@ void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const Screen
                         nu += l * double(at.u[s][k]);
                         nv += l * double(at.v[s][k]);
                     }
-                    f.u[s] = q != 0 ? int64_t(std::floor(nu / q)) : 0;
-                    f.v[s] = q != 0 ? int64_t(std::floor(nv / q)) : 0;
+                    f.u[s] = q != 0 ? TexelQuotient(nu, q) : 0;
+                    f.v[s] = q != 0 ? TexelQuotient(nv, q) : 0;
                 }
             }
             if (p.depth)

@@ -83,9 +83,18 @@ const LaneVector* ShaderMachine::Register(const ShaderOperand& o, int scratch) {
     LaneVector& made = made_[scratch][0];
     if (o.file == OperandFile::kLanes) {
         if (o.relative == RelativeBy::kNone) return &Slot(o.slot);
-        const int index = o.slot + loop;
-        if (index >= o.first && index < o.first + o.count) return &Slot(uint16_t(index));
-        made = LaneVector{};
+        auto inside = [&o](int index) { return index >= o.first && index < o.first + o.count; };
+        if (o.relative == RelativeBy::kLoop) {
+            if (inside(o.slot + loop)) return &Slot(uint16_t(o.slot + loop));
+            made = LaneVector{};
+            return &made;
+        }
+        // Indexed by a0: each lane (vertex) reads the register its own address names.
+        const LaneFloat& address = Slot(program_->address_slot).c[o.relative_component];
+        for (int l = 0; l < kShaderLanes; ++l) {
+            const int index = o.slot + IndexOffset(address[l]);
+            for (int c = 0; c < 4; ++c) made.c[c][l] = inside(index) ? Slot(uint16_t(index)).c[c][l] : 0.0f;
+        }
         return &made;
     }
     if (o.file != OperandFile::kConstant) {
@@ -372,6 +381,7 @@ int ShaderMachine::Jump(int pc) {
 }
 
 LaneMask ShaderMachine::Run(LaneMask lanes) {
+    if (OutOfWork()) return 0;
     active_ = lanes;
     killed_ = 0;
     branch_count_ = loop_count_ = call_count_ = 0;
@@ -386,6 +396,7 @@ LaneMask ShaderMachine::Run(LaneMask lanes) {
         if (active_) Execute(in, 1);
         ++pc;
     }
+    if (work_left_) *work_left_ -= kShaderInstructionBudget - budget;
     return lanes & ~killed_;
 }
 
@@ -393,6 +404,7 @@ void ShaderMachine::RunBlock(int quads) {
     active_ = kAllLanes;
     killed_ = 0;
     for (const ShaderInstruction& in : program_->code) Execute(in, quads);
+    if (work_left_) *work_left_ -= int64_t(program_->code.size()) * quads;
 }
 
 }  // namespace d3d9

@@ -45,6 +45,11 @@ class ShaderMachine {
     // The quads RunBlock takes at once: 1 unless the program is a straight pixel program.
     int BlockQuads() const { return block_; }
 
+    // The draw's work left, which the runs count down (null: unbounded). Once it is overspent, Run
+    // runs nothing and leaves every lane dead, and RunBlock's callers drop their quads.
+    void SetWorkLeft(int64_t* left) { work_left_ = left; }
+    bool OutOfWork() const { return work_left_ && *work_left_ < 0; }
+
     // Runs the program for the lanes of `lanes` of quad 0; returns those texkill did not kill.
     LaneMask Run(LaneMask lanes);
     // Runs a straight program for every lane of quads 0..quads-1 (at most BlockQuads()).
@@ -95,6 +100,7 @@ class ShaderMachine {
 
     const ShaderProgram* program_ = nullptr;
     const ShaderSampler* samplers_ = nullptr;
+    int64_t* work_left_ = nullptr;
     std::vector<LaneVector> slots_;
     int block_ = 1;
     LaneVector made_[4][kShaderBlockQuads];  // relative reads and modified sources

@@ -142,7 +142,8 @@ class TriangleShader {
     // The quads over the pixels the triangle covers, row pair by row pair.
     void Run() {
         const IntRect& box = t_.box;
-        for (int y = box.top & ~1; y < box.bottom; y += 2) {
+        // A draw whose work is spent stops (the device is then lost).
+        for (int y = box.top & ~1; y < box.bottom && !m_.OutOfWork(); y += 2) {
             int64_t left = box.right, right = box.left;
             for (int row = std::max(y, box.top); row < std::min(y + 2, box.bottom); ++row)
                 RowSpan(row, &left, &right);
@@ -230,8 +231,8 @@ class TriangleShader {
     // Shades the pending quads and writes their covered pixels in order.
     void Flush() {
         const int n = count_pending_;
-        if (n == 0) return;
         count_pending_ = 0;
+        if (n == 0 || m_.OutOfWork()) return;
         LaneMask alive[kShaderBlockQuads];
         if (m_.BlockQuads() > 1) {
             m_.RunBlock(n);

@@ -16,7 +16,7 @@ struct Model {
     bool pixel;
     uint32_t version;
     bool V3() const { return version >= kVersion30; }
-    bool Extended() const { return version >= kVersion2x; }  // ps_2_x and 3.0; every vertex model
+    bool Extended() const { return version >= kVersion2x; }  // ps_2_x and 3.0
 };
 
 // The registers of a type a model has (0: the type does not exist there).
@@ -168,10 +168,16 @@ bool Ps20Swizzle(uint8_t s) {
            s == 0x1B /* wzyx */;
 }
 
+// Whether a register of `type` may be indexed at all, and whether by a0 as well as by aL. Pixel programs
+// index their inputs and constants in 3.0, by aL alone; vertex programs index constants, vs_3_0 its
+// inputs too, by either, and vs_3_0 its outputs by aL alone.
 bool RelativeAllowed(const Model& m, uint8_t type, bool destination) {
     if (destination) return !m.pixel && m.V3() && type == kTexCoordOut;
     if (type == kConst) return !m.pixel || m.V3();
     return type == kInput && m.V3();
+}
+bool AddressIndexes(const Model& m, bool destination) {
+    return !m.pixel && !destination;
 }
 
 // Whether two parameters name the same register (type and number).
@@ -287,7 +293,8 @@ bool Validator::Parameter(ParsedParameter* p, bool destination, size_t end) {
     p->relative = tokens_[at_++];
     const uint8_t type = RegisterTypeOf(p->relative);
     if (!IsParameterToken(p->relative) || RegisterNumberOf(p->relative) != 0 ||
-        !(type == kLoopRegister || (type == kAddress && !m_.pixel)) || RegisterCount(m_, type) == 0)
+        !(type == kLoopRegister || (type == kAddress && AddressIndexes(m_, destination))) ||
+        RegisterCount(m_, type) == 0)
         return Fail("bad relative address register");
     return true;
 }
@@ -604,7 +611,7 @@ bool Validator::Instruction(uint32_t token, size_t end) {
     if (declaration) {
         if (started_) return Fail("declaration after the first instruction");
         if (in.predicated || in.controls) return Fail("predicated declaration");
-        if ((in.opcode == kDefI || in.opcode == kDefB) && !m_.Extended())
+        if ((in.opcode == kDefI || in.opcode == kDefB) && m_.pixel && !m_.Extended())
             return Fail("defi or defb in ps_2_0");
         if (!(in.opcode == kDcl ? Declaration(in, end) : Definition(in, end))) return false;
         out_->instructions.push_back(in);

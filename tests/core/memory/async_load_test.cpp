@@ -74,8 +74,9 @@ void GatedJob(AsyncLoadRequest* request) {
     }
     while (!board.gateOpen) Sleep(1);
     --board.running;
-    if (arguments.handle >= 0) DropHandleLoadJob(arguments.handle);
     ++board.finished;
+    // Last, as the library's jobs end: the owner waiting in DeleteHandle may go on from here.
+    if (arguments.handle >= 0) DropHandleLoadJob(arguments.handle);
 }
 
 struct ReportCall {

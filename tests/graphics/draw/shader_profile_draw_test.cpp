@@ -11,6 +11,8 @@
 #include "engine/graphics/device/brightness_volume_texture.h"
 #include "engine/graphics/device/builtin_shaders.h"
 #include "engine/graphics/device/device_wrappers.h"
+#include "engine/graphics/device/direct3d_system.h"
+#include "engine/graphics/device/present_frame.h"
 #include "engine/graphics/draw/render_state_cache.h"
 #include "engine/graphics/draw/shader_constant_cache.h"
 #include "engine/graphics/draw/user_shaders.h"
@@ -35,6 +37,21 @@ std::vector<uint8_t> TintShader() {
     p.DeclarePixelInput(kRegTexture, 0).DeclareSampler2D(0);
     p.Op(kOpTexld, {Destination(kRegTemp, 0), Source(kRegTexture, 0), Source(kRegSampler, 0)});
     p.Op(kOpMul, {Destination(kRegTemp, 0), Source(kRegTemp, 0), Source(kRegConst, kUserConstant)});
+    p.Op(kOpMov, {Destination(kRegColourOut, 0), Source(kRegTemp, 0)});
+    return p.End();
+}
+
+// A ps_2_x program that loops on for good (four nested rep blocks of 255): each quad of pixels stops only
+// at the device's limit of instructions a run.
+std::vector<uint8_t> LoopingShader() {
+    namespace sh = d3d9::shader;
+    ShaderProgram p{{0xFFFF0201}};
+    p.DeclarePixelInput(kRegTexture, 0);
+    p.Op(ShaderOpcode(sh::kDefI), {Destination(ShaderRegister(sh::kConstInt), 0), 255, 0, 0, 0});
+    p.Op(kOpMov, {Destination(kRegTemp, 0), Source(kRegTexture, 0)});
+    for (int i = 0; i < 4; ++i) p.Op(ShaderOpcode(sh::kRep), {Source(ShaderRegister(sh::kConstInt), 0)});
+    p.Op(kOpAdd, {Destination(kRegTemp, 0), Source(kRegTemp, 0), Source(kRegTexture, 0)});
+    for (int i = 0; i < 4; ++i) p.Op(ShaderOpcode(sh::kEndRep), {});
     p.Op(kOpMov, {Destination(kRegColourOut, 0), Source(kRegTemp, 0)});
     return p.End();
 }
@@ -134,6 +151,41 @@ TEST_F(ShaderProfileDraw, ABoundUserShaderDrawsWithItsConstantUntilItIsDeleted) 
     EXPECT_EQ(BindUserPixelShader(shader), -1);
 }
 
+// The device is handed the code without its size and reads up to the end token: code whose end token does
+// not lie within the size given is refused. Words after the end (padding) are kept with the code.
+TEST_F(ShaderProfileDraw, CodeWhoseEndTokenLiesPastItsSizeIsRefused) {
+    const std::vector<uint8_t> tint = TintShader();
+    std::vector<uint8_t> padded = tint;
+    padded.insert(padded.end(), 8, 0);
+    // A comment holding the end token's value, in front of the program.
+    std::vector<uint8_t> commented = tint;
+    const uint32_t comment[3] = {0x0002FFFEu, 0x0000FFFFu, 0x0000FFFFu};
+    commented.insert(commented.begin() + 4, reinterpret_cast<const uint8_t*>(comment),
+                     reinterpret_cast<const uint8_t*>(comment) + sizeof comment);
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& code;
+        int size;
+        bool made;
+    } cases[] = {
+        {"whole", tint, int(tint.size()), true},
+        {"end token cut off", tint, int(tint.size()) - 4, false},
+        {"last instruction cut", tint, int(tint.size()) - 12, false},
+        {"padded", padded, int(padded.size()), true},
+        {"comment holding the end's value, cut after it", commented, 16, false},
+        {"commented, whole", commented, int(commented.size()), true},
+    };
+    for (const auto& k : cases) {
+        const int handle = CreateUserShader(0, k.code.data(), k.size, 0, 0);
+        EXPECT_EQ(handle >= 0, k.made) << k.name;
+        if (handle >= 0) {
+            ASSERT_EQ(BindUserPixelShader(handle), 0) << k.name;
+            EXPECT_TRUE(Near(DrawnColour(), kTinted)) << k.name;
+            EXPECT_EQ(DeleteHandle(handle), 0);
+        }
+    }
+}
+
 // A change of draw target drops the bound user shader: the next draw takes the library's own shaders.
 TEST_F(ShaderProfileDraw, SelectingADrawTargetDropsTheBoundUserShader) {
     const int shader = MakeTintShader();
@@ -159,6 +211,31 @@ TEST_F(ShaderProfileDraw, AUserShaderDrawsAgainAfterADeviceRestart) {
     ASSERT_EQ(FillGraphicRect(graphic_, 200, 100, 40, 255, 0), 0);
     ASSERT_EQ(BindUserPixelShader(shader), 0);
     EXPECT_TRUE(Near(DrawnColour(), kTinted));
+}
+
+// A user shader that never ends runs its draw past the device's budget of work: the draw stops, the device
+// is lost, and the library's restart brings it back, where a user shader draws again.
+TEST_F(ShaderProfileDraw, AShaderThatNeverEndsLosesTheDeviceAndTheRestartDrawsAgain) {
+    D3D9SetDrawBudget(100000);  // a few of the looping program's quads: the test stays short
+    const std::vector<uint8_t> code = LoopingShader();
+    const int looping = CreateUserShader(0, code.data(), int(code.size()), 0, 0);
+    const int tint = MakeTintShader();
+    ASSERT_GE(looping, 0);
+    ASSERT_GE(tint, 0);
+    ASSERT_EQ(BindUserPixelShader(looping), 0);
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(DrawImageAt(0, 0, graphic_, 0), 0);
+    EXPECT_EQ(FlushVertexBatch(0), 0);
+    EXPECT_EQ(direct3DSystem.device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(IsDeviceLost(), 1);
+    EXPECT_EQ(PresentFrame(nullptr), -1);
+    ASSERT_EQ(RestartGraphicsKeepMode(), 0);
+    EXPECT_EQ(IsDeviceLost(), 0);
+    ASSERT_EQ(GetProgrammableShaderFlag(), 1);
+    ASSERT_EQ(FillGraphicRect(graphic_, 200, 100, 40, 255, 0), 0);
+    ASSERT_EQ(BindUserPixelShader(tint), 0);
+    EXPECT_TRUE(Near(DrawnColour(), kTinted));
+    EXPECT_EQ(IsDeviceLost(), 0);
 }
 
 // The full-brightness colour of (red, green, blue): the same hue and saturation with the largest

@@ -304,6 +304,63 @@ TEST_F(RasterizerTest, StretchRectTakesTheSourcePixelUnderEachCentre) {
     }
 }
 
+// A textured triangle whose vertices' rhw differ is interpolated in perspective, dividing by the rhw. One
+// rhw that is not finite leaves the division without a value: the triangle draws nothing, through the
+// stages and through a pixel shader alike. rhw of both signs (weights that cancel inside the triangle) draw
+// only texels of the texture.
+TEST_F(RasterizerTest, PerspectiveTrianglesWithoutAFiniteRhwDrawNothing) {
+    device->Release(), device = nullptr;
+    d3d->Release(), d3d = nullptr;
+    D3D9CapabilityProfile profile;
+    D3D9ApplyShaderProfile(&profile, D3D9ShaderProfile::kSm2);
+    D3D9SetCapabilityProfile(profile);
+    MakeDevice(16, 16);
+    // ps_2_0: dcl t0; dcl_2d s0; texld r0, t0, s0; mov oC0, r0
+    const DWORD program[] = {0xFFFF0200, 0x0200001F, 0x80000000, 0xB00F0000, 0x0200001F,
+                             0x90000000, 0xA00F0800, 0x03000042, 0x800F0000, 0xB0E40000,
+                             0xA0E40800, 0x02000001, 0x800F0800, 0x80E40000, 0x0000FFFF};
+    IDirect3DPixelShader9* shader = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(program, &shader), D3D_OK);
+    const float nan = std::nanf(""), inf = INFINITY;
+    const std::vector<uint32_t> texels = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0};
+    IDirect3DTexture9* tex = MakeTexture(2, 2, D3DFMT_X8R8G8B8, texels);
+    device->SetTexture(0, tex);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    device->SetFVF(0x144);
+    const struct {
+        float rhw[3];
+        bool draws;
+    } cases[] = {{{1, nan, 1}, false},   {{nan, nan, nan}, false}, {{0.5f, 1, inf}, false},
+                 {{1, -inf, 1}, false},  {{1, -1, 1}, true},       {{1e-30f, 1, -1e30f}, true},
+                 {{inf, inf, inf}, true}};
+    for (IDirect3DPixelShader9* through : {static_cast<IDirect3DPixelShader9*>(nullptr), shader}) {
+        device->SetPixelShader(through);
+        for (const auto& k : cases) {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            const TexturedVertex v[3] = {{1, 1, 0, k.rhw[0], 0xFFFFFFFF, 0, 0},
+                                         {15, 2, 0, k.rhw[1], 0xFFFFFFFF, 1, 0},
+                                         {3, 14, 0, k.rhw[2], 0xFFFFFFFF, 0, 1}};
+            device->BeginScene();
+            EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TexturedVertex)), D3D_OK);
+            device->EndScene();
+            const auto lit = Lit();
+            const std::string name = std::string(through ? "shader " : "stages ") + std::to_string(k.rhw[0]) +
+                                     " " + std::to_string(k.rhw[1]) + " " + std::to_string(k.rhw[2]);
+            EXPECT_EQ(!lit.empty(), k.draws) << name;
+            const std::vector<uint32_t> px = ReadTarget();
+            for (const auto& [x, y] : lit)
+                EXPECT_NE(std::find(texels.begin(), texels.end(), px[size_t(y * 16 + x)]), texels.end())
+                    << name << " at " << x << "," << y;
+        }
+    }
+    device->SetPixelShader(nullptr);
+    shader->Release();
+    device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
 // The 16-bit formats read each n-bit channel as the nearest 8-bit value and write each 8-bit channel as
 // the nearest n-bit value (ties away from zero cannot occur: 255 and 2^n - 1 are odd).
 TEST_F(RasterizerTest, SixteenBitChannelsRoundToTheNearestValue) {

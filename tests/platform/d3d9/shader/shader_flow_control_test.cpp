@@ -47,6 +47,25 @@ TEST(ShaderFlowControlTest, LoopCounterAddressesConstantsFromItsStartByItsStep) 
     EXPECT_EQ(X(run.Run({{}}, constants)), 2.0f + 1000.0f);
 }
 
+TEST(ShaderFlowControlTest, TheAddressRegisterIndexesEachVertexsInputsInsideLoopsToo) {
+    // mova a0.x, v0.x; loop (aL = 3) { mov o0, v1[a0.x] }: each vertex reads the input its own a0 names,
+    // rounded to nearest; past the inputs it reads 0.
+    ProgramRunner run(kVs30);
+    Raw(run.tokens(), sh::kMova, {Destination(Reg(sh::kAddress), 0, kMaskX), run.In(0, 0x00)});
+    Raw(run.tokens(), sh::kLoop, {kAL, kI0});
+    run.tokens().Op(kOpMov, {run.Out(), run.In(1) | 1u << 13, Source(Reg(sh::kAddress), 0, 0x00)});
+    Raw(run.tokens(), sh::kEndLoop, {});
+    run.ints()[0] = {1, 3, 1, 0};
+    const Vec4 v1{10, 11, 12, 13}, v2{20, 21, 22, 23}, v3{30, 31, 32, 33};
+    const std::vector<std::pair<float, Vec4>> lanes = {{0, v1}, {2, v3}, {0.6f, v2}, {40, Vec4{}}};
+    std::vector<std::array<Vec4, 4>> inputs;
+    for (const auto& [address, want] : lanes) inputs.push_back({Vec4{address, 0, 0, 0}, v1, v2, v3});
+    std::string why;
+    const std::vector<Vec4> got = run.Run(inputs, {}, &why);
+    ASSERT_EQ(got.size(), lanes.size()) << why;
+    for (size_t l = 0; l < lanes.size(); ++l) EXPECT_EQ(got[l], lanes[l].second) << "a0.x " << lanes[l].first;
+}
+
 TEST(ShaderFlowControlTest, StaticBranchesFollowTheBooleanConstantUnlessTheProgramDefinesIt) {
     for (bool defined : {false, true})
         for (BOOL set : {FALSE, TRUE}) {

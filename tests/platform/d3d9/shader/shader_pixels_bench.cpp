@@ -110,4 +110,48 @@ void BM_ShadedCover(benchmark::State& state) {
 }
 BENCHMARK(BM_ShadedCover)->ArgName("path")->DenseRange(kStagesFast, kShader)->Unit(benchmark::kMicrosecond);
 
+// A ps_2_x program that loops on for good: four nested rep blocks of 255, so each quad stops at the
+// machine's limit of instructions a run.
+IDirect3DPixelShader9* MakeLoopingShader(IDirect3DDevice9* device) {
+    ShaderProgram p{{0xFFFF0201}};
+    p.DeclarePixelInput(kRegInput, 0);
+    namespace sh = d3d9::shader;
+    p.Op(ShaderOpcode(sh::kDefI), {Destination(ShaderRegister(sh::kConstInt), 0), 255, 0, 0, 0});
+    p.Op(kOpMov, {Destination(kRegTemp, 0), Source(kRegInput, 0)});
+    for (int i = 0; i < 4; ++i) p.Op(ShaderOpcode(sh::kRep), {Source(ShaderRegister(sh::kConstInt), 0)});
+    p.Op(kOpAdd, {Destination(kRegTemp, 0), Source(kRegTemp, 0), Source(kRegInput, 0)});
+    for (int i = 0; i < 4; ++i) p.Op(ShaderOpcode(sh::kEndRep), {});
+    p.Op(kOpMov, {Destination(kRegColourOut, 0), Source(kRegTemp, 0)});
+    const std::vector<uint8_t> code = p.End();
+    IDirect3DPixelShader9* shader = nullptr;
+    device->CreatePixelShader(reinterpret_cast<const DWORD*>(code.data()), &shader);
+    return shader;
+}
+
+// One 800x600 draw of the looping program under the default draw budget: the time until the draw stops
+// and the device reports itself lost (a fresh device for each draw, made outside the timing).
+void BM_LoopingShaderUntilLost(benchmark::State& state) {
+    D3D9CapabilityProfile profile;
+    D3D9ApplyShaderProfile(&profile, D3D9ShaderProfile::kSm2);
+    D3D9SetCapabilityProfile(profile);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shapes = std::make_unique<bench::GameShapes>();
+        IDirect3DPixelShader9* shader = MakeLoopingShader(shapes->device());
+        shapes->device()->SetPixelShader(shader);
+        state.ResumeTiming();
+        shapes->Draw(shapes->doubled_, false);
+        state.PauseTiming();
+        if (shapes->device()->TestCooperativeLevel() != D3DERR_DEVICENOTRESET)
+            state.SkipWithError("the device was not lost");
+        shapes->device()->SetPixelShader(nullptr);
+        if (shader) shader->Release();
+        shapes.reset();
+        state.ResumeTiming();
+    }
+    state.counters["budget"] = double(D3D9DrawBudget());
+    D3D9ResetControls();
+}
+BENCHMARK(BM_LoopingShaderUntilLost)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace

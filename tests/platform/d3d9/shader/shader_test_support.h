@@ -138,6 +138,8 @@ class ProgramRunner {
         }
         return out;
     }
+    // The work the runs count down (the draw's budget; null: unbounded).
+    void SetWorkLeft(int64_t* left) { machine_.SetWorkLeft(left); }
     std::array<std::array<int, 4>, 16>& ints() { return ints_; }
     std::array<BOOL, 16>& bools() { return bools_; }
     // The samplers s0.. the program samples (none by default).

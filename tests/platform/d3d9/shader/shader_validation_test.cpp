@@ -35,6 +35,29 @@ std::vector<uint32_t> Vs20(const std::function<void(Tokens&)>& body) {
     return Words(p);
 }
 
+// vs_3_0 with v0 (position) and o0 (position) declared, then `body`.
+std::vector<uint32_t> Vs30(const std::function<void(Tokens&)>& body) {
+    Tokens p = Program(kVs30);
+    DeclareSemantic(p, kRegInput, 0, 0, 0);
+    DeclareSemantic(p, Reg(sh::kTexCoordOut), 0, 0, 0);
+    body(p);
+    return Words(p);
+}
+
+constexpr uint32_t kIndexed = 1u << 13;
+const uint32_t kA0x = Source(Reg(sh::kAddress), 0, 0x00);
+const uint32_t kLoopCounter = Source(Reg(sh::kLoopRegister), 0);
+// a0.x = v0.x
+void SetA0(Tokens& p) {
+    Raw(p, sh::kMova, {Destination(Reg(sh::kAddress), 0, kMaskX), Source(kRegInput, 0, 0x00)});
+}
+// loop aL, i0 around `body` (i0 left to the device).
+void InLoop(Tokens& p, const std::function<void(Tokens&)>& body) {
+    Raw(p, sh::kLoop, {kLoopCounter, Source(Reg(sh::kConstInt), 0)});
+    body(p);
+    Raw(p, sh::kEndLoop, {});
+}
+
 struct Case {
     const char* name;
     std::vector<uint32_t> words;
@@ -173,6 +196,26 @@ TEST(ShaderValidationTest, RefusesWhatItsModelDoesNotAllow) {
         {"vs_2_0 oT8", "register number out of range", Vs20([](Tokens& p) {
              p.Op(kOpMov, {Destination(kRegTexCoordOut, 8), Source(kRegInput, 0)});
          })},
+        {"vs_3_0 output indexed by a0", "bad relative address register", Vs30([](Tokens& p) {
+             SetA0(p);
+             p.Op(kOpMov, {Destination(Reg(sh::kTexCoordOut), 0) | kIndexed, kA0x, Source(kRegInput, 0)});
+         })},
+        {"vs_2_0 input indexed", "relative addressing where the model has none", Vs20([](Tokens& p) {
+             SetA0(p);
+             p.Op(kOpMov, {Destination(kRegRasterOut, 0), Source(kRegInput, 0) | kIndexed, kA0x});
+         })},
+        {"vs_2_0 output indexed", "relative addressing where the model has none", Vs20([](Tokens& p) {
+             InLoop(p, [](Tokens& p) {
+                 p.Op(kOpMov,
+                      {Destination(kRegTexCoordOut, 0) | kIndexed, kLoopCounter, Source(kRegInput, 0)});
+             });
+         })},
+        {"ps_3_0 input indexed by a0", "bad relative address register", Ps30([](Tokens& p) {
+             p.Op(kOpMov, {kOc0, Source(kRegInput, 0) | kIndexed, kA0x});
+         })},
+        {"defi in ps_2_0", "defi or defb in ps_2_0", Ps20([](Tokens& p) {
+             DefineInt(p, 0, {1, 0, 0, 0});
+         })},
         {"dependent reads four deep in ps_2_0", "dependent texture reads chained too deep",
          Ps20([](Tokens& p) {
              p.Op(kOpTexld, {kR0, Source(kRegTexture, 0), Source(kRegSampler, 0)});
@@ -309,6 +352,26 @@ TEST(ShaderValidationTest, AcceptsEachModelsInstructions) {
              Raw(p, sh::kRet, {});
              Raw(p, sh::kLabel, {Source(Reg(sh::kLabelRegister), 1)});
              Raw(p, sh::kRet, {});
+         })},
+        {"vs_2_0 integer and boolean constants", Vs20([](Tokens& p) {
+             DefineInt(p, 0, {2, 0, 1, 0});
+             DefineBool(p, 0, true);
+             InLoop(p, [](Tokens& p) {
+                 p.Op(kOpAdd, {kR0, Source(kRegInput, 0), Source(kRegConst, 4) | kIndexed, kLoopCounter});
+             });
+             Raw(p, sh::kIf, {Source(Reg(sh::kConstBool), 0)});
+             p.Op(kOpMov, {Destination(kRegRasterOut, 0), Source(kRegTemp, 0)});
+             Raw(p, sh::kEndIf, {});
+         })},
+        {"vs_3_0 inputs by a0 and aL, outputs by aL", Vs30([](Tokens& p) {
+             DeclareSemantic(p, kRegInput, 1, 5, 0);
+             DeclareSemantic(p, Reg(sh::kTexCoordOut), 1, 5, 0);
+             SetA0(p);
+             p.Op(kOpMov, {Destination(Reg(sh::kTexCoordOut), 0), Source(kRegInput, 0) | kIndexed, kA0x});
+             InLoop(p, [](Tokens& p) {
+                 p.Op(kOpMov, {Destination(Reg(sh::kTexCoordOut), 0) | kIndexed, kLoopCounter,
+                               Source(kRegInput, 0) | kIndexed, kLoopCounter});
+             });
          })},
         {"ps_2_0 dependent reads three deep", Ps20([](Tokens& p) {
              p.Op(kOpTexld, {kR0, Source(kRegTexture, 0), Source(kRegSampler, 0)});
