@@ -109,7 +109,9 @@ TEST_F(DrawBudgetTest, ADrawPastItsBudgetLosesTheDeviceAndADrawWithinItDoesNot) 
         for (int i = 0; i < k.draws; ++i) EXPECT_EQ(DrawScreen(0xFFFF0000), D3D_OK);
         EXPECT_EQ(device->TestCooperativeLevel(), k.lost ? D3DERR_DEVICENOTRESET : D3D_OK);
         EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), k.lost ? D3DERR_DEVICELOST : D3D_OK);
-        if (!k.lost) EXPECT_TRUE(AllPixels(0xFFFF0000));
+        if (!k.lost) {
+            EXPECT_TRUE(AllPixels(0xFFFF0000));
+        }
         // A lost device is made again, as the library's restart makes it, and draws.
         device->Release(), device = nullptr;
         d3d->Release(), d3d = nullptr;
