@@ -38,6 +38,13 @@ class DeviceTest : public ::testing::Test {
         d3d9::SetFastPathsEnabled(true);
     }
 
+    // Devices made from here on offer the profile's shaders.
+    static void OfferShaders(D3D9ShaderProfile shaders) {
+        D3D9CapabilityProfile profile;
+        D3D9ApplyShaderProfile(&profile, shaders);
+        D3D9SetCapabilityProfile(profile);
+    }
+
     // A multisampled back buffer is discarded at each present and not lockable.
     void MakeDevice(UINT width, UINT height, D3DFORMAT format = D3DFMT_X8R8G8B8, bool windowed = true,
                     D3DMULTISAMPLE_TYPE multisample = D3DMULTISAMPLE_NONE) {

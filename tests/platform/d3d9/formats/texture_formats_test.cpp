@@ -296,9 +296,7 @@ TEST_F(TextureFormatsTest, FloatsStayUnclampedUntilAnEightBitTarget) {
 
 // A pixel shader's output reaches float and 16-bit-channel targets unclamped, and 8-bit ones clamped.
 TEST_F(TextureFormatsTest, ShaderOutputStaysUnclampedOnWideTargets) {
-    D3D9CapabilityProfile shaders;
-    D3D9ApplyShaderProfile(&shaders, D3D9ShaderProfile::kSm3);
-    D3D9SetCapabilityProfile(shaders);
+    OfferShaders(D3D9ShaderProfile::kSm3);
     device->Release(), device = nullptr;  // the fixture's device, made without shaders
     d3d->Release(), d3d = nullptr;
     MakeDevice(8, 8);

@@ -311,9 +311,7 @@ TEST_F(RasterizerTest, StretchRectTakesTheSourcePixelUnderEachCentre) {
 TEST_F(RasterizerTest, PerspectiveTrianglesWithoutAFiniteRhwDrawNothing) {
     device->Release(), device = nullptr;
     d3d->Release(), d3d = nullptr;
-    D3D9CapabilityProfile profile;
-    D3D9ApplyShaderProfile(&profile, D3D9ShaderProfile::kSm2);
-    D3D9SetCapabilityProfile(profile);
+    OfferShaders(D3D9ShaderProfile::kSm2);
     MakeDevice(16, 16);
     // ps_2_0: dcl t0; dcl_2d s0; texld r0, t0, s0; mov oC0, r0
     const DWORD program[] = {0xFFFF0200, 0x0200001F, 0x80000000, 0xB00F0000, 0x0200001F,

@@ -43,9 +43,7 @@ class DrawBudgetTest : public DeviceTest {
   protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        D3D9CapabilityProfile profile;
-        D3D9ApplyShaderProfile(&profile, D3D9ShaderProfile::kSm3);
-        D3D9SetCapabilityProfile(profile);
+        OfferShaders(D3D9ShaderProfile::kSm3);
         MakeDevice(kWidth, kHeight);
     }
     void TearDown() override {

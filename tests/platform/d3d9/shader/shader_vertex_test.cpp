@@ -50,9 +50,7 @@ class ShaderVertexTest : public DeviceTest {
   protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        D3D9CapabilityProfile profile;
-        D3D9ApplyShaderProfile(&profile, D3D9ShaderProfile::kSm3);
-        D3D9SetCapabilityProfile(profile);
+        OfferShaders(D3D9ShaderProfile::kSm3);
         MakeDevice(32, 24);
     }
 

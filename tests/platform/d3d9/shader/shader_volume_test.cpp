@@ -16,9 +16,7 @@ class ShaderVolumeTest : public DeviceTest {
   protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        D3D9CapabilityProfile profile;
-        D3D9ApplyShaderProfile(&profile, D3D9ShaderProfile::kSm2);
-        D3D9SetCapabilityProfile(profile);
+        OfferShaders(D3D9ShaderProfile::kSm2);
         MakeDevice(2, 2);
     }
 
@@ -54,7 +52,7 @@ TEST_F(ShaderVolumeTest, TexldReadsTheTexelsLockBoxWroteAndUpdateTextureCopied) 
 
     Tokens p = Program(kPs20);
     p.Op(kOpDcl, {0x80000000u | 4u << 27, Destination(kRegSampler, 0)});  // dcl_volume s0
-    p.Op(kOpMov, {Destination(kRegTemp, 1), Source(kRegConst, 0)});  // texld reads r# or t#
+    p.Op(kOpMov, {Destination(kRegTemp, 1), Source(kRegConst, 0)});       // texld reads r# or t#
     p.Op(kOpTexld, {Destination(kRegTemp, 0), Source(kRegTemp, 1), Source(kRegSampler, 0)});
     p.Op(kOpMov, {Destination(kRegColourOut, 0), Source(kRegTemp, 0)});
     IDirect3DPixelShader9* shader = nullptr;
