@@ -7,6 +7,10 @@
 
 #include "platform/d3d9/formats/color.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace d3d9 {
 
 constexpr int kShaderLanes = 4;
@@ -40,10 +44,15 @@ inline LaneMask LanesOf(LaneInt v) {
     return m;
 }
 
-// [0, 1], NaN to 0.
+// [0, 1], NaN to 0. maxps(a, b) is a > b ? a : b and minps(a, b) a < b ? a : b, to the bit (b where
+// either is NaN, +0 from -0).
 inline LaneFloat Saturate(LaneFloat v) {
+#if defined(__SSE2__)
+    return (LaneFloat)_mm_min_ps(_mm_max_ps((__m128)v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+#else
     v = v > 0.0f ? v : 0.0f;
     return v < 1.0f ? v : 1.0f;
+#endif
 }
 
 // The channels r, g, b, a of four pixels, 8-bit values on lanes (unsigned: their products wrap as the
