@@ -310,11 +310,26 @@ template <D3DFORMAT F>
 // decoder inlined.
 template <D3DFORMAT F>
 void PointLanes(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
-    const TexelLevel& t = s.levels[std::min(s.first_level, s.level_count - 1)];
+    // Copies, which the loop keeps in registers (its stores to `out` might otherwise alias them).
+    const TexelLevel t = s.levels[std::min(s.first_level, s.level_count - 1)];
+    const LaneFloat *u = r.coordinates[0], *v = r.coordinates[1];
     for (int q = 0; q < r.quads; ++q) {
         const int at = q * kQuadStride;
-        const LaneInt x = Texels(r.coordinates[0][at], s.address[0], t.width),
-                      y = Texels(r.coordinates[1][at], s.address[1], t.height);
+        LaneInt x, y;
+        if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
+            // Every lane inside the texture: its words read as they are, with no border to choose.
+            if (TexelsInside(u[at], t.width, &x) && TexelsInside(v[at], t.height, &y)) {
+                const uint32_t set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+                auto word = [&](int l) {
+                    uint32_t w;
+                    std::memcpy(&w, t.bits + size_t(y[l]) * size_t(t.row_pitch) + size_t(x[l]) * 4, 4);
+                    return w | set;
+                };
+                UnitChannels(ArgbLanes(LaneUInt{word(0), word(1), word(2), word(3)}), &out[q]);
+                continue;
+            }
+        }
+        x = Texels(u[at], s.address[0], t.width), y = Texels(v[at], s.address[1], t.height);
         UnitChannels(PackedTexels<F>(s, t, x, y), &out[q]);
     }
 }
