@@ -5,6 +5,7 @@
 
 #include "platform/d3d9/d3d9_types.h"
 #include "platform/d3d9/pixel/pixel_write.h"
+#include "platform/d3d9/shader/plane.h"
 
 namespace d3d9 {
 
@@ -78,22 +79,6 @@ bool SamplesTarget(const PixelShaderDraw& d, const SurfaceStore* target) {
     return false;
 }
 
-// A value over the triangle as a function of the pixel: c0 + cx x + cy y (pixel units).
-struct Plane {
-    double c0 = 0, cx = 0, cy = 0;
-    double At(int px, int py) const { return c0 + cx * px + cy * py; }
-    // The value at lane l of a quad whose first pixel has the value `base`.
-    double Lane(double base, int l) const {
-        return l == 0 ? base : l == 1 ? base + cx : l == 2 ? base + cy : base + cx + cy;
-    }
-};
-
-// Lanes of f(l), made in registers.
-template <typename F>
-LaneFloat EachLane(F f) {
-    return LaneFloat{f(0), f(1), f(2), f(3)};
-}
-
 Plane PlaneOf(const TriangleEdges& t, const double* a) {
     Plane p;
     const double area = double(t.area);
@@ -109,8 +94,13 @@ Plane PlaneOf(const TriangleEdges& t, const double* a) {
 
 // One component of an input that varies over a triangle.
 struct Interpolant {
-    enum Kind : uint8_t { kColor, kAffine, kPerspective } kind;
+    // kByColumn, kByRow: an affine value on a rectangle that does not change along y (x): its quads'
+    // lanes come from the draw's columns from `column` on, or from `row`, made once for the row pair.
+    enum Kind : uint8_t { kColor, kAffine, kPerspective, kByColumn, kByRow } kind;
     LaneFloat* target;
+    size_t column = 0;
+    LaneFloat row;
+    int row_y = -1;
     int64_t color[3];  // kColor: the vertices' 8-bit values
     Plane plane;       // kAffine: the value; kPerspective: the value times rhw
 };
@@ -120,6 +110,7 @@ class TriangleShader {
     // `whole_box`: every pixel of the box is covered (a rectangle that shares the triangle's planes).
     TriangleShader(PixelShaderDraw& d, const RasterSetup& r, const TriangleEdges& t, bool whole_box = false)
         : d_(d), p_(*r.pipeline), t_(t), m_(d.machine), whole_box_(whole_box) {
+        d.columns.clear();
         const double rhw[3] = {t.v[0]->rhw, t.v[1]->rhw, t.v[2]->rhw};
         perspective_ = !(rhw[0] == rhw[1] && rhw[1] == rhw[2]);
         rhw_ = PlaneOf(t, rhw);
@@ -190,6 +181,24 @@ class TriangleShader {
         if (perspective_)
             for (int k = 0; k < 3; ++k) a[k] *= t_.v[k]->rhw;
         item.plane = PlaneOf(t_, a);
+        if (!perspective_) ByColumnOrRow(item);
+    }
+
+    // An affine value on a rectangle of pixels at x, y >= 0 that does not change along y (along x) is
+    // made once per column (row pair): see AffineLanes.
+    void ByColumnOrRow(Interpolant& item) {
+        const IntRect& box = t_.box;
+        if (!whole_box_ || box.left < 0 || box.top < 0) return;
+        if (item.plane.cx == 0) {
+            item.kind = Interpolant::kByRow;
+            return;
+        }
+        // Worth it when the rectangle has more than one row pair.
+        if (item.plane.cy != 0 || box.bottom - (box.top & ~1) <= 2) return;
+        std::vector<LaneFloat>& columns = d_.columns;
+        item.kind = Interpolant::kByColumn;
+        item.column = columns.size();
+        for (int x = box.left & ~1; x < box.right; x += 2) columns.push_back(AffineLanes(item.plane, x, 0));
     }
 
     // Readies the quad at (x, y) as the next of the block, shading the block when it is full.
@@ -260,7 +269,7 @@ class TriangleShader {
     }
 
     // `rhw`: rhw at the quad's first pixel, when the triangle is drawn in perspective.
-    void Interpolate(const Interpolant& item, int quad, int x, int y, const int64_t (*w)[kShaderLanes],
+    void Interpolate(Interpolant& item, int quad, int x, int y, const int64_t (*w)[kShaderLanes],
                      double rhw) {
         LaneFloat& out = item.target[quad * kQuadStride];
         switch (item.kind) {
@@ -271,11 +280,16 @@ class TriangleShader {
                         double(t_.area));
                 });
                 break;
-            case Interpolant::kAffine: {
-                const double base = item.plane.At(x, y);
-                out = EachLane([&](int l) { return float(item.plane.Lane(base, l)); });
+            case Interpolant::kAffine:
+                out = AffineLanes(item.plane, x, y);
                 break;
-            }
+            case Interpolant::kByColumn:
+                out = d_.columns[item.column + size_t((x - (t_.box.left & ~1)) >> 1)];
+                break;
+            case Interpolant::kByRow:
+                if (item.row_y != y) item.row = AffineLanes(item.plane, 0, y), item.row_y = y;
+                out = item.row;
+                break;
             case Interpolant::kPerspective: {
                 const double base = item.plane.At(x, y);
                 out = EachLane([&](int l) {

@@ -5,6 +5,8 @@
 // alpha test, depth test, blending and the target write as the stages' colour does.
 #pragma once
 
+#include <vector>
+
 #include "platform/d3d9/geometry/rasterizer.h"
 #include "platform/d3d9/shader/machine.h"
 
@@ -31,6 +33,9 @@ struct PixelShaderDraw final : PixelShading {
     int input_count = 0;
     uint16_t color_slot = kNoSlot;  // oC0
     uint16_t depth_slot = kNoSlot;  // oDepth
+    // A rectangle's interpolants that change only along x, one quad column after another (kept from draw
+    // to draw so that it is not allocated anew).
+    std::vector<LaneFloat> columns;
 };
 
 // Readies the draw's shader: `samplers` set before; `coordinate_set[n]` is the vertex coordinate set
