@@ -56,6 +56,7 @@ void ShaderMachine::Load(const ShaderProgram& program, const ShaderConstants& k,
     program_ = &program;
     samplers_ = samplers;
     block_ = IsStraight(program) ? kShaderBlockQuads : 1;
+    block_end_ = program.code.size();
     slots_.assign(size_t(program.slot_count) * size_t(block_), LaneVector{});
     const int floats = std::clamp(k.float_count, 0, 256);
     for (int i = 0; i < 256; ++i)
@@ -403,8 +404,21 @@ LaneMask ShaderMachine::Run(LaneMask lanes) {
 void ShaderMachine::RunBlock(int quads) {
     active_ = kAllLanes;
     killed_ = 0;
-    for (const ShaderInstruction& in : program_->code) Execute(in, quads);
+    for (size_t i = 0; i < block_end_; ++i) Execute(program_->code[i], quads);
     if (work_left_) *work_left_ -= int64_t(program_->code.size()) * quads;
+}
+
+uint16_t ShaderMachine::ForwardFinalCopy(uint16_t output) {
+    const std::vector<ShaderInstruction>& code = program_->code;
+    if (block_ == 1 || output == kNoSlot || block_end_ != code.size() || code.empty()) return output;
+    const ShaderInstruction& last = code.back();
+    const ShaderDestination& d = last.destination;
+    const ShaderOperand& from = last.sources[0];
+    if (last.op != kMov || d.slot != output || d.mask != 0xF || d.saturate ||
+        from.file != OperandFile::kLanes || from.swizzle != 0xE4 || from.modifier != kModNone)
+        return output;
+    --block_end_;
+    return from.slot;
 }
 
 }  // namespace d3d9

@@ -54,6 +54,10 @@ class ShaderMachine {
     LaneMask Run(LaneMask lanes);
     // Runs a straight program for every lane of quads 0..quads-1 (at most BlockQuads()).
     void RunBlock(int quads);
+    // The slot that holds what a straight program leaves in `output` after RunBlock: when its last
+    // instruction copies a register whole into `output`, RunBlock leaves that copy out and the register
+    // is read in its place.
+    uint16_t ForwardFinalCopy(uint16_t output);
 
   private:
     struct Branch {
@@ -103,6 +107,7 @@ class ShaderMachine {
     int64_t* work_left_ = nullptr;
     std::vector<LaneVector> slots_;
     int block_ = 1;
+    size_t block_end_ = 0;                   // the instructions RunBlock runs
     LaneVector made_[4][kShaderBlockQuads];  // relative reads and modified sources
     LaneVector result_[kShaderBlockQuads];
     float floats_[256][4] = {};

@@ -359,6 +359,7 @@ void PreparePixelShader(const ShaderProgram& program, const ShaderConstants& con
         if (s.usage == D3DDECLUSAGE_COLOR && s.index == 0) d->color_slot = s.slot;
         if (s.usage == D3DDECLUSAGE_DEPTH) d->depth_slot = s.slot;
     }
+    d->color_slot = d->machine.ForwardFinalCopy(d->color_slot);
 }
 
 void PixelShaderDraw::ShadeTriangle(const RasterSetup& r, const TriangleEdges& t) {

@@ -526,6 +526,28 @@ TEST(ShaderSamplingTest, UnitLanesReadEveryByteAsTheTable) {
     }
 }
 
+// Saturate is the comparisons' rule (x > 0 ? x : 0, then x < 1 ? x : 1) to the bit, NaN and zeros of
+// either sign included, on every lane.
+TEST(ShaderSamplingTest, SaturateIsTheComparisonRuleToTheBit) {
+    auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return b;
+    };
+    const float values[] = {0.0f,     -0.0f,     1.0f, -1.0f, 0.5f,  1.0000001f, 0.99999994f, 1e-45f, -1e-45f,
+                            INFINITY, -INFINITY, NAN,  -NAN,  3e38f, -3e38f,     0.2f,        255.0f, 1e-38f};
+    for (float a : values)
+        for (float b : values) {
+            const LaneFloat in = {a, b, -a, -b};
+            const LaneFloat out = d3d9::Saturate(in);
+            for (int l = 0; l < 4; ++l) {
+                float rule = in[l] > 0.0f ? in[l] : 0.0f;
+                rule = rule < 1.0f ? rule : 1.0f;
+                EXPECT_EQ(bits(out[l]), bits(rule)) << in[l] << " on lane " << l;
+            }
+        }
+}
+
 TEST(ShaderSamplingTest, WithoutATextureSamplesAreOpaqueBlack) {
     d3d9::ShaderSampler none;
     EXPECT_EQ(ShaderTexel(none, 0.5f, 0.5f, 1.0f), (Color{0, 0, 0, 255}));

@@ -1,0 +1,78 @@
+// A straight pixel program whose last instruction copies a register whole into oC0 leaves that copy out of
+// its blocks, the register read in oC0's place: what is read must be, bit for bit, what the whole program
+// leaves in oC0, and any other last instruction must run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/platform/d3d9/shader/shader_test_support.h"
+
+namespace d3d9_test {
+namespace {
+
+struct FinalCase {
+    const char* name;
+    uint32_t destination;  // the last instruction's, with its mask and modifiers
+    uint32_t source;
+    bool forwarded;  // whether the copy is left out
+};
+
+TEST(FinalCopyTest, TheForwardedRegisterHoldsWhatTheProgramLeavesInTheColour) {
+    const uint32_t out = Destination(kRegColourOut, 0);
+    const FinalCase cases[] = {
+        {"plain copy of a temporary", out, Source(kRegTemp, 0), true},
+        {"copy of an input", out, Source(kRegInput, 1), true},
+        {"copy of a constant", out, Source(kRegConst, 1), true},
+        {"saturated", out | kSaturate, Source(kRegTemp, 0), false},
+        {"swizzled", out, Source(kRegTemp, 0, Swizzle(3, 2, 1, 0)), false},
+        {"negated", out, Source(kRegTemp, 0, kSwizzleXyzw, Modifier(sh::kModNegate)), false},
+        {"partly masked", Destination(kRegColourOut, 0, 0x7), Source(kRegTemp, 0), false},
+    };
+    for (const FinalCase& k : cases) {
+        Tokens p = Program(kPs30);
+        DeclareSemantic(p, kRegInput, 0, 5, 0);
+        DeclareSemantic(p, kRegInput, 1, 5, 1);
+        Define(p, 0, {0.25f, -2.0f, 0.5f, 3.0f});
+        Define(p, 1, {-0.5f, 1.5f, 0.125f, 0.75f});
+        p.Op(kOpMov, {out, Source(kRegConst, 0)});  // overwritten whole or in part by the last copy
+        p.Op(kOpMad, {kR0, Source(kRegInput, 0), Source(kRegConst, 0), Source(kRegInput, 1)});
+        p.Op(kOpMov, {k.destination, k.source});
+        const std::vector<uint32_t> words = Words(p);
+        d3d9::ParsedShader parsed;
+        std::string why;
+        ASSERT_TRUE(d3d9::ParseShaderTokens(words.data(), words.size(), kSm3Models, &parsed, &why))
+            << k.name << ": " << why;
+        const d3d9::ShaderProgram program = d3d9::DecodeShader(parsed);
+        const uint16_t colour = program.outputs.front().slot;
+        d3d9::ShaderMachine block, whole;
+        block.Load(program, {}, nullptr);
+        whole.Load(program, {}, nullptr);
+        ASSERT_GT(block.BlockQuads(), 1) << k.name;
+        const uint16_t read = block.ForwardFinalCopy(colour);
+        EXPECT_EQ(read != colour, k.forwarded) << k.name;
+        const int quads = block.BlockQuads();
+        auto input = [](int q, int slot, int c, int l) {
+            return float(q * 7 - slot * 13 + c * 3 - l) * 0.37f;
+        };
+        for (int q = 0; q < quads; ++q)
+            for (const d3d9::ShaderSemantic& in : program.inputs)
+                for (int c = 0; c < 4; ++c)
+                    for (int l = 0; l < d3d9::kShaderLanes; ++l)
+                        block.Slot(in.slot, q).c[c][l] = input(q, in.index, c, l);
+        block.RunBlock(quads);
+        for (int q = 0; q < quads; ++q) {
+            for (const d3d9::ShaderSemantic& in : program.inputs)
+                for (int c = 0; c < 4; ++c)
+                    for (int l = 0; l < d3d9::kShaderLanes; ++l)
+                        whole.Slot(in.slot).c[c][l] = input(q, in.index, c, l);
+            whole.Run(d3d9::kAllLanes);
+            EXPECT_EQ(std::memcmp(&block.Slot(read, q), &whole.Slot(colour), sizeof(d3d9::LaneVector)), 0)
+                << k.name << ", quad " << q;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace d3d9_test
