@@ -408,16 +408,18 @@ void ShaderMachine::RunBlock(int quads) {
     if (work_left_) *work_left_ -= int64_t(program_->code.size()) * quads;
 }
 
-uint16_t ShaderMachine::ForwardFinalCopy(uint16_t output) {
+uint16_t ShaderMachine::ForwardFinalCopy(uint16_t output, bool* saturated) {
     const std::vector<ShaderInstruction>& code = program_->code;
+    *saturated = false;
     if (block_ == 1 || output == kNoSlot || block_end_ != code.size() || code.empty()) return output;
     const ShaderInstruction& last = code.back();
     const ShaderDestination& d = last.destination;
     const ShaderOperand& from = last.sources[0];
-    if (last.op != kMov || d.slot != output || d.mask != 0xF || d.saturate ||
-        from.file != OperandFile::kLanes || from.swizzle != 0xE4 || from.modifier != kModNone)
+    if (last.op != kMov || d.slot != output || d.mask != 0xF || from.file != OperandFile::kLanes ||
+        from.swizzle != 0xE4 || from.modifier != kModNone)
         return output;
     --block_end_;
+    *saturated = d.saturate;
     return from.slot;
 }
 

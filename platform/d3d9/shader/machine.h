@@ -56,8 +56,8 @@ class ShaderMachine {
     void RunBlock(int quads);
     // The slot that holds what a straight program leaves in `output` after RunBlock: when its last
     // instruction copies a register whole into `output`, RunBlock leaves that copy out and the register
-    // is read in its place.
-    uint16_t ForwardFinalCopy(uint16_t output);
+    // is read in its place (`saturated`: then read saturated, as the copy saturated it).
+    uint16_t ForwardFinalCopy(uint16_t output, bool* saturated);
 
   private:
     struct Branch {

@@ -41,7 +41,8 @@ float ColorUnit(double weighted, double total) {
     return float(std::clamp(std::floor(weighted / total + 0.5), 0.0, 255.0) / 255.0);
 }
 
-// The colour the program wrote for each lane of a quad, on 8-bit channels (saturated, rounded).
+// The colour the program wrote for each lane of a quad, on 8-bit channels (saturated, rounded; a colour
+// its final copy saturated reads the same, Saturate being Saturate twice).
 void ShadedColors(PixelShaderDraw& d, int quad, LaneInt channels[4]) {
     if (d.color_slot == kNoSlot) {
         for (int c = 0; c < 4; ++c) channels[c] = LaneInt{};
@@ -62,7 +63,10 @@ bool WritesEightBits(const PixelShaderDraw& d, const PixelPipeline& p) {
 void WriteShadedFloat(PixelShaderDraw& d, const PixelPipeline& p, int quad, int lane, int x, int y,
                       int depth) {
     const LaneVector& out = d.machine.Slot(d.color_slot, quad);
-    WritePixelFloat(p, x, y, depth, ColorF{out.c[0][lane], out.c[1][lane], out.c[2][lane], out.c[3][lane]});
+    LaneFloat c[4] = {out.c[0], out.c[1], out.c[2], out.c[3]};
+    for (LaneFloat& channel : c)
+        if (d.color_saturated) channel = Saturate(channel);
+    WritePixelFloat(p, x, y, depth, ColorF{c[0][lane], c[1][lane], c[2][lane], c[3][lane]});
 }
 
 // The depth the program wrote for a lane of a quad (0..65535), or -1.
@@ -359,7 +363,7 @@ void PreparePixelShader(const ShaderProgram& program, const ShaderConstants& con
         if (s.usage == D3DDECLUSAGE_COLOR && s.index == 0) d->color_slot = s.slot;
         if (s.usage == D3DDECLUSAGE_DEPTH) d->depth_slot = s.slot;
     }
-    d->color_slot = d->machine.ForwardFinalCopy(d->color_slot);
+    d->color_slot = d->machine.ForwardFinalCopy(d->color_slot, &d->color_saturated);
 }
 
 void PixelShaderDraw::ShadeTriangle(const RasterSetup& r, const TriangleEdges& t) {

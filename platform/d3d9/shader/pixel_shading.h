@@ -31,7 +31,8 @@ struct PixelShaderDraw final : PixelShading {
     ShaderSampler samplers[16];
     PixelInput inputs[16];
     int input_count = 0;
-    uint16_t color_slot = kNoSlot;  // oC0
+    uint16_t color_slot = kNoSlot;  // oC0, or the register the program's last instruction copies to it
+    bool color_saturated = false;   // the colour read from color_slot saturated, as that copy saturated it
     uint16_t depth_slot = kNoSlot;  // oDepth
     // A rectangle's interpolants that change only along x, one quad column after another (kept from draw
     // to draw so that it is not allocated anew).

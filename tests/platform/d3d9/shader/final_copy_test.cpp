@@ -1,6 +1,7 @@
-// A straight pixel program whose last instruction copies a register whole into oC0 leaves that copy out of
-// its blocks, the register read in oC0's place: what is read must be, bit for bit, what the whole program
-// leaves in oC0, and any other last instruction must run.
+// A straight pixel program whose last instruction copies a register whole into oC0 (saturated or not)
+// leaves that copy out of its blocks, the register read in oC0's place (saturated as the copy saturated
+// it): what is read must be, bit for bit, what the whole program leaves in oC0, and any other last
+// instruction must run.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,18 +18,19 @@ struct FinalCase {
     uint32_t destination;  // the last instruction's, with its mask and modifiers
     uint32_t source;
     bool forwarded;  // whether the copy is left out
+    bool saturated;  // whether the register is then read saturated
 };
 
 TEST(FinalCopyTest, TheForwardedRegisterHoldsWhatTheProgramLeavesInTheColour) {
     const uint32_t out = Destination(kRegColourOut, 0);
     const FinalCase cases[] = {
-        {"plain copy of a temporary", out, Source(kRegTemp, 0), true},
-        {"copy of an input", out, Source(kRegInput, 1), true},
-        {"copy of a constant", out, Source(kRegConst, 1), true},
-        {"saturated", out | kSaturate, Source(kRegTemp, 0), false},
-        {"swizzled", out, Source(kRegTemp, 0, Swizzle(3, 2, 1, 0)), false},
-        {"negated", out, Source(kRegTemp, 0, kSwizzleXyzw, Modifier(sh::kModNegate)), false},
-        {"partly masked", Destination(kRegColourOut, 0, 0x7), Source(kRegTemp, 0), false},
+        {"plain copy of a temporary", out, Source(kRegTemp, 0), true, false},
+        {"copy of an input", out, Source(kRegInput, 1), true, false},
+        {"copy of a constant", out, Source(kRegConst, 1), true, false},
+        {"saturated copy", out | kSaturate, Source(kRegTemp, 0), true, true},
+        {"swizzled", out, Source(kRegTemp, 0, Swizzle(3, 2, 1, 0)), false, false},
+        {"negated", out, Source(kRegTemp, 0, kSwizzleXyzw, Modifier(sh::kModNegate)), false, false},
+        {"partly masked", Destination(kRegColourOut, 0, 0x7), Source(kRegTemp, 0), false, false},
     };
     for (const FinalCase& k : cases) {
         Tokens p = Program(kPs30);
@@ -50,8 +52,10 @@ TEST(FinalCopyTest, TheForwardedRegisterHoldsWhatTheProgramLeavesInTheColour) {
         block.Load(program, {}, nullptr);
         whole.Load(program, {}, nullptr);
         ASSERT_GT(block.BlockQuads(), 1) << k.name;
-        const uint16_t read = block.ForwardFinalCopy(colour);
+        bool saturated = true;
+        const uint16_t read = block.ForwardFinalCopy(colour, &saturated);
         EXPECT_EQ(read != colour, k.forwarded) << k.name;
+        EXPECT_EQ(saturated, k.saturated) << k.name;
         const int quads = block.BlockQuads();
         auto input = [](int q, int slot, int c, int l) {
             return float(q * 7 - slot * 13 + c * 3 - l) * 0.37f;
@@ -68,7 +72,10 @@ TEST(FinalCopyTest, TheForwardedRegisterHoldsWhatTheProgramLeavesInTheColour) {
                     for (int l = 0; l < d3d9::kShaderLanes; ++l)
                         whole.Slot(in.slot).c[c][l] = input(q, in.index, c, l);
             whole.Run(d3d9::kAllLanes);
-            EXPECT_EQ(std::memcmp(&block.Slot(read, q), &whole.Slot(colour), sizeof(d3d9::LaneVector)), 0)
+            d3d9::LaneVector forwarded = block.Slot(read, q);
+            for (d3d9::LaneFloat& c : forwarded.c)
+                if (saturated) c = d3d9::Saturate(c);
+            EXPECT_EQ(std::memcmp(&forwarded, &whole.Slot(colour), sizeof(d3d9::LaneVector)), 0)
                 << k.name << ", quad " << q;
         }
     }

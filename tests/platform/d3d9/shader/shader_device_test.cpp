@@ -438,6 +438,47 @@ TEST_F(ShaderDeviceTest, ConstantsComeFromTheDeviceUnlessTheProgramDefinesThem) 
     shader->Release();
 }
 
+// A float target takes the program's colour unclamped: a final mov_sat saturates it there, a plain final
+// mov leaves it as computed.
+TEST_F(ShaderDeviceTest, AFloatTargetTakesTheFinalCopyAsItSaturatesOrNot) {
+    D3D9SetCapabilityProfile(Profile(D3D9ShaderProfile::kSm3));
+    MakeDevice(8, 8);
+    IDirect3DSurface9 *target = nullptr, *original = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_A32B32G32R32F, D3DMULTISAMPLE_NONE, 0, TRUE, &target,
+                                         nullptr),
+              D3D_OK);
+    device->GetRenderTarget(0, &original);
+    device->SetRenderTarget(0, target);
+    for (bool saturate : {false, true}) {
+        Tokens p = Program(kPs30);
+        Define(p, 1, {2.0f, -1.5f, 0.25f, 1.5f});
+        p.Op(kOpAdd, {Destination(kRegTemp, 0), Source(kRegConst, 1), Source(kRegConst, 0)});
+        p.Op(kOpMov, {Destination(kRegColourOut, 0) | (saturate ? kSaturate : 0), Source(kRegTemp, 0)});
+        IDirect3DPixelShader9* shader = MakePixelShader(Words(p));
+        device->SetPixelShader(shader);
+        const float zero[4] = {};
+        device->SetPixelShaderConstantF(0, zero, 1);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        DrawQuad(0, 0, 8, 8, 0, 0, 1, 1, 0xFFFFFFFF);
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(target->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const std::array<float, 4> expected = saturate ? std::array<float, 4>{1.0f, 0.0f, 0.25f, 1.0f}
+                                                       : std::array<float, 4>{2.0f, -1.5f, 0.25f, 1.5f};
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                std::array<float, 4> pixel;
+                std::memcpy(pixel.data(), static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch + x * 16, 16);
+                ASSERT_EQ(pixel, expected) << "saturate " << saturate << " at " << x << ", " << y;
+            }
+        target->UnlockRect();
+        device->SetPixelShader(nullptr);
+        shader->Release();
+    }
+    device->SetRenderTarget(0, original);
+    original->Release();
+    target->Release();
+}
+
 // An 8x8 texture of four levels, each one colour, bound to sampler 0 with the point mip filter, and
 // draws that sample it through each texld form.
 class MipLevelDeviceTest : public ShaderDeviceTest {
