@@ -186,6 +186,9 @@ class TriangleShader {
             for (int k = 0; k < 3; ++k) a[k] *= t_.v[k]->rhw;
         item.plane = PlaneOf(t_, a);
         if (!perspective_) ByColumnOrRow(item);
+        // Those made once per column or row pair are filled in a block at a time.
+        if (item.kind == Interpolant::kByColumn || item.kind == Interpolant::kByRow)
+            block_items_[block_count_++] = items_[--count_];
     }
 
     // An affine value on a rectangle of pixels at x, y >= 0 that does not change along y (along x) is
@@ -246,6 +249,7 @@ class TriangleShader {
         const int n = count_pending_;
         count_pending_ = 0;
         if (n == 0 || m_.OutOfWork()) return;
+        FillBlockItems(n);
         LaneMask alive[kShaderBlockQuads];
         if (m_.BlockQuads() > 1) {
             m_.RunBlock(n);
@@ -272,6 +276,25 @@ class TriangleShader {
         WriteQuads(p_, shaded_, count);
     }
 
+    // The interpolants made once per column or row pair, for the n pending quads.
+    void FillBlockItems(int n) {
+        const int first_column = t_.box.left & ~1;
+        for (int k = 0; k < block_count_; ++k) {
+            Interpolant& item = block_items_[k];
+            if (item.kind == Interpolant::kByColumn) {
+                const LaneFloat* columns = d_.columns.data() + item.column;
+                for (int i = 0; i < n; ++i)
+                    item.target[i * kQuadStride] = columns[(pending_[i].x - first_column) >> 1];
+                continue;
+            }
+            for (int i = 0; i < n; ++i) {
+                const int y = pending_[i].y;
+                if (item.row_y != y) item.row = AffineLanes(item.plane, 0, y), item.row_y = y;
+                item.target[i * kQuadStride] = item.row;
+            }
+        }
+    }
+
     // `rhw`: rhw at the quad's first pixel, when the triangle is drawn in perspective.
     void Interpolate(Interpolant& item, int quad, int x, int y, const int64_t (*w)[kShaderLanes],
                      double rhw) {
@@ -288,11 +311,7 @@ class TriangleShader {
                 out = AffineLanes(item.plane, x, y);
                 break;
             case Interpolant::kByColumn:
-                out = d_.columns[item.column + size_t((x - (t_.box.left & ~1)) >> 1)];
-                break;
-            case Interpolant::kByRow:
-                if (item.row_y != y) item.row = AffineLanes(item.plane, 0, y), item.row_y = y;
-                out = item.row;
+            case Interpolant::kByRow:  // FillBlockItems
                 break;
             case Interpolant::kPerspective: {
                 const double base = item.plane.At(x, y);
@@ -323,8 +342,10 @@ class TriangleShader {
     Plane rhw_;
     int64_t z_[3] = {};
     int64_t step_x_[3], step_y_[3];  // weights' change a pixel along x and y
-    Interpolant items_[64];
+    Interpolant items_[64];          // made quad by quad
     int count_ = 0;
+    Interpolant block_items_[64];  // made for a block of quads at a time
+    int block_count_ = 0;
     // The quads readied for the block: where they are, what they cover and the vertices' weights.
     struct Pending {
         int x, y;
