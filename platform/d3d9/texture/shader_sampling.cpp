@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -87,13 +88,32 @@ int TexelIndex(float coordinate, DWORD address, int size) {
     return true;
 }
 
-// Four lanes' bilinear samples of a 32-bit level where each lane's four texels lie inside it.
+// Four lanes' bilinear samples of a 32-bit level where each lane's four texels lie inside it:
+// BilinearSums8888's sums, with each lane's weights made once for the quad (the horizontal pair on 16-bit
+// lanes, the rows' shares as floats) and taken from there by a shuffle.
 [[gnu::always_inline]] inline void BilinearInside8888(const uint8_t* bits, size_t pitch, const LaneInt& i,
                                                       const LaneInt& j, const LaneInt& fu, const LaneInt& fv,
                                                       uint32_t set, LaneVector* out) {
+    const __m128i pairs = (__m128i)(fu << 16 | (256 - fu)), alpha = _mm_set1_epi32(int32_t(set));
+    const __m128 below = (__m128) __builtin_convertvector(fv, LaneFloat),
+                 above = _mm_sub_ps(_mm_set1_ps(256.0f), below);
+    auto row = [&](const uint8_t* at, __m128i weights) {
+        const __m128i pair = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), alpha);
+        const __m128i paired =
+            _mm_unpacklo_epi8(_mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4)), _mm_setzero_si128());
+        return _mm_cvtepi32_ps(_mm_madd_epi16(paired, weights));
+    };
     __m128 lanes[kShaderLanes];  // b, g, r, a of each lane
-    for (int l = 0; l < kShaderLanes; ++l)
-        lanes[l] = BilinearSums8888(bits + size_t(j[l]) * pitch + size_t(i[l]) * 4, pitch, fu[l], fv[l], set);
+    auto lane = [&](auto l) {
+        constexpr int kLane = decltype(l)::value, kShuffle = kLane * 0x55;
+        const uint8_t* p = bits + size_t(j[kLane]) * pitch + size_t(i[kLane]) * 4;
+        const __m128i weights = _mm_shuffle_epi32(pairs, kShuffle);
+        lanes[kLane] =
+            _mm_add_ps(_mm_mul_ps(row(p, weights), _mm_shuffle_ps(above, above, kShuffle)),
+                       _mm_mul_ps(row(p + pitch, weights), _mm_shuffle_ps(below, below, kShuffle)));
+    };
+    lane(std::integral_constant<int, 0>{}), lane(std::integral_constant<int, 1>{});
+    lane(std::integral_constant<int, 2>{}), lane(std::integral_constant<int, 3>{});
     _MM_TRANSPOSE4_PS(lanes[0], lanes[1], lanes[2], lanes[3]);
     auto unit = [](__m128 sums) { return UnitLanes((LaneInt)BilinearRound(sums)); };
     out->c[0] = unit(lanes[2]), out->c[1] = unit(lanes[1]), out->c[2] = unit(lanes[0]),
