@@ -479,6 +479,50 @@ TEST(ShaderSamplingTest, BilinearOf32BitTexelsIsTheIntegerRuleTexelByTexel) {
         }
 }
 
+// Every lane of a block of quads, each lane at its own coordinates (inside the texture, across its edges
+// and beyond), is the integer rule's texel at that lane's position: the weights of each lane are its own.
+TEST(ShaderSamplingTest, BilinearLanesOf32BitTexelsAreEachTheirOwnPosition) {
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> inside(0.0f, 1.0f), beyond(-0.3f, 1.3f);
+    constexpr int kQuads = 4;
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8})
+        for (const auto& size :
+             {std::array<int, 2>{16, 8}, std::array<int, 2>{13, 7}, std::array<int, 2>{256, 4}})
+            for (DWORD mode : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP}) {
+                std::vector<SurfaceStore> level = {RandomLevel(format, size[0], size[1], rng)};
+                for (uint8_t& b : level[0].bits) b = uint8_t(rng());
+                const Samplers s = Make(level, mode, mode, D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE);
+                for (int k = 0; k < 200; ++k) {
+                    LaneFloat u[kQuads * d3d9::kQuadStride] = {}, v[kQuads * d3d9::kQuadStride] = {},
+                                         w[kQuads * d3d9::kQuadStride] = {};
+                    for (int q = 0; q < kQuads; ++q)
+                        for (int l = 0; l < d3d9::kShaderLanes; ++l) {
+                            u[q * d3d9::kQuadStride][l] = k % 4 ? inside(rng) : beyond(rng);
+                            v[q * d3d9::kQuadStride][l] = k % 4 ? inside(rng) : beyond(rng);
+                        }
+                    d3d9::SampleRequest r;
+                    r.coordinates[0] = u, r.coordinates[1] = v, r.coordinates[2] = w;
+                    r.quads = kQuads;
+                    d3d9::LaneVector out[kQuads];
+                    d3d9::SampleLanes(s.shader, r, out);
+                    for (int q = 0; q < kQuads; ++q)
+                        for (int l = 0; l < d3d9::kShaderLanes; ++l) {
+                            const float lu = u[q * d3d9::kQuadStride][l], lv = v[q * d3d9::kQuadStride][l];
+                            const d3d9::ColorF expected = d3d9::UnitColor(d3d9::SampleTexels<Color>(
+                                size[0], size[1], mode, mode, s.fixed.border, true,
+                                d3d9::TexelFixed(lu, size[0]), d3d9::TexelFixed(lv, size[1]),
+                                [&](int x, int y) { return d3d9::DecodePixel(format, level[0].At(x, y)); }));
+                            const float channels[4] = {expected.r, expected.g, expected.b, expected.a};
+                            for (int c = 0; c < 4; ++c)
+                                ASSERT_EQ(out[q].c[c][l], channels[c])
+                                    << "format " << format << " size " << size[0] << "x" << size[1]
+                                    << " mode " << mode << " quad " << q << " lane " << l << " at " << lu
+                                    << ", " << lv;
+                        }
+                }
+            }
+}
+
 // D3DSAMP_MAXMIPLEVEL as a limit under the linear mip filter: the level of detail is raised to it, and
 // the two levels around the result are blended by its fraction. Levels of one colour each (level i has
 // red 40 i), so the expected colour is worked out from the levels and the fraction alone.
