@@ -1,10 +1,12 @@
 #include "platform/d3d9/geometry/rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 #include "platform/d3d9/formats/surface_store.h"
+#include "platform/d3d9/geometry/draw.h"
 #include "platform/d3d9/geometry/polygon_clip.h"
 #include "platform/d3d9/pixel/pixel_write.h"
 
@@ -62,7 +64,209 @@ struct TriangleAttributes {
     int64_t z[3] = {};
 };
 
+// The exact numerator sum_k w[k] x value(k) of a pixel whose vertex weights are w.
+template <typename Value>
+__int128 Interpolated(const int64_t* w, Value value) {
+    __int128 n = 0;
+    for (int k = 0; k < 3; ++k) n += __int128(w[k]) * value(k);
+    return n;
+}
+
+// The depth of a pixel whose vertex weights are w, rounded to 0..65535.
+int PixelDepth(const int64_t* w, const int64_t* z, int64_t area) {
+    return int(
+        FloorDiv(Interpolated(w, [&](int k) { return z[k]; }) + 128 * __int128(area), 256 * __int128(area)));
+}
+
+std::atomic<uint64_t> quad_shaded_triangles{0};
+
+// floor((scale x sum_k w[k] x value[k] + offset) / divisor) at a 2x2 quad's pixels, a quotient and a
+// remainder each, stepped exactly two pixels along x at a time: the per-pixel rule's quotients without its
+// divisions. Quotients are kept modulo 2^64; those of covered pixels lie in range and are exact.
+class QuadPlane {
+  public:
+    QuadPlane() = default;
+    QuadPlane(const TriangleEdges& t, const int64_t* value, int64_t scale, __int128 offset, int64_t divisor)
+        : divisor_(divisor), offset_(offset) {
+        for (int k = 0; k < 3; ++k) value_[k] = __int128(value[k]) * scale;
+        // Two pixels along x add -ey[k] x 2 x 256 to weight k.
+        const __int128 step = Interpolated(t.ey, [&](int k) { return -value_[k] * (2 << kSubpixelBits); });
+        Divide(step, &step_q_, &step_r_);
+    }
+    // The quad at (x, y) of pixel weights w[k][lane].
+    void Start(const int64_t (*w)[kShaderLanes]) {
+        for (int l = 0; l < kShaderLanes; ++l) {
+            const int64_t wl[3] = {w[0][l], w[1][l], w[2][l]};
+            Divide(Interpolated(wl, [&](int k) { return value_[k]; }) + offset_, &q_[l], &r_[l]);
+        }
+    }
+    void Step() {
+        for (int l = 0; l < kShaderLanes; ++l) {
+            r_[l] += step_r_;
+            const bool carry = r_[l] >= divisor_;
+            r_[l] -= carry ? divisor_ : 0;
+            q_[l] += step_q_ + carry;
+        }
+    }
+    int64_t At(int lane) const { return int64_t(q_[lane]); }
+
+  private:
+    void Divide(__int128 n, uint64_t* q, int64_t* r) const {
+        __int128 quotient = n / divisor_;
+        if (n % divisor_ != 0 && n < 0) --quotient;
+        *q = uint64_t(quotient);
+        *r = int64_t(n - quotient * divisor_);
+    }
+
+    __int128 value_[3] = {};
+    int64_t divisor_ = 1;
+    __int128 offset_ = 0;
+    uint64_t q_[kShaderLanes] = {}, step_q_ = 0;
+    int64_t r_[kShaderLanes] = {}, step_r_ = 0;
+};
+
+// A triangle's pixels through the stages 2x2 quads at a time on lanes (texture_stages.h's LaneMath), the
+// per-pixel loop's values exactly: its coverage, its exact affine interpolation, its texels, its tests and
+// writes (WriteQuads).
+class StageQuads {
+  public:
+    StageQuads(const RasterSetup& r, const TriangleEdges& t, const TriangleAttributes& at, const Fragment& f)
+        : p_(*r.pipeline), t_(t), at_(at) {
+        for (int k = 0; k < 3; ++k) step_x_[k] = -t.ey[k] * (2 << kSubpixelBits);
+        for (int s = 0; s < p_.stage_count; ++s) {
+            quad_.minify[s] = f.minify[s];
+            if (!p_.stages[s].sampler.texture) continue;
+            u_[s] = QuadPlane(t, at.u[s], 1, 0, t.area);
+            v_[s] = QuadPlane(t, at.v[s], 1, 0, t.area);
+        }
+        if (at.gouraud) {
+            int64_t c[8][3];
+            for (int k = 0; k < 3; ++k) {
+                const Color &d = t.v[k]->diffuse, &s = t.v[k]->specular;
+                const int channels[8] = {d.r, d.g, d.b, d.a, s.r, s.g, s.b, s.a};
+                for (int ch = 0; ch < 8; ++ch) c[ch][k] = channels[ch];
+            }
+            // RoundedColor's floor((2n + area) / 2 area).
+            for (int ch = 0; ch < 8; ++ch) colors_[ch] = QuadPlane(t, c[ch], 2, t.area, 2 * t.area);
+        } else {
+            quad_.diffuse = BroadcastColor(f.diffuse);
+            quad_.specular = BroadcastColor(f.specular);
+        }
+    }
+
+    void Run() {
+        const IntRect& box = t_.box;
+        for (int y = box.top & ~1; y < box.bottom; y += 2) {
+            int64_t left = box.right, right = box.left;
+            for (int row = std::max(y, box.top); row < std::min(y + 2, box.bottom); ++row)
+                RowSpan(row, &left, &right);
+            if (left < right) Row(int(left & ~int64_t(1)), int(right), y);
+        }
+        Flush();
+    }
+
+  private:
+    // Widens [left, right) by the pixels of row y inside all three edges (and the box).
+    void RowSpan(int y, int64_t* left, int64_t* right) const {
+        int64_t first = t_.box.left, end = t_.box.right;
+        for (int k = 0; k < 3; ++k) {
+            // Pixel x is inside edge k when at + step * x >= 0.
+            const int64_t at = t_.Edge(k, 0, int64_t(y) << kSubpixelBits) + t_.bias[k],
+                          step = -t_.ey[k] << kSubpixelBits;
+            if (step > 0)
+                first = std::max(first, -FloorDiv(at, step));
+            else if (step < 0)
+                end = std::min(end, FloorDiv(at, -__int128(step)) + 1);
+            else if (at < 0)
+                return;
+        }
+        if (first >= end) return;
+        *left = std::min(*left, first);
+        *right = std::max(*right, end);
+    }
+
+    // The quads of the row pair at y from x to end.
+    void Row(int x, int end, int y) {
+        int64_t w[3][kShaderLanes];
+        for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < kShaderLanes; ++l)
+                w[k][l] =
+                    t_.Edge(k, int64_t(x + (l & 1)) << kSubpixelBits, int64_t(y + (l >> 1)) << kSubpixelBits);
+        for (int s = 0; s < p_.stage_count; ++s)
+            if (p_.stages[s].sampler.texture) u_[s].Start(w), v_[s].Start(w);
+        for (int ch = 0; ch < 8 && at_.gouraud; ++ch) colors_[ch].Start(w);
+        for (;;) {
+            Quad(x, y, w);
+            x += 2;
+            if (x >= end) break;
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < kShaderLanes; ++l) w[k][l] += step_x_[k];
+            for (int s = 0; s < p_.stage_count; ++s)
+                if (p_.stages[s].sampler.texture) u_[s].Step(), v_[s].Step();
+            for (int ch = 0; ch < 8 && at_.gouraud; ++ch) colors_[ch].Step();
+        }
+    }
+
+    void Quad(int x, int y, const int64_t (*w)[kShaderLanes]) {
+        const IntRect& box = t_.box;
+        LaneMask covered = 0;
+        for (int l = 0; l < kShaderLanes; ++l) {
+            const int px = x + (l & 1), py = y + (l >> 1);
+            const bool inside = px >= box.left && px < box.right && py >= box.top && py < box.bottom &&
+                                w[0][l] + t_.bias[0] >= 0 && w[1][l] + t_.bias[1] >= 0 &&
+                                w[2][l] + t_.bias[2] >= 0;
+            covered |= LaneMask(inside) << l;
+        }
+        if (!covered) return;
+        // The lanes not covered take placeholders in range: their values outside the triangle may be any.
+        QuadFragment& f = quad_;
+        for (int s = 0; s < p_.stage_count; ++s) {
+            if (!p_.stages[s].sampler.texture) continue;
+            for (int l = 0; l < kShaderLanes; ++l) {
+                const bool in = covered >> l & 1;
+                f.u[s][l] = in ? u_[s].At(l) : 0;
+                f.v[s][l] = in ? v_[s].At(l) : 0;
+            }
+        }
+        if (at_.gouraud) {
+            LaneInt* channels[8] = {&f.diffuse.r,  &f.diffuse.g,  &f.diffuse.b,  &f.diffuse.a,
+                                    &f.specular.r, &f.specular.g, &f.specular.b, &f.specular.a};
+            for (int ch = 0; ch < 8; ++ch)
+                for (int l = 0; l < kShaderLanes; ++l)
+                    (*channels[ch])[l] = covered >> l & 1 ? int(colors_[ch].At(l)) : 0;
+        }
+        ShadedQuad& out = pending_[count_++];
+        out.x = x, out.y = y, out.lanes = covered;
+        const ColorQuad c = StageColorQuad(p_, f);
+        out.color[0] = c.r, out.color[1] = c.g, out.color[2] = c.b, out.color[3] = c.a;
+        for (int l = 0; l < kShaderLanes; ++l) {
+            const int64_t wl[3] = {w[0][l], w[1][l], w[2][l]};
+            out.depth[l] = p_.depth && (covered >> l & 1) ? PixelDepth(wl, at_.z, t_.area) : 0;
+        }
+        if (count_ == kPending) Flush();
+    }
+
+    void Flush() {
+        WriteQuads(p_, pending_, count_);
+        count_ = 0;
+    }
+
+    static constexpr int kPending = 16;
+    const PixelPipeline& p_;
+    const TriangleEdges& t_;
+    const TriangleAttributes& at_;
+    int64_t step_x_[3];  // the weights' change two pixels along x
+    QuadPlane u_[kStageCount], v_[kStageCount], colors_[8];
+    QuadFragment quad_;
+    ShadedQuad pending_[kPending];
+    int count_ = 0;
+};
+
 }  // namespace
+
+uint64_t QuadShadedTriangleCount() {
+    return quad_shaded_triangles.load(std::memory_order_relaxed);
+}
 
 int DepthFixed(double z) {
     if (!(z == z)) z = 0;
@@ -178,6 +382,13 @@ void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const Screen
                                gradient(at.v[s], false)});
         f.minify[s] = rho > 1.0;
     }
+    // Quads on lanes give the loop below its pixels; they leave perspective-correct texturing (a division
+    // a pixel), the floats of wide formats and multisampled coverage to it.
+    if (FastPathsEnabled() && !at.perspective && !p.wide && !r.multisampled) {
+        StageQuads(r, tri, at, f).Run();
+        quad_shaded_triangles.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
 
     for (int py = box.top; py < box.bottom; ++py) {
         int64_t fy = int64_t(py) << kSubpixelBits;
@@ -192,11 +403,7 @@ void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const Screen
             if (!inside) continue;
             f.x = px;
             f.y = py;
-            auto interpolate = [&](auto value) {
-                __int128 n = 0;
-                for (int k = 0; k < 3; ++k) n += __int128(w[k]) * value(k);
-                return n;
-            };
+            auto interpolate = [&](auto value) { return Interpolated(w, value); };
             if (at.gouraud) {
                 f.diffuse = {RoundedColor(interpolate([&](int k) { return v[k]->diffuse.r; }), area),
                              RoundedColor(interpolate([&](int k) { return v[k]->diffuse.g; }), area),
@@ -224,9 +431,7 @@ void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const Screen
                     f.v[s] = q != 0 ? TexelQuotient(nv, q) : 0;
                 }
             }
-            if (p.depth)
-                f.depth = int(FloorDiv(interpolate([&](int k) { return at.z[k]; }) + 128 * __int128(area),
-                                       256 * __int128(area)));
+            if (p.depth) f.depth = PixelDepth(w, at.z, area);
             ShadeFragment(p, f);
         }
     }

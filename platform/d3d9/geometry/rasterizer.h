@@ -72,6 +72,8 @@ bool SetupTriangleEdges(const RasterSetup& r, const ScreenVertex& a, const Scree
 
 void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const ScreenVertex& b,
                        const ScreenVertex& c);
+// How many triangles the stages have shaded 2x2 quads at a time on lanes (the others pixel by pixel).
+uint64_t QuadShadedTriangleCount();
 void RasterizeLine(const RasterSetup& r, const ScreenVertex& a, const ScreenVertex& b);
 void RasterizePoint(const RasterSetup& r, const ScreenVertex& a);
 

@@ -12,6 +12,7 @@
 #endif
 
 #include "platform/d3d9/formats/color.h"
+#include "platform/d3d9/texture/lanes.h"
 #include "platform/d3d9/texture/texel_address.h"
 #include "platform/d3d9/texture/texel_coordinates.h"
 
@@ -26,8 +27,18 @@ struct SamplerSetup {
     bool linear_mag = false, linear_min = false;
 };
 
+// A colour on each of a quad's four lanes, 8-bit channels.
+struct ColorQuad {
+    LaneInt r, g, b, a;
+};
+inline ColorQuad BroadcastColor(Color c) {
+    return {LaneInt{} + c.r, LaneInt{} + c.g, LaneInt{} + c.b, LaneInt{} + c.a};
+}
+
 // The texel at (u, v); white without a texture.
 Color SampleStage(const SamplerSetup& s, int64_t u, int64_t v, bool minify);
+// SampleStage at four positions, the texels of a quad's lanes.
+ColorQuad SampleStageQuad(const SamplerSetup& s, const int64_t* u, const int64_t* v, bool minify);
 ColorF SampleStageFloat(const SamplerSetup& s, int64_t u, int64_t v, bool minify);
 // The texel (x, y) of a stored texture level on 8-bit channels (block formats decoded).
 Color FetchTexel8(const SurfaceStore& texture, int x, int y);
