@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/d3d9/formats/surface_store.h"
@@ -125,16 +126,16 @@ class QuadPlane {
     int64_t r_[kShaderLanes] = {}, step_r_ = 0;
 };
 
-// A triangle's pixels through the stages 2x2 quads at a time on lanes (texture_stages.h's LaneMath), the
-// per-pixel loop's values exactly: its coverage, its exact affine interpolation, its texels, its tests and
-// writes (WriteQuads).
+// A triangle's pixels through the stages a block of 2x2 quads at a time on lanes (texture_stages.h's
+// LaneMath), the per-pixel loop's values exactly: its coverage, its exact affine interpolation, its texels,
+// its tests and writes (WriteQuads, quad by quad in the loop's order of rows).
 class StageQuads {
   public:
     StageQuads(const RasterSetup& r, const TriangleEdges& t, const TriangleAttributes& at, const Fragment& f)
         : p_(*r.pipeline), t_(t), at_(at) {
         for (int k = 0; k < 3; ++k) step_x_[k] = -t.ey[k] * (2 << kSubpixelBits);
         for (int s = 0; s < p_.stage_count; ++s) {
-            quad_.minify[s] = f.minify[s];
+            block_.minify[s] = f.minify[s];
             if (!p_.stages[s].sampler.texture) continue;
             u_[s] = QuadPlane(t, at.u[s], 1, 0, t.area);
             v_[s] = QuadPlane(t, at.v[s], 1, 0, t.area);
@@ -149,8 +150,8 @@ class StageQuads {
             // RoundedColor's floor((2n + area) / 2 area).
             for (int ch = 0; ch < 8; ++ch) colors_[ch] = QuadPlane(t, c[ch], 2, t.area, 2 * t.area);
         } else {
-            quad_.diffuse = BroadcastColor(f.diffuse);
-            quad_.specular = BroadcastColor(f.specular);
+            block_.diffuse = BroadcastColor(f.diffuse);
+            block_.specular = BroadcastColor(f.specular);
         }
     }
 
@@ -219,46 +220,53 @@ class StageQuads {
         }
         if (!covered) return;
         // The lanes not covered take placeholders in range: their values outside the triangle may be any.
-        QuadFragment& f = quad_;
+        QuadBlock& f = block_;
+        const int first = count_ * kShaderLanes;
         for (int s = 0; s < p_.stage_count; ++s) {
             if (!p_.stages[s].sampler.texture) continue;
             for (int l = 0; l < kShaderLanes; ++l) {
                 const bool in = covered >> l & 1;
-                f.u[s][l] = in ? u_[s].At(l) : 0;
-                f.v[s][l] = in ? v_[s].At(l) : 0;
+                f.u[s][first + l] = in ? u_[s].At(l) : 0;
+                f.v[s][first + l] = in ? v_[s].At(l) : 0;
             }
         }
         if (at_.gouraud) {
-            LaneInt* channels[8] = {&f.diffuse.r,  &f.diffuse.g,  &f.diffuse.b,  &f.diffuse.a,
-                                    &f.specular.r, &f.specular.g, &f.specular.b, &f.specular.a};
+            BlockInt* channels[8] = {&f.diffuse.r,  &f.diffuse.g,  &f.diffuse.b,  &f.diffuse.a,
+                                     &f.specular.r, &f.specular.g, &f.specular.b, &f.specular.a};
             for (int ch = 0; ch < 8; ++ch)
                 for (int l = 0; l < kShaderLanes; ++l)
-                    (*channels[ch])[l] = covered >> l & 1 ? int(colors_[ch].At(l)) : 0;
+                    (*channels[ch])[first + l] = covered >> l & 1 ? int(colors_[ch].At(l)) : 0;
         }
         ShadedQuad& out = pending_[count_++];
         out.x = x, out.y = y, out.lanes = covered;
-        const ColorQuad c = StageColorQuad(p_, f);
-        out.color[0] = c.r, out.color[1] = c.g, out.color[2] = c.b, out.color[3] = c.a;
         for (int l = 0; l < kShaderLanes; ++l) {
             const int64_t wl[3] = {w[0][l], w[1][l], w[2][l]};
             out.depth[l] = p_.depth && (covered >> l & 1) ? PixelDepth(wl, at_.z, t_.area) : 0;
         }
-        if (count_ == kPending) Flush();
+        if (count_ == kBlockQuads) Flush();
     }
 
+    // Shades the pending quads (the block's other lanes hold earlier quads' values) and writes them.
     void Flush() {
+        if (count_ == 0) return;
+        const ColorBlock c = StageColorBlock(p_, block_);
+        const BlockInt* channels[4] = {&c.r, &c.g, &c.b, &c.a};
+        for (int q = 0; q < count_; ++q)
+            for (int ch = 0; ch < 4; ++ch)
+                std::memcpy(&pending_[q].color[ch],
+                            reinterpret_cast<const int32_t*>(channels[ch]) + q * kShaderLanes,
+                            sizeof(LaneInt));
         WriteQuads(p_, pending_, count_);
         count_ = 0;
     }
 
-    static constexpr int kPending = 16;
     const PixelPipeline& p_;
     const TriangleEdges& t_;
     const TriangleAttributes& at_;
     int64_t step_x_[3];  // the weights' change two pixels along x
     QuadPlane u_[kStageCount], v_[kStageCount], colors_[8];
-    QuadFragment quad_;
-    ShadedQuad pending_[kPending];
+    QuadBlock block_;
+    ShadedQuad pending_[kBlockQuads];
     int count_ = 0;
 };
 

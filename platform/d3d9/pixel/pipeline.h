@@ -56,15 +56,12 @@ struct Fragment {
     int depth = 0;  // 0..65535
 };
 
-// A 2x2 quad of pixels: lane l is pixel (x + (l & 1), y + (l >> 1)), covered where `lanes` has its bit
-// (the other lanes' values are placeholders, within their ranges).
-struct QuadFragment {
-    int x = 0, y = 0;
-    LaneMask lanes = 0;
-    ColorQuad diffuse, specular;
-    int64_t u[kStageCount][kShaderLanes] = {}, v[kStageCount][kShaderLanes] = {};
+// A block of 2x2 quads of pixels (texture_sampling.h), the stages' inputs a pixel a lane. Lanes of pixels
+// not covered hold placeholders within the values' ranges.
+struct QuadBlock {
+    ColorBlock diffuse, specular;
+    int64_t u[kStageCount][kBlockLanes] = {}, v[kStageCount][kBlockLanes] = {};
     bool minify[kStageCount] = {};
-    LaneInt depth = {};  // 0..65535
 };
 
 }  // namespace d3d9

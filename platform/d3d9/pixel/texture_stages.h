@@ -1,7 +1,7 @@
 // The texture-stage cascade: each stage's colour and alpha operations on its arguments (the diffuse and
 // specular colours, the current and temporary results, the texel, the texture factor), on 8-bit channels
-// (products truncated divisions by 255, sums saturated; one pixel, or a 2x2 quad's four on lanes with the
-// same integer arithmetic) or, in a draw that meets a format of wider channels, on floats, exact and
+// (products truncated divisions by 255, sums saturated; one pixel, or a block of 2x2 quads a pixel a lane
+// with the same integer arithmetic) or, in a draw that meets a format of wider channels, on floats, exact and
 // unclamped. Inline: it runs for every pixel of the per-pixel paths, whose loops then hold all of it but the
 // texel fetch.
 #pragma once
@@ -14,8 +14,8 @@ namespace d3d9 {
 
 namespace texture_stages {
 
-// The stage arithmetic on 8-bit channels (products truncated, sums saturated), the same on a quad's four
-// pixels on lanes, and on floats (exact and unclamped, for draws with wider formats). Every channel the
+// The stage arithmetic on 8-bit channels (products truncated, sums saturated), the same on a block of
+// quads a pixel a lane, and on floats (exact and unclamped, for draws with wider formats). Every channel the
 // 8-bit models meet lies in 0..255.
 struct IntMath {
     using C = Color;
@@ -33,20 +33,20 @@ struct IntMath {
 };
 
 struct LaneMath {
-    using C = ColorQuad;
-    using V = LaneInt;
+    using C = ColorBlock;
+    using V = BlockInt;
     static constexpr int kOne = 255, kHalf = 128;
     // v / 255 for v in 0..65025 (every product of two channels), exact below 66299, by a multiply.
-    static LaneInt Div255(LaneInt v) { return LaneInt((LaneUInt(v) * 0x8081u) >> 23); }
-    static LaneInt Mul(LaneInt a, LaneInt b) { return Div255(a * b); }
-    static LaneInt Top(LaneInt v) { return v < 255 ? v : 255; }
-    static LaneInt Clamp(LaneInt v) { return Top(Bottom(v)); }
-    static LaneInt Bottom(LaneInt v) { return v > 0 ? v : 0; }
-    static LaneInt Lerp(LaneInt a1, LaneInt a2, LaneInt w) { return Div255(a1 * w + a2 * (255 - w)); }
-    static ColorQuad From8(Color c) { return BroadcastColor(c); }
-    static const ColorQuad& From8(const ColorQuad& c) { return c; }
-    static ColorQuad Sample(const SamplerSetup& s, const QuadFragment& f, int stage) {
-        return SampleStageQuad(s, f.u[stage], f.v[stage], f.minify[stage]);
+    static V Div255(V v) { return V((BlockUInt(v) * 0x8081u) >> 23); }
+    static V Mul(V a, V b) { return Div255(a * b); }
+    static V Top(V v) { return v < 255 ? v : 255; }
+    static V Clamp(V v) { return Top(Bottom(v)); }
+    static V Bottom(V v) { return v > 0 ? v : 0; }
+    static V Lerp(V a1, V a2, V w) { return Div255(a1 * w + a2 * (255 - w)); }
+    static ColorBlock From8(Color c) { return BroadcastColor(c); }
+    static const ColorBlock& From8(const ColorBlock& c) { return c; }
+    static ColorBlock Sample(const SamplerSetup& s, const QuadBlock& f, int stage) {
+        return SampleStageBlock(s, f.u[stage], f.v[stage], f.minify[stage]);
     }
 };
 
@@ -183,12 +183,12 @@ typename M::C StageColorAs(const PixelPipeline& p, const F& f) {
 
 }  // namespace texture_stages
 
-// The colour the stage cascade gives, with the specular colour added: on 8-bit channels, on a quad's
+// The colour the stage cascade gives, with the specular colour added: on 8-bit channels, on a block's
 // lanes of them, and on floats for draws with wider formats.
 inline Color StageColor(const PixelPipeline& p, const Fragment& f) {
     return texture_stages::StageColorAs<texture_stages::IntMath>(p, f);
 }
-inline ColorQuad StageColorQuad(const PixelPipeline& p, const QuadFragment& f) {
+inline ColorBlock StageColorBlock(const PixelPipeline& p, const QuadBlock& f) {
     return texture_stages::StageColorAs<texture_stages::LaneMath>(p, f);
 }
 inline ColorF StageColorFloat(const PixelPipeline& p, const Fragment& f) {

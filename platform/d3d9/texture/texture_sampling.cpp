@@ -53,23 +53,23 @@ void SampleTexelsAt(const SamplerSetup& s, bool linear, const int64_t* u, const 
     sample([&](int x, int y) { return TexelBytes(row, t.bits.data(), t.pitch, x, y); });
 }
 
-// Point sampling of a 32-bit texture at four positions, the words read straight into lanes.
-ColorQuad PointQuad8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
+// Point sampling of a 32-bit texture at a block's positions, the words read straight into lanes.
+ColorBlock PointBlock8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
     const SurfaceStore& t = *s.texture;
     const Color& b = s.border;
     const uint32_t border = uint32_t(b.a) << 24 | uint32_t(b.r) << 16 | uint32_t(b.g) << 8 | uint32_t(b.b);
     const uint32_t set =
         t.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;  // the texels' alpha, not the border's
-    LaneUInt words;
-    for (int l = 0; l < kShaderLanes; ++l) {
+    BlockUInt words;
+    for (int l = 0; l < kBlockLanes; ++l) {
         const int x = TexelAddress(s.address_u, TexelOf(u[l]), t.width),
                   y = TexelAddress(s.address_v, TexelOf(v[l]), t.height);
         uint32_t w = border;
         if (x >= 0 && y >= 0) std::memcpy(&w, t.At(x, y), 4), w |= set;
         words[l] = w;
     }
-    const ColorLanes c = ArgbLanes(words);
-    return {LaneInt(c.c[0]), LaneInt(c.c[1]), LaneInt(c.c[2]), LaneInt(c.c[3])};
+    return {BlockInt(words >> 16 & 255), BlockInt(words >> 8 & 255), BlockInt(words & 255),
+            BlockInt(words >> 24)};
 }
 
 }  // namespace
@@ -85,23 +85,25 @@ Color SampleStage(const SamplerSetup& s, int64_t u, int64_t v, bool minify) {
     return c;
 }
 
-ColorQuad SampleStageQuad(const SamplerSetup& s, const int64_t* u, const int64_t* v, bool minify) {
+ColorBlock SampleStageBlock(const SamplerSetup& s, const int64_t* u, const int64_t* v, bool minify) {
     if (!s.texture) return BroadcastColor({255, 255, 255, 255});
     const SurfaceStore& t = *s.texture;
     const bool linear = minify ? s.linear_min : s.linear_mag;
-    Color c[kShaderLanes];
+    if (!linear && Is8888(t.format)) return PointBlock8888(s, u, v);
+    Color c[kBlockLanes];
     bool done = false;
 #if defined(__SSE2__)
     if (linear && Is8888(t.format)) {
         done = true;
-        for (int l = 0; l < kShaderLanes; ++l)
+        for (int l = 0; l < kBlockLanes; ++l)
             if (!BilinearInside8888(t, u[l], v[l], &c[l])) SampleTexelsAt(s, linear, &u[l], &v[l], 1, &c[l]);
     }
 #endif
-    if (!linear && Is8888(t.format)) return PointQuad8888(s, u, v);
-    if (!done) SampleTexelsAt(s, linear, u, v, kShaderLanes, c);
-    const ColorLanes lanes = ColorsOnLanes(c);
-    return {LaneInt(lanes.c[0]), LaneInt(lanes.c[1]), LaneInt(lanes.c[2]), LaneInt(lanes.c[3])};
+    if (!done) SampleTexelsAt(s, linear, u, v, kBlockLanes, c);
+    ColorBlock out;
+    for (int l = 0; l < kBlockLanes; ++l)
+        out.r[l] = c[l].r, out.g[l] = c[l].g, out.b[l] = c[l].b, out.a[l] = c[l].a;
+    return out;
 }
 
 ColorF SampleStageFloat(const SamplerSetup& s, int64_t u, int64_t v, bool minify) {
