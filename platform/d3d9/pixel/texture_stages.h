@@ -76,7 +76,7 @@ struct StageInputs {
 };
 
 template <typename M>
-typename M::C Argument(DWORD arg, const StageInputs<M>& in) {
+[[gnu::always_inline]] inline typename M::C Argument(DWORD arg, const StageInputs<M>& in) {
     typename M::C c;
     switch (arg & D3DTA_SELECTMASK) {
         case D3DTA_DIFFUSE:
@@ -107,7 +107,7 @@ typename M::C Argument(DWORD arg, const StageInputs<M>& in) {
 }
 
 template <typename M, typename V = typename M::V>
-V Operate(DWORD op, V a1, V a2, const StageInputs<M>& in) {
+[[gnu::always_inline]] inline V Operate(DWORD op, V a1, V a2, const StageInputs<M>& in) {
     switch (op) {
         case D3DTOP_SELECTARG1:
             return a1;
