@@ -196,6 +196,11 @@ class StageQuads {
         for (int s = 0; s < p_.stage_count; ++s)
             if (p_.stages[s].sampler.texture) u_[s].Start(w), v_[s].Start(w);
         for (int ch = 0; ch < 8 && at_.gouraud; ++ch) colors_[ch].Start(w);
+        // From here on each weight carries its edge's bias: a pixel is covered where none is negative.
+        for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < kShaderLanes; ++l) w[k][l] += t_.bias[k];
+        const IntRect& box = t_.box;
+        rows_ = LaneMask(y >= box.top ? 3 : 0) | LaneMask(y + 1 < box.bottom ? 12 : 0);
         for (;;) {
             Quad(x, y, w);
             x += 2;
@@ -208,16 +213,12 @@ class StageQuads {
         }
     }
 
+    // The quad at (x, y) whose weights (with their biases) are w.
     void Quad(int x, int y, const int64_t (*w)[kShaderLanes]) {
         const IntRect& box = t_.box;
         LaneMask covered = 0;
-        for (int l = 0; l < kShaderLanes; ++l) {
-            const int px = x + (l & 1), py = y + (l >> 1);
-            const bool inside = px >= box.left && px < box.right && py >= box.top && py < box.bottom &&
-                                w[0][l] + t_.bias[0] >= 0 && w[1][l] + t_.bias[1] >= 0 &&
-                                w[2][l] + t_.bias[2] >= 0;
-            covered |= LaneMask(inside) << l;
-        }
+        for (int l = 0; l < kShaderLanes; ++l) covered |= LaneMask((w[0][l] | w[1][l] | w[2][l]) >= 0) << l;
+        covered &= rows_ & (LaneMask(x >= box.left ? 5 : 0) | LaneMask(x + 1 < box.right ? 10 : 0));
         if (!covered) return;
         // The lanes not covered take placeholders in range: their values outside the triangle may be any.
         QuadBlock& f = block_;
@@ -225,7 +226,7 @@ class StageQuads {
         for (int s = 0; s < p_.stage_count; ++s) {
             if (!p_.stages[s].sampler.texture) continue;
             for (int l = 0; l < kShaderLanes; ++l) {
-                const bool in = covered >> l & 1;
+                const bool in = covered == kAllLanes || covered >> l & 1;
                 f.u[s][first + l] = in ? u_[s].At(l) : 0;
                 f.v[s][first + l] = in ? v_[s].At(l) : 0;
             }
@@ -239,9 +240,9 @@ class StageQuads {
         }
         ShadedQuad& out = pending_[count_++];
         out.x = x, out.y = y, out.lanes = covered;
-        for (int l = 0; l < kShaderLanes; ++l) {
-            const int64_t wl[3] = {w[0][l], w[1][l], w[2][l]};
-            out.depth[l] = p_.depth && (covered >> l & 1) ? PixelDepth(wl, at_.z, t_.area) : 0;
+        for (int l = 0; l < kShaderLanes && p_.depth; ++l) {
+            const int64_t wl[3] = {w[0][l] - t_.bias[0], w[1][l] - t_.bias[1], w[2][l] - t_.bias[2]};
+            out.depth[l] = covered >> l & 1 ? PixelDepth(wl, at_.z, t_.area) : 0;
         }
         if (count_ == kBlockQuads) Flush();
     }
@@ -264,6 +265,7 @@ class StageQuads {
     const TriangleEdges& t_;
     const TriangleAttributes& at_;
     int64_t step_x_[3];  // the weights' change two pixels along x
+    LaneMask rows_ = 0;  // the lanes of the row pair's rows inside the box
     QuadPlane u_[kStageCount], v_[kStageCount], colors_[8];
     QuadBlock block_;
     ShadedQuad pending_[kBlockQuads];

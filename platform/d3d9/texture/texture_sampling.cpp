@@ -53,23 +53,75 @@ void SampleTexelsAt(const SamplerSetup& s, bool linear, const int64_t* u, const 
     sample([&](int x, int y) { return TexelBytes(row, t.bits.data(), t.pitch, x, y); });
 }
 
-// Point sampling of a 32-bit texture at a block's positions, the words read straight into lanes.
-ColorBlock PointBlock8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
-    const SurfaceStore& t = *s.texture;
-    const Color& b = s.border;
-    const uint32_t border = uint32_t(b.a) << 24 | uint32_t(b.r) << 16 | uint32_t(b.g) << 8 | uint32_t(b.b);
-    const uint32_t set =
-        t.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;  // the texels' alpha, not the border's
-    BlockUInt words;
-    for (int l = 0; l < kBlockLanes; ++l) {
-        const int x = TexelAddress(s.address_u, TexelOf(u[l]), t.width),
-                  y = TexelAddress(s.address_v, TexelOf(v[l]), t.height);
-        uint32_t w = border;
-        if (x >= 0 && y >= 0) std::memcpy(&w, t.At(x, y), 4), w |= set;
-        words[l] = w;
+// The 0xAARRGGBB words of a 32-bit texture's texels under the address modes: the border colour where they
+// give none, the texels' unused byte read as opaque in X8R8G8B8.
+class Words8888 {
+  public:
+    explicit Words8888(const SamplerSetup& s)
+        : s_(s), t_(*s.texture), set_(t_.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0) {
+        const Color& b = s.border;
+        border_ = uint32_t(b.a) << 24 | uint32_t(b.r) << 16 | uint32_t(b.g) << 8 | uint32_t(b.b);
     }
+    // The texel (i, j) of the level, inside it.
+    uint32_t Inside(int64_t i, int64_t j) const {
+        uint32_t w;
+        std::memcpy(&w, t_.At(int(i), int(j)), 4);
+        return w | set_;
+    }
+    uint32_t At(int64_t i, int64_t j) const {
+        const int x = TexelAddress(s_.address_u, i, t_.width), y = TexelAddress(s_.address_v, j, t_.height);
+        return x < 0 || y < 0 ? border_ : Inside(x, y);
+    }
+
+  private:
+    const SamplerSetup& s_;
+    const SurfaceStore& t_;
+    uint32_t set_, border_;
+};
+
+ColorBlock ChannelsOf(BlockUInt words) {
     return {BlockInt(words >> 16 & 255), BlockInt(words >> 8 & 255), BlockInt(words & 255),
             BlockInt(words >> 24)};
+}
+
+// Point sampling of a 32-bit texture at a block's positions, the words read straight into lanes.
+ColorBlock PointBlock8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
+    const Words8888 words(s);
+    BlockUInt w;
+    for (int l = 0; l < kBlockLanes; ++l) w[l] = words.At(TexelOf(u[l]), TexelOf(v[l]));
+    return ChannelsOf(w);
+}
+
+// Bilinear filtering of a 32-bit texture at a block's positions: the four texels' words gathered into
+// lanes, then Bilinear's integer sums on float lanes, exact since every sum is an integer below 2^24.
+ColorBlock LinearBlock8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
+    typedef float BlockFloat __attribute__((vector_size(kBlockLanes * 4)));
+    const Words8888 words(s);
+    const SurfaceStore& t = *s.texture;
+    BlockUInt w00, w10, w01, w11;
+    BlockInt fu, fv;
+    for (int l = 0; l < kBlockLanes; ++l) {
+        const int64_t su = SnapTexelCoordinate(u[l]) - 32768, sv = SnapTexelCoordinate(v[l]) - 32768;
+        const int64_t i = su >> 16, j = sv >> 16;
+        fu[l] = int((su >> 8) & 255), fv[l] = int((sv >> 8) & 255);
+        if (i >= 0 && i < t.width - 1 && j >= 0 && j < t.height - 1) {
+            w00[l] = words.Inside(i, j), w10[l] = words.Inside(i + 1, j);
+            w01[l] = words.Inside(i, j + 1), w11[l] = words.Inside(i + 1, j + 1);
+        } else {
+            w00[l] = words.At(i, j), w10[l] = words.At(i + 1, j);
+            w01[l] = words.At(i, j + 1), w11[l] = words.At(i + 1, j + 1);
+        }
+    }
+    const BlockFloat wu = __builtin_convertvector(fu, BlockFloat),
+                     wv = __builtin_convertvector(fv, BlockFloat);
+    auto channel = [&](int shift) {
+        auto c = [&](BlockUInt word) {
+            return __builtin_convertvector(BlockInt(word >> shift & 255), BlockFloat);
+        };
+        const BlockFloat top = c(w00) * (256 - wu) + c(w10) * wu, bottom = c(w01) * (256 - wu) + c(w11) * wu;
+        return __builtin_convertvector((top * (256 - wv) + bottom * wv + 32768) * (1.0f / 65536), BlockInt);
+    };
+    return {channel(16), channel(8), channel(0), channel(24)};
 }
 
 }  // namespace
@@ -89,17 +141,9 @@ ColorBlock SampleStageBlock(const SamplerSetup& s, const int64_t* u, const int64
     if (!s.texture) return BroadcastColor({255, 255, 255, 255});
     const SurfaceStore& t = *s.texture;
     const bool linear = minify ? s.linear_min : s.linear_mag;
-    if (!linear && Is8888(t.format)) return PointBlock8888(s, u, v);
+    if (Is8888(t.format)) return linear ? LinearBlock8888(s, u, v) : PointBlock8888(s, u, v);
     Color c[kBlockLanes];
-    bool done = false;
-#if defined(__SSE2__)
-    if (linear && Is8888(t.format)) {
-        done = true;
-        for (int l = 0; l < kBlockLanes; ++l)
-            if (!BilinearInside8888(t, u[l], v[l], &c[l])) SampleTexelsAt(s, linear, &u[l], &v[l], 1, &c[l]);
-    }
-#endif
-    if (!done) SampleTexelsAt(s, linear, u, v, kBlockLanes, c);
+    SampleTexelsAt(s, linear, u, v, kBlockLanes, c);
     ColorBlock out;
     for (int l = 0; l < kBlockLanes; ++l)
         out.r[l] = c[l].r, out.g[l] = c[l].g, out.b[l] = c[l].b, out.a[l] = c[l].a;
