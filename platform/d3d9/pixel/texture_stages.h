@@ -12,6 +12,10 @@
 
 namespace d3d9 {
 
+// LaneMath's values are 64-byte vectors, passed by value only between functions inlined into one another:
+// gcc's note that processors with 512-bit registers would pass them otherwise does not apply. (Its
+// templates are instantiated at the end of each file that uses them, so the note stays off from here on.)
+#pragma GCC diagnostic ignored "-Wpsabi"
 namespace texture_stages {
 
 // The stage arithmetic on 8-bit channels (products truncated, sums saturated), the same on a block of

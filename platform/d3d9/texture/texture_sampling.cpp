@@ -92,6 +92,10 @@ ColorBlock PointBlock8888(const SamplerSetup& s, const int64_t* u, const int64_t
     return ChannelsOf(w);
 }
 
+// Block lanes are 64-byte vectors, passed by value only inside this function: gcc's note that processors
+// with 512-bit registers would pass them otherwise does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 // Bilinear filtering of a 32-bit texture at a block's positions: the four texels' words gathered into
 // lanes, then Bilinear's integer sums on float lanes, exact since every sum is an integer below 2^24.
 ColorBlock LinearBlock8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
@@ -123,6 +127,7 @@ ColorBlock LinearBlock8888(const SamplerSetup& s, const int64_t* u, const int64_
     };
     return {channel(16), channel(8), channel(0), channel(24)};
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 
