@@ -69,6 +69,8 @@ class Words8888 {
         return w | set_;
     }
     uint32_t At(int64_t i, int64_t j) const {
+        // Every mode leaves the level's own texels alone.
+        if (uint64_t(i) < uint64_t(t_.width) && uint64_t(j) < uint64_t(t_.height)) return Inside(i, j);
         const int x = TexelAddress(s_.address_u, i, t_.width), y = TexelAddress(s_.address_v, j, t_.height);
         return x < 0 || y < 0 ? border_ : Inside(x, y);
     }
