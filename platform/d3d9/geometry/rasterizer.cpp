@@ -160,32 +160,13 @@ class StageQuads {
         for (int y = box.top & ~1; y < box.bottom; y += 2) {
             int64_t left = box.right, right = box.left;
             for (int row = std::max(y, box.top); row < std::min(y + 2, box.bottom); ++row)
-                RowSpan(row, &left, &right);
+                t_.WidenRowSpan(row, &left, &right);
             if (left < right) Row(int(left & ~int64_t(1)), int(right), y);
         }
         Flush();
     }
 
   private:
-    // Widens [left, right) by the pixels of row y inside all three edges (and the box).
-    void RowSpan(int y, int64_t* left, int64_t* right) const {
-        int64_t first = t_.box.left, end = t_.box.right;
-        for (int k = 0; k < 3; ++k) {
-            // Pixel x is inside edge k when at + step * x >= 0.
-            const int64_t at = t_.Edge(k, 0, int64_t(y) << kSubpixelBits) + t_.bias[k],
-                          step = -t_.ey[k] << kSubpixelBits;
-            if (step > 0)
-                first = std::max(first, -FloorDiv(at, step));
-            else if (step < 0)
-                end = std::min(end, FloorDiv(at, -__int128(step)) + 1);
-            else if (at < 0)
-                return;
-        }
-        if (first >= end) return;
-        *left = std::min(*left, first);
-        *right = std::max(*right, end);
-    }
-
     // The quads of the row pair at y from x to end.
     void Row(int x, int end, int y) {
         int64_t w[3][kShaderLanes];
@@ -293,6 +274,23 @@ int64_t FloorDiv(__int128 n, __int128 d) {
     __int128 q = n / d;
     if ((n % d) != 0 && n < 0) --q;
     return int64_t(q);
+}
+
+void TriangleEdges::WidenRowSpan(int y, int64_t* left, int64_t* right) const {
+    int64_t first = box.left, end = box.right;
+    for (int k = 0; k < 3; ++k) {
+        // Pixel x is inside edge k when at + step * x >= 0.
+        const int64_t at = Edge(k, 0, int64_t(y) << kSubpixelBits) + bias[k], step = -ey[k] << kSubpixelBits;
+        if (step > 0)
+            first = std::max(first, -FloorDiv(at, step));
+        else if (step < 0)
+            end = std::min(end, FloorDiv(at, -__int128(step)) + 1);
+        else if (at < 0)
+            return;
+    }
+    if (first >= end) return;
+    *left = std::min(*left, first);
+    *right = std::max(*right, end);
 }
 
 bool SetupTriangleEdges(const RasterSetup& r, const ScreenVertex& a, const ScreenVertex& b,

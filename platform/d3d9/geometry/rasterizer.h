@@ -47,6 +47,8 @@ struct TriangleEdges {
         const int i = (k + 1) % 3;
         return ex[k] * (py - Y[i]) - ey[k] * (px - X[i]);
     }
+    // Widens [left, right) by the pixels of row y that the triangle covers (inside the box).
+    void WidenRowSpan(int y, int64_t* left, int64_t* right) const;
 };
 
 // A bound pixel shader as the rasteriser sees it (shader/pixel_shading.h is one): it takes the place of

@@ -1,7 +1,7 @@
 // The texture stages shaded 2x2 quads at a time on lanes give exactly the per-pixel loop's pixels: triangles
 // of several shapes and orientations, a turned quad and slivers, through a table of stage set-ups, point and
-// linear filtering, every address mode, alpha blending, the alpha test, a depth test and 16- and 32-bit
-// targets.
+// linear filtering, every address mode, alpha blending, the alpha test, a scissor rectangle, a depth test and
+// 16- and 32-bit targets.
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -60,8 +60,9 @@ const StageCase kCases[] = {
       {D3DTOP_BLENDTEXTUREALPHAPM, D3DTA_TEMP, D3DTA_DIFFUSE, D3DTOP_ADD, D3DTA_TEMP, D3DTA_SPECULAR}}},
 };
 
-// The triangles drawn in each round (x, y and u, v for each corner) on a 48x40 target: several shapes and
-// orientations, a quad turned by 10 degrees, slivers, and one reaching past the target's edges.
+// The triangles drawn in each round on a 48x40 target: several shapes and orientations, slivers, one
+// reaching past the target's edges, two whose edges run through pixel centres, and a quad turned by 10
+// degrees.
 std::vector<LitVertex> Shapes(std::mt19937& rng) {
     std::vector<LitVertex> out;
     std::uniform_int_distribution<uint32_t> colour;
@@ -79,6 +80,9 @@ std::vector<LitVertex> Shapes(std::mt19937& rng) {
     triangle(1.0, 20.0, 47.0, 21.0, 2.0, 22.5);     // a sliver along x
     triangle(40.0, 14.0, 41.5, 39.0, 39.2, 38.0);   // a sliver along y
     triangle(-10.0, 30.0, 60.0, 26.0, 20.0, 55.0);  // past the edges
+    // Two halves of a square whose edges run through pixel centres (the fill rule decides them).
+    triangle(5.0, 23.0, 17.0, 23.0, 5.0, 35.0);
+    triangle(17.0, 23.0, 17.0, 35.0, 5.0, 35.0);
     // A quad turned by 10 degrees, its texture upright on it.
     const double c = std::cos(0.1745), s = std::sin(0.1745);
     LitVertex corner[4];
@@ -167,6 +171,10 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
                     device->SetRenderState(D3DRS_ALPHATESTENABLE, states >> 3 & 1);
                     device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
                     device->SetRenderState(D3DRS_ALPHAREF, states >> 8 & 255);
+                    // A scissor rectangle of odd edges cuts row pairs and quads in two.
+                    const RECT scissor{3, 5, 45, 37};
+                    device->SetScissorRect(&scissor);
+                    device->SetRenderState(D3DRS_SCISSORTESTENABLE, variant == 2);
                     const bool depth_test = variant == 3;
                     device->SetDepthStencilSurface(depth_test ? depth : nullptr);
                     device->SetRenderState(D3DRS_ZENABLE, depth_test);
@@ -185,9 +193,9 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
                 rt->Release();
                 ASSERT_EQ(pictures[0], pictures[1])
                     << c.name << ", filter " << filter << ", target " << target << ", address " << address
-                    << ", states " << states << ", depth " << (variant == 3);
+                    << ", states " << states << ", variant " << variant;
             }
-    EXPECT_GE(d3d9::QuadShadedTriangleCount() - quads_before, uint64_t(round) * 7);
+    EXPECT_GE(d3d9::QuadShadedTriangleCount() - quads_before, uint64_t(round) * 9);
     device->SetDepthStencilSurface(nullptr);
     depth->Release();
     back->Release();
