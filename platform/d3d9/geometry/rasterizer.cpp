@@ -81,6 +81,15 @@ int PixelDepth(const int64_t* w, const int64_t* z, int64_t area) {
 
 std::atomic<uint64_t> quad_shaded_triangles{0};
 
+// A 64-bit value on each of a quad's lanes.
+typedef int64_t QuadInt64 __attribute__((vector_size(kShaderLanes * 8)));
+typedef uint64_t QuadUInt64 __attribute__((vector_size(kShaderLanes * 8)));
+
+// 1 on the lanes where v is negative, 0 elsewhere (a logical shift, which SSE2 has for 64-bit lanes).
+inline QuadInt64 NegativeLanes(QuadInt64 v) {
+    return QuadInt64(QuadUInt64(v) >> 63);
+}
+
 // floor((scale x sum_k w[k] x value[k] + offset) / divisor) at a 2x2 quad's pixels, a quotient and a
 // remainder each, stepped exactly two pixels along x at a time: the per-pixel rule's quotients without its
 // divisions. Quotients are kept modulo 2^64; those of covered pixels lie in range and are exact.
@@ -95,19 +104,20 @@ class QuadPlane {
         Divide(step, &step_q_, &step_r_);
     }
     // The quad at (x, y) of pixel weights w[k][lane].
-    void Start(const int64_t (*w)[kShaderLanes]) {
+    void Start(const QuadInt64* w) {
         for (int l = 0; l < kShaderLanes; ++l) {
             const int64_t wl[3] = {w[0][l], w[1][l], w[2][l]};
-            Divide(Interpolated(wl, [&](int k) { return value_[k]; }) + offset_, &q_[l], &r_[l]);
+            uint64_t q;
+            int64_t r;
+            Divide(Interpolated(wl, [&](int k) { return value_[k]; }) + offset_, &q, &r);
+            q_[l] = q, r_[l] = r;
         }
     }
+    // Remainders stay in [0, divisor): one past it carries into the quotient.
     void Step() {
-        for (int l = 0; l < kShaderLanes; ++l) {
-            r_[l] += step_r_;
-            const bool carry = r_[l] >= divisor_;
-            r_[l] -= carry ? divisor_ : 0;
-            q_[l] += step_q_ + carry;
-        }
+        const QuadInt64 r = r_ + (step_r_ - divisor_), below = NegativeLanes(r);
+        r_ = r + (-below & divisor_);
+        q_ += QuadUInt64(step_q_ + 1 - below);
     }
     int64_t At(int lane) const { return int64_t(q_[lane]); }
 
@@ -122,8 +132,10 @@ class QuadPlane {
     __int128 value_[3] = {};
     int64_t divisor_ = 1;
     __int128 offset_ = 0;
-    uint64_t q_[kShaderLanes] = {}, step_q_ = 0;
-    int64_t r_[kShaderLanes] = {}, step_r_ = 0;
+    QuadUInt64 q_ = {};
+    QuadInt64 r_ = {};
+    uint64_t step_q_ = 0;
+    int64_t step_r_ = 0;
 };
 
 // A triangle's pixels through the stages a block of 2x2 quads at a time on lanes (texture_stages.h's
@@ -169,7 +181,7 @@ class StageQuads {
   private:
     // The quads of the row pair at y from x to end.
     void Row(int x, int end, int y) {
-        int64_t w[3][kShaderLanes];
+        QuadInt64 w[3];
         for (int k = 0; k < 3; ++k)
             for (int l = 0; l < kShaderLanes; ++l)
                 w[k][l] =
@@ -178,16 +190,14 @@ class StageQuads {
             if (p_.stages[s].sampler.texture) u_[s].Start(w), v_[s].Start(w);
         for (int ch = 0; ch < 8 && at_.gouraud; ++ch) colors_[ch].Start(w);
         // From here on each weight carries its edge's bias: a pixel is covered where none is negative.
-        for (int k = 0; k < 3; ++k)
-            for (int l = 0; l < kShaderLanes; ++l) w[k][l] += t_.bias[k];
+        for (int k = 0; k < 3; ++k) w[k] += t_.bias[k];
         const IntRect& box = t_.box;
         rows_ = LaneMask(y >= box.top ? 3 : 0) | LaneMask(y + 1 < box.bottom ? 12 : 0);
         for (;;) {
             Quad(x, y, w);
             x += 2;
             if (x >= end) break;
-            for (int k = 0; k < 3; ++k)
-                for (int l = 0; l < kShaderLanes; ++l) w[k][l] += step_x_[k];
+            for (int k = 0; k < 3; ++k) w[k] += step_x_[k];
             for (int s = 0; s < p_.stage_count; ++s)
                 if (p_.stages[s].sampler.texture) u_[s].Step(), v_[s].Step();
             for (int ch = 0; ch < 8 && at_.gouraud; ++ch) colors_[ch].Step();
@@ -195,10 +205,11 @@ class StageQuads {
     }
 
     // The quad at (x, y) whose weights (with their biases) are w.
-    void Quad(int x, int y, const int64_t (*w)[kShaderLanes]) {
+    void Quad(int x, int y, const QuadInt64* w) {
         const IntRect& box = t_.box;
+        const QuadInt64 outside = NegativeLanes(w[0] | w[1] | w[2]);
         LaneMask covered = 0;
-        for (int l = 0; l < kShaderLanes; ++l) covered |= LaneMask((w[0][l] | w[1][l] | w[2][l]) >= 0) << l;
+        for (int l = 0; l < kShaderLanes; ++l) covered |= LaneMask(outside[l] == 0) << l;
         covered &= rows_ & (LaneMask(x >= box.left ? 5 : 0) | LaneMask(x + 1 < box.right ? 10 : 0));
         if (!covered) return;
         // The lanes not covered take placeholders in range: their values outside the triangle may be any.
