@@ -20,7 +20,7 @@ class AxisAlignedQuads {
 
   private:
     const RasterSetup& raster_;
-    bool usable_ = false;      // no depth test and no linear filtering
+    bool usable_ = false;      // no depth test and no pixel shader
     bool untextured_ = false;  // no stage samples a texture
     bool special_ = false;     // one colour, or one texture through a stage of a special kind
     BlendKind blend_ = BlendKind::kGeneric;

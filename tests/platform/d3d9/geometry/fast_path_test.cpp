@@ -201,6 +201,117 @@ TEST_F(FastPathTest, TextureFactorStagesGiveTheGenericPathsPixels) {
     EXPECT_GE(d3d9::FastPathQuadCount() - fast_before, 2u * 4 * std::size(stages));
 }
 
+// Stages that filter linearly: the fast path takes the quads (one stage of a special kind on its rows,
+// other stages per pixel) and gives the generic path's pixels. Every texture size (powers of two and not,
+// one texel wide) meets every address mode and filter pair; the stage set-up, the blend, the alpha test,
+// the texture's format and the target's format go round with the case. The quads magnify, minify (on one
+// axis, or both), map texel centres onto pixel centres, sit a fraction of a pixel off the grid, run
+// mirrored, and reach past the texture.
+TEST_F(FastPathTest, LinearStagesGiveTheGenericPathsPixels) {
+    MakeDevice(40, 40);
+    std::mt19937 rng(6868);
+    struct Size {
+        UINT width, height;
+    };
+    const Size sizes[] = {{16, 16}, {12, 10}, {1, 7}, {37, 23}, {64, 4}};
+    const DWORD addresses[] = {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_MIRROR, D3DTADDRESS_BORDER,
+                               D3DTADDRESS_MIRRORONCE};
+    struct Filters {
+        DWORD min, mag;
+    };
+    const Filters filters[] = {
+        {D3DTEXF_LINEAR, D3DTEXF_LINEAR}, {D3DTEXF_POINT, D3DTEXF_LINEAR}, {D3DTEXF_LINEAR, D3DTEXF_POINT}};
+    struct Stage {
+        DWORD color_op, color_arg2, alpha_op, alpha_arg2;
+    };
+    const Stage stages[] = {
+        {D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_DIFFUSE},
+        {D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_DIFFUSE},
+        {D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTOP_MODULATE, D3DTA_TFACTOR},
+        {D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_DIFFUSE},
+        {D3DTOP_ADDSIGNED, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_DIFFUSE},  // no special kind: per pixel
+    };
+    struct Blend {
+        BOOL enabled;
+        DWORD src, dst;
+    };
+    const Blend blends[] = {{FALSE, D3DBLEND_ONE, D3DBLEND_ZERO},
+                            {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                            {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+                            {TRUE, D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCCOLOR}};
+    const D3DFORMAT textures[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A4R4G4B4,
+                                  D3DFMT_R5G6B5,   D3DFMT_A8R8G8B8, D3DFMT_A1R5G5B5};
+    const D3DFORMAT targets[] = {D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A8R8G8B8};
+    struct Quad {
+        float x0, y0, x1, y1, u0, v0, u1, v1;
+    };
+    // In pixels and texels of a texture of width x height (u and v are divided by them).
+    const Quad quads[] = {
+        {0.5f, 1.5f, 39.5f, 38.5f, 0.5f, 0.5f, 7.5f, 5.5f},         // magnified, texel centres at the ends
+        {2.3f, 0.7f, 21.6f, 12.2f, 0, 0, 41, 29},                   // minified
+        {-0.5f, -0.5f, 15.5f, 15.5f, 0, 0, 16, 16},                 // one texel a pixel
+        {3.25f, 20.75f, 19.25f, 36.75f, 0.3f, 0.6f, 16.3f, 16.6f},  // one a pixel, between texels
+        {30.4f, 9.1f, 8.7f, 33.9f, -3.2f, 2.4f, 5.9f, -4.4f},       // mirrored, past the texture
+        {12.5f, 24.5f, 38.5f, 29.5f, 0, 0, 50, 1.5f},               // minified along x only
+        {5.1f, 5.1f, 5.9f, 30.0f, 1.0f, 0, 1.2f, 9},                // one column wide
+    };
+    const uint64_t fast_before = d3d9::FastPathQuadCount();
+    int index = 0;
+    for (const Size& size : sizes)
+        for (DWORD address : addresses)
+            for (const Filters& filter : filters) {
+                ++index;
+                const Stage& stage = stages[index % std::size(stages)];
+                const Blend& blend = blends[index / 2 % std::size(blends)];
+                const D3DFORMAT format = textures[index % std::size(textures)];
+                const D3DFORMAT target = targets[index / 3 % std::size(targets)];
+                const bool alpha_test = index % 7 < 2;
+                std::vector<uint32_t> texels(size.width * size.height);
+                for (uint32_t& t : texels) t = rng();
+                IDirect3DTexture9* rt = MakeTarget(40, 40, target);
+                IDirect3DTexture9* tex = MakeTexture(size.width, size.height, format, texels);
+                const D3DCOLOR factor = rng(), diffuse = rng() | (index % 3 == 0 ? 0xFFFFFFFFu : 0);
+                std::vector<uint32_t> results[2];
+                for (int fast = 0; fast < 2; ++fast) {
+                    d3d9::SetFastPathsEnabled(fast == 1);
+                    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x5A3C7E91, 1.0f, 0);
+                    device->SetTexture(0, tex);
+                    device->SetSamplerState(0, D3DSAMP_ADDRESSU, address);
+                    device->SetSamplerState(0, D3DSAMP_ADDRESSV, address);
+                    device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0x80FF20C0);
+                    device->SetSamplerState(0, D3DSAMP_MINFILTER, filter.min);
+                    device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter.mag);
+                    device->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
+                    device->SetRenderState(D3DRS_ALPHABLENDENABLE, blend.enabled);
+                    device->SetRenderState(D3DRS_SRCBLEND, blend.src);
+                    device->SetRenderState(D3DRS_DESTBLEND, blend.dst);
+                    device->SetRenderState(D3DRS_ALPHATESTENABLE, alpha_test);
+                    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+                    device->SetRenderState(D3DRS_ALPHAREF, 90);
+                    device->SetTextureStageState(0, D3DTSS_COLOROP, stage.color_op);
+                    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+                    device->SetTextureStageState(0, D3DTSS_COLORARG2, stage.color_arg2);
+                    device->SetTextureStageState(0, D3DTSS_ALPHAOP, stage.alpha_op);
+                    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+                    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, stage.alpha_arg2);
+                    const float w = float(size.width), h = float(size.height);
+                    for (const Quad& q : quads)
+                        DrawQuad(q.x0, q.y0, q.x1, q.y1, q.u0 / w, q.v0 / h, q.u1 / w, q.v1 / h, diffuse);
+                    results[fast] = ReadTarget();
+                }
+                ASSERT_EQ(results[0], results[1])
+                    << "texture " << size.width << "x" << size.height << " address " << address << " filters "
+                    << filter.min << "/" << filter.mag << " stage " << (&stage - stages) << " blend "
+                    << (&blend - blends) << " format " << format << " target " << target;
+                device->SetTexture(0, nullptr);
+                tex->Release();
+                rt->Release();
+            }
+    EXPECT_EQ(d3d9::FastPathQuadCount() - fast_before, uint64_t(index) * std::size(quads));
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+}
+
 // Six vertices whose last two do not repeat the third and the second are two triangles of their own: the
 // fast path takes only true quads, whether the repeats come as copies or through shared indices, and
 // every list gives the generic path's pixels.
