@@ -312,6 +312,51 @@ TEST_F(FastPathTest, LinearStagesGiveTheGenericPathsPixels) {
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
 }
 
+// Corners whose texture coordinates differ by less than a step of the coordinate but by more than a
+// step of the texel position (1/65536 texel) make a quad whose texels slant: the fast path leaves it to
+// the generic path, point or linear. The quad's first column lies 1/512 texel before a texel edge, so a
+// slant of 1/32768 texel across it moves the lower rows' pixels into the texel before.
+TEST_F(FastPathTest, SlantedTexelsByAHairGiveTheGenericPathsPixels) {
+    MakeDevice(16, 16);
+    std::vector<uint32_t> texels(16 * 16);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | uint32_t(i * 0x9E3779B9u);
+    IDirect3DTexture9* tex = MakeTexture(16, 16, D3DFMT_A8R8G8B8, texels);
+    const float start = -1.0f / 8192, hair = 1.0f / 524288;  // -128 and 2 in 16-bit texel fractions
+    struct Slant {
+        int corner;  // the corner moved by the hair: 2 bottom left (along u), 1 top right (along v)
+        DWORD filter;
+    };
+    const Slant cases[] = {{2, D3DTEXF_POINT}, {1, D3DTEXF_POINT}, {2, D3DTEXF_LINEAR}, {1, D3DTEXF_LINEAR}};
+    for (const Slant& c : cases) {
+        TexturedVertex v[4] = {{0, 0, 0, 1, 0xFFFFFFFF, start, start},
+                               {16, 0, 0, 1, 0xFFFFFFFF, 1 + start, start},
+                               {0, 16, 0, 1, 0xFFFFFFFF, start, 1 + start},
+                               {16, 16, 0, 1, 0xFFFFFFFF, 1 + start, 1 + start}};
+        (c.corner == 2 ? v[2].u : v[1].v) -= hair;
+        const TexturedVertex list[6] = {v[0], v[1], v[2], v[3], v[2], v[1]};
+        std::vector<uint32_t> results[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            d3d9::SetFastPathsEnabled(fast == 1);
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            device->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
+            device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
+            device->SetTexture(0, tex);
+            device->SetFVF(0x144);
+            device->BeginScene();
+            EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, list, sizeof(TexturedVertex)), D3D_OK);
+            device->EndScene();
+            results[fast] = ReadTarget();
+        }
+        EXPECT_EQ(results[0], results[1]) << "corner " << c.corner << " filter " << c.filter;
+        device->SetTexture(0, nullptr);
+    }
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    tex->Release();
+}
+
 // Six vertices whose last two do not repeat the third and the second are two triangles of their own: the
 // fast path takes only true quads, whether the repeats come as copies or through shared indices, and
 // every list gives the generic path's pixels.
