@@ -148,16 +148,43 @@ TEST_F(FastPathTest, SameSceneUnderEveryCapabilityProfile) {
     }
 }
 
+// One stage of the texel (its first argument) and a second argument, the texture factor, and the blend
+// and the alpha test a scene draws it with.
+struct TexelStage {
+    DWORD color_op, color_arg2, alpha_op, alpha_arg2;
+};
+struct StageScene {
+    TexelStage stage;
+    D3DCOLOR factor;
+    BOOL blend;
+    DWORD src, dst;
+    BOOL alpha_test;
+    DWORD alpha_func, alpha_ref;
+};
+
+void ApplyStageScene(IDirect3DDevice9* device, const StageScene& s) {
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, s.factor);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, s.blend);
+    device->SetRenderState(D3DRS_SRCBLEND, s.src);
+    device->SetRenderState(D3DRS_DESTBLEND, s.dst);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, s.alpha_test);
+    device->SetRenderState(D3DRS_ALPHAFUNC, s.alpha_func);
+    device->SetRenderState(D3DRS_ALPHAREF, s.alpha_ref);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, s.stage.color_op);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, s.stage.color_arg2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, s.stage.alpha_op);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, s.stage.alpha_arg2);
+}
+
 // Stages of the texel and a constant colour taken from the texture factor, from the diffuse colour, or the
 // colour channels from one and the alpha from the other: the fast path takes them and gives the generic
 // path's pixels, with and without alpha blending and an alpha test.
 TEST_F(FastPathTest, TextureFactorStagesGiveTheGenericPathsPixels) {
     MakeDevice(32, 32);
     std::mt19937 rng(68);
-    struct Stage {
-        DWORD color_op, color_constant, alpha_op, alpha_constant;
-    };
-    const Stage stages[] = {
+    const TexelStage stages[] = {
         {D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTOP_MODULATE, D3DTA_TFACTOR},
         {D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTOP_SELECTARG2, D3DTA_DIFFUSE},
         {D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TFACTOR},
@@ -169,7 +196,7 @@ TEST_F(FastPathTest, TextureFactorStagesGiveTheGenericPathsPixels) {
     for (uint32_t& t : texels) t = rng();
     IDirect3DTexture9* tex = MakeTexture(12, 10, D3DFMT_A8R8G8B8, texels);
     const uint64_t fast_before = d3d9::FastPathQuadCount();
-    for (const Stage& stage : stages)
+    for (const TexelStage& stage : stages)
         for (int states = 0; states < 4; ++states) {
             const D3DCOLOR factor = rng(), diffuse = rng();
             std::vector<uint32_t> results[2];
@@ -177,19 +204,8 @@ TEST_F(FastPathTest, TextureFactorStagesGiveTheGenericPathsPixels) {
                 d3d9::SetFastPathsEnabled(fast == 1);
                 device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x5A3C7E91, 1.0f, 0);
                 device->SetTexture(0, tex);
-                device->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
-                device->SetRenderState(D3DRS_ALPHABLENDENABLE, states & 1);
-                device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-                device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-                device->SetRenderState(D3DRS_ALPHATESTENABLE, states >> 1 & 1);
-                device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-                device->SetRenderState(D3DRS_ALPHAREF, 100);
-                device->SetTextureStageState(0, D3DTSS_COLOROP, stage.color_op);
-                device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-                device->SetTextureStageState(0, D3DTSS_COLORARG2, stage.color_constant);
-                device->SetTextureStageState(0, D3DTSS_ALPHAOP, stage.alpha_op);
-                device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-                device->SetTextureStageState(0, D3DTSS_ALPHAARG2, stage.alpha_constant);
+                ApplyStageScene(device, {stage, factor, states & 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+                                         states >> 1 & 1, D3DCMP_GREATER, 100});
                 DrawQuad(1.5f, 2.5f, 13.5f, 12.5f, 0, 0, 1, 1, diffuse);          // one texel a pixel
                 DrawQuad(8.5f, 6.5f, 32.5f, 26.5f, 0.25f, 0, 1.25f, 1, diffuse);  // magnified, wrapped
                 results[fast] = ReadTarget();
@@ -221,10 +237,7 @@ TEST_F(FastPathTest, LinearStagesGiveTheGenericPathsPixels) {
     };
     const Filters filters[] = {
         {D3DTEXF_LINEAR, D3DTEXF_LINEAR}, {D3DTEXF_POINT, D3DTEXF_LINEAR}, {D3DTEXF_LINEAR, D3DTEXF_POINT}};
-    struct Stage {
-        DWORD color_op, color_arg2, alpha_op, alpha_arg2;
-    };
-    const Stage stages[] = {
+    const TexelStage stages[] = {
         {D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_DIFFUSE},
         {D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_DIFFUSE},
         {D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTOP_MODULATE, D3DTA_TFACTOR},
@@ -261,7 +274,7 @@ TEST_F(FastPathTest, LinearStagesGiveTheGenericPathsPixels) {
         for (DWORD address : addresses)
             for (const Filters& filter : filters) {
                 ++index;
-                const Stage& stage = stages[index % std::size(stages)];
+                const TexelStage& stage = stages[index % std::size(stages)];
                 const Blend& blend = blends[index / 2 % std::size(blends)];
                 const D3DFORMAT format = textures[index % std::size(textures)];
                 const D3DFORMAT target = targets[index / 3 % std::size(targets)];
@@ -281,19 +294,8 @@ TEST_F(FastPathTest, LinearStagesGiveTheGenericPathsPixels) {
                     device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0x80FF20C0);
                     device->SetSamplerState(0, D3DSAMP_MINFILTER, filter.min);
                     device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter.mag);
-                    device->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
-                    device->SetRenderState(D3DRS_ALPHABLENDENABLE, blend.enabled);
-                    device->SetRenderState(D3DRS_SRCBLEND, blend.src);
-                    device->SetRenderState(D3DRS_DESTBLEND, blend.dst);
-                    device->SetRenderState(D3DRS_ALPHATESTENABLE, alpha_test);
-                    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-                    device->SetRenderState(D3DRS_ALPHAREF, 90);
-                    device->SetTextureStageState(0, D3DTSS_COLOROP, stage.color_op);
-                    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-                    device->SetTextureStageState(0, D3DTSS_COLORARG2, stage.color_arg2);
-                    device->SetTextureStageState(0, D3DTSS_ALPHAOP, stage.alpha_op);
-                    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-                    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, stage.alpha_arg2);
+                    ApplyStageScene(device, {stage, factor, blend.enabled, blend.src, blend.dst, alpha_test,
+                                             D3DCMP_GREATEREQUAL, 90});
                     const float w = float(size.width), h = float(size.height);
                     for (const Quad& q : quads)
                         DrawQuad(q.x0, q.y0, q.x1, q.y1, q.u0 / w, q.v0 / h, q.u1 / w, q.v1 / h, diffuse);
