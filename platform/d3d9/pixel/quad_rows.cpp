@@ -275,53 +275,6 @@ void FillRows(const QuadKernel& k, Color c, IntRect box, const AlphaPass& alpha)
     }
 }
 
-// A one-to-one copy of the box from texel (column, row) on, all inside the texture: rows of consecutive
-// texels, on lanes where the formats have them.
-template <D3DFORMAT T, D3DFORMAT D, BlendKind B>
-void CopyTexelRows(const QuadKernel& k, int column, int row, IntRect box) {
-    static_assert(kRowLanes<T, D, B>);
-    const SurfaceStore& tex = *k.p->stages[0].sampler.texture;
-    const AlphaPass& alpha = AlphaPassTable(*k.p);
-    const bool identity = IsIdentity(k);
-    int alpha_scale = 255;
-    const bool lanes = RowLanes<T, D, B>(k, alpha, &alpha_scale);
-    const int w = box.Width();
-    if constexpr (B == BlendKind::kNone && D == D3DFMT_X8R8G8B8) {
-        // Every texel passes and is stored as it is, its alpha byte set: rows of plain copies.
-        if (identity && alpha.range && alpha.lo == 0 && alpha.hi == 255) {
-            CopyOpaqueRows(tex.Row(row) + column * 4, size_t(tex.pitch), w, box.Height(),
-                           k.p->target->At(box.left, box.top), size_t(k.p->target->pitch));
-            return;
-        }
-        // Texels tinted by the diffuse colour, every one written: rows of products on lanes.
-        if (k.color == ColorKind::kModulate && alpha.range && alpha.lo == 0 && alpha.hi == 255) {
-            const uint32_t diffuse = ArgbFromColor(k.diffuse);
-            for (int j = 0; j < box.Height(); ++j) {
-                uint8_t* dst = k.p->target->At(box.left, box.top + j);
-                const int done = ModulateTexels8888(tex.Row(row + j) + column * 4, w, diffuse, dst);
-                DrawTexturedRow<T, D, B, false>(k, tex.Row(row + j), TexelRun{column + done}, w - done,
-                                                alpha.pass, dst + done * 4);
-            }
-            return;
-        }
-    }
-    for (int j = 0; j < box.Height(); ++j) {
-        uint8_t* dst = k.p->target->At(box.left, box.top + j);
-        const int texel_row = row + j;
-        int done = 0;
-        if (lanes)
-            done = WriteLanes<T, D, B>(tex.Row(texel_row) + column * kPackedBytes<T>, w, false, alpha_scale,
-                                       alpha.lo, alpha.hi, dst);
-        if (done == w) continue;
-        if (identity)
-            DrawTexturedRow<T, D, B, true>(k, tex.Row(texel_row), TexelRun{column + done}, w - done,
-                                           alpha.pass, dst + done * kPackedBytes<D>);
-        else
-            DrawTexturedRow<T, D, B, false>(k, tex.Row(texel_row), TexelRun{column + done}, w - done,
-                                            alpha.pass, dst + done * kPackedBytes<D>);
-    }
-}
-
 // Rows of consecutive 32-bit texels (A8R8G8B8 or X8R8G8B8) written under a quad's kernel the way its
 // states let them go: plain copies, tinted on lanes, on the row lanes, else pixel by pixel.
 template <D3DFORMAT T, D3DFORMAT D, BlendKind B>
@@ -356,18 +309,37 @@ class TexelRunWriter {
             DrawTexturedRow<T, D, B, false>(k_, texels, TexelRun{0}, n, alpha_.pass, dst);
         }
     }
+    // Every texel passes and is stored as it is, its alpha byte set.
+    bool Plain() const { return plain_; }
     // Every pixel is written whatever the target held: a row of the same texels is a copy of the last.
     bool Copies() const {
         return B == BlendKind::kNone && alpha_.range && alpha_.lo == 0 && alpha_.hi == 255;
     }
 
   private:
-    static constexpr bool kTintLanes = B == BlendKind::kNone && D == D3DFMT_X8R8G8B8;
+    static constexpr bool kTintLanes =
+        B == BlendKind::kNone && D == D3DFMT_X8R8G8B8 && (T == D3DFMT_A8R8G8B8 || T == D3DFMT_X8R8G8B8);
     const QuadKernel& k_;
     const AlphaPass& alpha_;
     bool identity_, lanes_ = false, plain_ = false, tint_ = false;
     int alpha_scale_ = 255;
 };
+
+// A one-to-one copy of the box from texel (column, row) on, all inside the texture: rows of consecutive
+// texels, on lanes where the formats have them.
+template <D3DFORMAT T, D3DFORMAT D, BlendKind B>
+void CopyTexelRows(const QuadKernel& k, int column, int row, IntRect box) {
+    static_assert(kRowLanes<T, D, B>);
+    const SurfaceStore& tex = *k.p->stages[0].sampler.texture;
+    const TexelRunWriter<T, D, B> write(k, AlphaPassTable(*k.p));
+    const int w = box.Width();
+    // Every texel passes and is stored as it is, its alpha byte set: one run of plain copies.
+    if (write.Plain())
+        return CopyOpaqueRows(tex.Row(row) + column * 4, size_t(tex.pitch), w, box.Height(),
+                              k.p->target->At(box.left, box.top), size_t(k.p->target->pitch));
+    for (int j = 0; j < box.Height(); ++j)
+        write(tex.Row(row + j) + column * kPackedBytes<T>, w, k.p->target->At(box.left, box.top + j));
+}
 
 // Row `row` of a texture as 32-bit texels for the filter: A8R8G8B8 and X8R8G8B8 rows as they are stored
 // (*set: the alpha X8R8G8B8 reads as), columns [lo, hi] of other formats read into `buffer`.
