@@ -67,6 +67,16 @@ void BilinearTaps(const std::vector<int64_t>& coordinates, int size, DWORD mode,
     for (size_t i = 0; i < out.size(); ++i) out[i] = BilinearTapOf(coordinates[i], mode, size);
 }
 
+// The first texels of taps that weigh nothing else (every weight 0), into `out`; false where a weight is not.
+bool FirstTexelsOnly(const std::vector<BilinearTap>& taps, std::vector<int>& out) {
+    out.resize(taps.size());
+    for (size_t i = 0; i < taps.size(); ++i) {
+        if (taps[i].weight != 0) return false;
+        out[i] = taps[i].first;
+    }
+    return true;
+}
+
 // The quad's corners snapped, and its box of covered pixels within the clip.
 struct QuadGeometry {
     int64_t x0, x1, y0, y2;
@@ -139,18 +149,22 @@ void DrawTexturedQuad(const QuadKernel& k, const ScreenVertex* q, const QuadGeom
     TexelCoordinates(g.x0, g.x1, ua, ub, box.left, box.Width(), us);
     TexelCoordinates(g.y0, g.y2, va, vb, box.top, box.Height(), vs);
     const bool linear = Minified(g, ua, ub, va, vb) ? smp.linear_min : smp.linear_mag;
-    if (linear) {
-        thread_local std::vector<BilinearTap> columns, rows;
-        thread_local BilinearColumns reads;
-        BilinearTaps(us, tex.width, smp.address_u, columns);
-        BilinearTaps(vs, tex.height, smp.address_v, rows);
-        reads.Make(columns.data(), box.Width(), tex.width);
-        DrawBilinearRows(k, rows.data(), reads, box, alpha);
-        return;
-    }
     thread_local std::vector<int> columns, rows;
-    TexelIndices(us, tex.width, smp.address_u, columns);
-    TexelIndices(vs, tex.height, smp.address_v, rows);
+    if (linear) {
+        thread_local std::vector<BilinearTap> column_taps, row_taps;
+        BilinearTaps(us, tex.width, smp.address_u, column_taps);
+        BilinearTaps(vs, tex.height, smp.address_v, row_taps);
+        // Pixel centres on texel centres weigh only the first texels: those are the point sampler's.
+        if (!FirstTexelsOnly(column_taps, columns) || !FirstTexelsOnly(row_taps, rows)) {
+            thread_local BilinearColumns reads;
+            reads.Make(column_taps.data(), box.Width(), tex.width);
+            DrawBilinearRows(k, row_taps.data(), reads, box, alpha);
+            return;
+        }
+    } else {
+        TexelIndices(us, tex.width, smp.address_u, columns);
+        TexelIndices(vs, tex.height, smp.address_v, rows);
+    }
     DrawTexelRows(k, rows.data(), columns.data(), box, alpha);
 }
 
