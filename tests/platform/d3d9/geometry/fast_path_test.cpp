@@ -91,16 +91,21 @@ TEST_F(FastPathTest, RandomQuadsGiveTheGenericPathsPixels) {
             quads.push_back({x0, y0, x1, y1, frac(rng) * scale, frac(rng) * scale, frac(rng) * scale,
                              frac(rng) * scale, color});
         }
-        std::vector<uint32_t> results[2];
-        for (int fast = 0; fast < 2; ++fast) {
-            d3d9::SetFastPathsEnabled(fast == 1);
-            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x5A3C7E91, 1.0f, 0);
-            ApplyState(device, s);
-            device->SetTexture(0, s.textured ? tex : nullptr);
-            for (const auto& q : quads) DrawQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, q.color);
-            results[fast] = ReadTarget();
+        // The same quads point-sampled and filtered linearly.
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+            std::vector<uint32_t> results[2];
+            for (int fast = 0; fast < 2; ++fast) {
+                d3d9::SetFastPathsEnabled(fast == 1);
+                device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x5A3C7E91, 1.0f, 0);
+                ApplyState(device, s);
+                device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+                device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+                device->SetTexture(0, s.textured ? tex : nullptr);
+                for (const auto& q : quads) DrawQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, q.color);
+                results[fast] = ReadTarget();
+            }
+            ASSERT_EQ(results[0], results[1]) << "round " << round << " filter " << filter;
         }
-        ASSERT_EQ(results[0], results[1]) << "round " << round;
         device->SetTexture(0, nullptr);
         tex->Release();
         rt->Release();
@@ -310,8 +315,6 @@ TEST_F(FastPathTest, LinearStagesGiveTheGenericPathsPixels) {
                 rt->Release();
             }
     EXPECT_EQ(d3d9::FastPathQuadCount() - fast_before, uint64_t(index) * std::size(quads));
-    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
 }
 
 // Corners whose texture coordinates differ by less than a step of the coordinate but by more than a
@@ -354,8 +357,6 @@ TEST_F(FastPathTest, SlantedTexelsByAHairGiveTheGenericPathsPixels) {
         EXPECT_EQ(results[0], results[1]) << "corner " << c.corner << " filter " << c.filter;
         device->SetTexture(0, nullptr);
     }
-    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
     tex->Release();
 }
 
