@@ -1,8 +1,9 @@
 // The fast path for the axis-aligned quads of one draw call. Two triangles that split a rectangle cover
 // exactly the pixels whose centres lie in [left, right) x [top, bottom) under the fill rule, and when the
 // quad's texture coordinates are affine along the axes every pixel's texel depends on its column or row
-// alone; with exact interpolation these are the generic path's values. The rows then run through the
-// kernels of the common states (pixel/quad_rows.h), or through the generic per-pixel shading.
+// alone (filtered linearly: its two texels and weight along each axis); with exact interpolation these are
+// the generic path's values. The rows then run through the kernels of the common states
+// (pixel/quad_rows.h), or through the generic per-pixel shading.
 #pragma once
 
 #include "platform/d3d9/geometry/rasterizer.h"
@@ -20,7 +21,7 @@ class AxisAlignedQuads {
 
   private:
     const RasterSetup& raster_;
-    bool usable_ = false;      // no depth test and no linear filtering
+    bool usable_ = false;      // no depth test and no pixel shader
     bool untextured_ = false;  // no stage samples a texture
     bool special_ = false;     // one colour, or one texture through a stage of a special kind
     BlendKind blend_ = BlendKind::kGeneric;

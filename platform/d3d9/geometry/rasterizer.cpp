@@ -1,10 +1,13 @@
 #include "platform/d3d9/geometry/rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/d3d9/formats/surface_store.h"
+#include "platform/d3d9/geometry/draw.h"
 #include "platform/d3d9/geometry/polygon_clip.h"
 #include "platform/d3d9/pixel/pixel_write.h"
 
@@ -62,7 +65,210 @@ struct TriangleAttributes {
     int64_t z[3] = {};
 };
 
+// The exact numerator sum_k w[k] x value(k) of a pixel whose vertex weights are w.
+template <typename Value>
+__int128 Interpolated(const int64_t* w, Value value) {
+    __int128 n = 0;
+    for (int k = 0; k < 3; ++k) n += __int128(w[k]) * value(k);
+    return n;
+}
+
+// The depth of a pixel whose vertex weights are w, rounded to 0..65535.
+int PixelDepth(const int64_t* w, const int64_t* z, int64_t area) {
+    return int(
+        FloorDiv(Interpolated(w, [&](int k) { return z[k]; }) + 128 * __int128(area), 256 * __int128(area)));
+}
+
+std::atomic<uint64_t> quad_shaded_triangles{0};
+
+// A 64-bit value on each of a quad's lanes.
+typedef int64_t QuadInt64 __attribute__((vector_size(kShaderLanes * 8)));
+typedef uint64_t QuadUInt64 __attribute__((vector_size(kShaderLanes * 8)));
+
+// 1 on the lanes where v is negative, 0 elsewhere (a logical shift, which SSE2 has for 64-bit lanes).
+inline QuadInt64 NegativeLanes(QuadInt64 v) {
+    return QuadInt64(QuadUInt64(v) >> 63);
+}
+
+// floor((scale x sum_k w[k] x value[k] + offset) / divisor) at a 2x2 quad's pixels, a quotient and a
+// remainder each, stepped exactly two pixels along x at a time: the per-pixel rule's quotients without its
+// divisions. Quotients are kept modulo 2^64; those of covered pixels lie in range and are exact.
+class QuadPlane {
+  public:
+    QuadPlane() = default;
+    QuadPlane(const TriangleEdges& t, const int64_t* value, int64_t scale, __int128 offset, int64_t divisor)
+        : divisor_(divisor), offset_(offset) {
+        for (int k = 0; k < 3; ++k) value_[k] = __int128(value[k]) * scale;
+        // Two pixels along x add -ey[k] x 2 x 256 to weight k.
+        const __int128 step = Interpolated(t.ey, [&](int k) { return -value_[k] * (2 << kSubpixelBits); });
+        Divide(step, &step_q_, &step_r_);
+    }
+    // The quad at (x, y) of pixel weights w[k][lane].
+    void Start(const QuadInt64* w) {
+        for (int l = 0; l < kShaderLanes; ++l) {
+            const int64_t wl[3] = {w[0][l], w[1][l], w[2][l]};
+            uint64_t q;
+            int64_t r;
+            Divide(Interpolated(wl, [&](int k) { return value_[k]; }) + offset_, &q, &r);
+            q_[l] = q, r_[l] = r;
+        }
+    }
+    // Remainders stay in [0, divisor): one past it carries into the quotient.
+    void Step() {
+        const QuadInt64 r = r_ + (step_r_ - divisor_), below = NegativeLanes(r);
+        r_ = r + (-below & divisor_);
+        q_ += QuadUInt64(step_q_ + 1 - below);
+    }
+    int64_t At(int lane) const { return int64_t(q_[lane]); }
+
+  private:
+    void Divide(__int128 n, uint64_t* q, int64_t* r) const {
+        __int128 quotient = n / divisor_;
+        if (n % divisor_ != 0 && n < 0) --quotient;
+        *q = uint64_t(quotient);
+        *r = int64_t(n - quotient * divisor_);
+    }
+
+    __int128 value_[3] = {};
+    int64_t divisor_ = 1;
+    __int128 offset_ = 0;
+    QuadUInt64 q_ = {};
+    QuadInt64 r_ = {};
+    uint64_t step_q_ = 0;
+    int64_t step_r_ = 0;
+};
+
+// A triangle's pixels through the stages a block of 2x2 quads at a time on lanes (texture_stages.h's
+// LaneMath), the per-pixel loop's values exactly: its coverage, its exact affine interpolation, its texels,
+// its tests and writes (WriteQuads, quad by quad in the loop's order of rows).
+class StageQuads {
+  public:
+    StageQuads(const RasterSetup& r, const TriangleEdges& t, const TriangleAttributes& at, const Fragment& f)
+        : p_(*r.pipeline), t_(t), at_(at) {
+        for (int k = 0; k < 3; ++k) step_x_[k] = -t.ey[k] * (2 << kSubpixelBits);
+        for (int s = 0; s < p_.stage_count; ++s) {
+            block_.minify[s] = f.minify[s];
+            if (!p_.stages[s].sampler.texture) continue;
+            u_[s] = QuadPlane(t, at.u[s], 1, 0, t.area);
+            v_[s] = QuadPlane(t, at.v[s], 1, 0, t.area);
+        }
+        if (at.gouraud) {
+            int64_t c[8][3];
+            for (int k = 0; k < 3; ++k) {
+                const Color &d = t.v[k]->diffuse, &s = t.v[k]->specular;
+                const int channels[8] = {d.r, d.g, d.b, d.a, s.r, s.g, s.b, s.a};
+                for (int ch = 0; ch < 8; ++ch) c[ch][k] = channels[ch];
+            }
+            // RoundedColor's floor((2n + area) / 2 area).
+            for (int ch = 0; ch < 8; ++ch) colors_[ch] = QuadPlane(t, c[ch], 2, t.area, 2 * t.area);
+        } else {
+            block_.diffuse = BroadcastColor(f.diffuse);
+            block_.specular = BroadcastColor(f.specular);
+        }
+    }
+
+    void Run() {
+        const IntRect& box = t_.box;
+        for (int y = box.top & ~1; y < box.bottom; y += 2) {
+            int64_t left = box.right, right = box.left;
+            for (int row = std::max(y, box.top); row < std::min(y + 2, box.bottom); ++row)
+                t_.WidenRowSpan(row, &left, &right);
+            if (left < right) Row(int(left & ~int64_t(1)), int(right), y);
+        }
+        Flush();
+    }
+
+  private:
+    // The quads of the row pair at y from x to end.
+    void Row(int x, int end, int y) {
+        QuadInt64 w[3];
+        for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < kShaderLanes; ++l)
+                w[k][l] =
+                    t_.Edge(k, int64_t(x + (l & 1)) << kSubpixelBits, int64_t(y + (l >> 1)) << kSubpixelBits);
+        for (int s = 0; s < p_.stage_count; ++s)
+            if (p_.stages[s].sampler.texture) u_[s].Start(w), v_[s].Start(w);
+        for (int ch = 0; ch < 8 && at_.gouraud; ++ch) colors_[ch].Start(w);
+        // From here on each weight carries its edge's bias: a pixel is covered where none is negative.
+        for (int k = 0; k < 3; ++k) w[k] += t_.bias[k];
+        const IntRect& box = t_.box;
+        rows_ = LaneMask(y >= box.top ? 3 : 0) | LaneMask(y + 1 < box.bottom ? 12 : 0);
+        for (;;) {
+            Quad(x, y, w);
+            x += 2;
+            if (x >= end) break;
+            for (int k = 0; k < 3; ++k) w[k] += step_x_[k];
+            for (int s = 0; s < p_.stage_count; ++s)
+                if (p_.stages[s].sampler.texture) u_[s].Step(), v_[s].Step();
+            for (int ch = 0; ch < 8 && at_.gouraud; ++ch) colors_[ch].Step();
+        }
+    }
+
+    // The quad at (x, y) whose weights (with their biases) are w.
+    void Quad(int x, int y, const QuadInt64* w) {
+        const IntRect& box = t_.box;
+        const QuadInt64 outside = NegativeLanes(w[0] | w[1] | w[2]);
+        LaneMask covered = 0;
+        for (int l = 0; l < kShaderLanes; ++l) covered |= LaneMask(outside[l] == 0) << l;
+        covered &= rows_ & (LaneMask(x >= box.left ? 5 : 0) | LaneMask(x + 1 < box.right ? 10 : 0));
+        if (!covered) return;
+        // The lanes not covered take placeholders in range: their values outside the triangle may be any.
+        QuadBlock& f = block_;
+        const int first = count_ * kShaderLanes;
+        for (int s = 0; s < p_.stage_count; ++s) {
+            if (!p_.stages[s].sampler.texture) continue;
+            for (int l = 0; l < kShaderLanes; ++l) {
+                const bool in = covered == kAllLanes || covered >> l & 1;
+                f.u[s][first + l] = in ? u_[s].At(l) : 0;
+                f.v[s][first + l] = in ? v_[s].At(l) : 0;
+            }
+        }
+        if (at_.gouraud) {
+            BlockInt* channels[8] = {&f.diffuse.r,  &f.diffuse.g,  &f.diffuse.b,  &f.diffuse.a,
+                                     &f.specular.r, &f.specular.g, &f.specular.b, &f.specular.a};
+            for (int ch = 0; ch < 8; ++ch)
+                for (int l = 0; l < kShaderLanes; ++l)
+                    (*channels[ch])[first + l] = covered >> l & 1 ? int(colors_[ch].At(l)) : 0;
+        }
+        ShadedQuad& out = pending_[count_++];
+        out.x = x, out.y = y, out.lanes = covered;
+        for (int l = 0; l < kShaderLanes && p_.depth; ++l) {
+            const int64_t wl[3] = {w[0][l] - t_.bias[0], w[1][l] - t_.bias[1], w[2][l] - t_.bias[2]};
+            out.depth[l] = covered >> l & 1 ? PixelDepth(wl, at_.z, t_.area) : 0;
+        }
+        if (count_ == kBlockQuads) Flush();
+    }
+
+    // Shades the pending quads (the block's other lanes hold earlier quads' values) and writes them.
+    void Flush() {
+        if (count_ == 0) return;
+        const ColorBlock c = StageColorBlock(p_, block_);
+        const BlockInt* channels[4] = {&c.r, &c.g, &c.b, &c.a};
+        for (int q = 0; q < count_; ++q)
+            for (int ch = 0; ch < 4; ++ch)
+                std::memcpy(&pending_[q].color[ch],
+                            reinterpret_cast<const int32_t*>(channels[ch]) + q * kShaderLanes,
+                            sizeof(LaneInt));
+        WriteQuads(p_, pending_, count_);
+        count_ = 0;
+    }
+
+    const PixelPipeline& p_;
+    const TriangleEdges& t_;
+    const TriangleAttributes& at_;
+    int64_t step_x_[3];  // the weights' change two pixels along x
+    LaneMask rows_ = 0;  // the lanes of the row pair's rows inside the box
+    QuadPlane u_[kStageCount], v_[kStageCount], colors_[8];
+    QuadBlock block_;
+    ShadedQuad pending_[kBlockQuads];
+    int count_ = 0;
+};
+
 }  // namespace
+
+uint64_t QuadShadedTriangleCount() {
+    return quad_shaded_triangles.load(std::memory_order_relaxed);
+}
 
 int DepthFixed(double z) {
     if (!(z == z)) z = 0;
@@ -79,6 +285,23 @@ int64_t FloorDiv(__int128 n, __int128 d) {
     __int128 q = n / d;
     if ((n % d) != 0 && n < 0) --q;
     return int64_t(q);
+}
+
+void TriangleEdges::WidenRowSpan(int y, int64_t* left, int64_t* right) const {
+    int64_t first = box.left, end = box.right;
+    for (int k = 0; k < 3; ++k) {
+        // Pixel x is inside edge k when at + step * x >= 0.
+        const int64_t at = Edge(k, 0, int64_t(y) << kSubpixelBits) + bias[k], step = -ey[k] << kSubpixelBits;
+        if (step > 0)
+            first = std::max(first, -FloorDiv(at, step));
+        else if (step < 0)
+            end = std::min(end, FloorDiv(at, -__int128(step)) + 1);
+        else if (at < 0)
+            return;
+    }
+    if (first >= end) return;
+    *left = std::min(*left, first);
+    *right = std::max(*right, end);
 }
 
 bool SetupTriangleEdges(const RasterSetup& r, const ScreenVertex& a, const ScreenVertex& b,
@@ -178,6 +401,13 @@ void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const Screen
                                gradient(at.v[s], false)});
         f.minify[s] = rho > 1.0;
     }
+    // Quads on lanes give the loop below its pixels; they leave perspective-correct texturing (a division
+    // a pixel), the floats of wide formats and multisampled coverage to it.
+    if (FastPathsEnabled() && !at.perspective && !p.wide && !r.multisampled) {
+        StageQuads(r, tri, at, f).Run();
+        quad_shaded_triangles.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
 
     for (int py = box.top; py < box.bottom; ++py) {
         int64_t fy = int64_t(py) << kSubpixelBits;
@@ -192,11 +422,7 @@ void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const Screen
             if (!inside) continue;
             f.x = px;
             f.y = py;
-            auto interpolate = [&](auto value) {
-                __int128 n = 0;
-                for (int k = 0; k < 3; ++k) n += __int128(w[k]) * value(k);
-                return n;
-            };
+            auto interpolate = [&](auto value) { return Interpolated(w, value); };
             if (at.gouraud) {
                 f.diffuse = {RoundedColor(interpolate([&](int k) { return v[k]->diffuse.r; }), area),
                              RoundedColor(interpolate([&](int k) { return v[k]->diffuse.g; }), area),
@@ -224,9 +450,7 @@ void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const Screen
                     f.v[s] = q != 0 ? TexelQuotient(nv, q) : 0;
                 }
             }
-            if (p.depth)
-                f.depth = int(FloorDiv(interpolate([&](int k) { return at.z[k]; }) + 128 * __int128(area),
-                                       256 * __int128(area)));
+            if (p.depth) f.depth = PixelDepth(w, at.z, area);
             ShadeFragment(p, f);
         }
     }

@@ -47,6 +47,8 @@ struct TriangleEdges {
         const int i = (k + 1) % 3;
         return ex[k] * (py - Y[i]) - ey[k] * (px - X[i]);
     }
+    // Widens [left, right) by the pixels of row y that the triangle covers (inside the box).
+    void WidenRowSpan(int y, int64_t* left, int64_t* right) const;
 };
 
 // A bound pixel shader as the rasteriser sees it (shader/pixel_shading.h is one): it takes the place of
@@ -72,6 +74,8 @@ bool SetupTriangleEdges(const RasterSetup& r, const ScreenVertex& a, const Scree
 
 void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const ScreenVertex& b,
                        const ScreenVertex& c);
+// How many triangles the stages have shaded 2x2 quads at a time on lanes (the others pixel by pixel).
+uint64_t QuadShadedTriangleCount();
 void RasterizeLine(const RasterSetup& r, const ScreenVertex& a, const ScreenVertex& b);
 void RasterizePoint(const RasterSetup& r, const ScreenVertex& a);
 

@@ -66,6 +66,19 @@ int64_t FirstOfTexelRun(int64_t a_pos, int64_t b_pos, int64_t a_tex, int64_t b_t
     return FirstOfTexelRun(a_pos, b_pos, a_tex, b_tex, first, count);
 }
 
+// Whether the pixels from `first` on along an axis lie on texel centres: exactly one texel a pixel, the
+// first pixel's coordinate snapping to the middle of a texel. The bilinear filter then weighs each pixel's
+// first texel alone, which is the point sampler's texel, whichever filter the quad's scale chooses.
+inline bool OnTexelCentres(int64_t a_pos, int64_t b_pos, int64_t a_tex, int64_t b_tex, int first) {
+    constexpr int kTexelPerSubpixel = 16 - kSubpixelBits;
+    if (b_tex - a_tex != (b_pos - a_pos) * (int64_t(1) << kTexelPerSubpixel)) return false;
+    const int64_t at =
+        a_tex + ((int64_t(first) << kSubpixelBits) - a_pos) * (int64_t(1) << kTexelPerSubpixel);
+    return (SnapTexelCoordinate(at) & 0xFFFF) == 0x8000;
+}
+
+constexpr float kOneSubpixel = float(1 << kSubpixelBits);
+
 // memcmp's answer for the few bytes of a vertex, without its call: eight bytes at a time, the last eight
 // overlapping the ones before.
 [[gnu::always_inline]] inline bool SameBytes(const uint8_t* a, const uint8_t* b, int size) {
@@ -193,8 +206,7 @@ RectangleCopies::RectangleCopies(const DrawCall& call) : call_(call) {
     if (call.vertex_shading || call.raster.shading || p.depth || !layout.pretransformed || p.stage_count != 1)
         return;
     const SamplerSetup& sampler = p.stages[0].sampler;
-    if (!sampler.texture || sampler.linear_mag || sampler.linear_min || !IsColorFormat(p.target->format))
-        return;
+    if (!sampler.texture || !IsColorFormat(p.target->format)) return;
     if (call.vertex_setup->transform_count > 0) return;
     const int set = p.stages[0].texcoord_index;
     if (set < 0 || set >= layout.tex_count || !ClassifyStage(p, &color_, &alpha_, &constant_)) return;
@@ -206,6 +218,7 @@ RectangleCopies::RectangleCopies(const DrawCall& call) : call_(call) {
     plan_.diffuse = layout.diffuse;
     plan_.specular = layout.specular;
     plan_.culled = call.raster.cull == D3DCULL_CW;
+    plan_.linear = sampler.linear_mag || sampler.linear_min;
     plan_.clip = p.clip;
     const SurfaceStore& tex = *sampler.texture;
     plan_.tex_width = tex.width;
@@ -278,6 +291,9 @@ template <class Layout>
     const __m128i ceil = _mm_add_epi32(snap, _mm_set1_epi32((1 << kSubpixelBits) - 1));
     _mm_store_si128(reinterpret_cast<__m128i*>(pixels), _mm_srai_epi32(ceil, kSubpixelBits));
     const int64_t left = snapped[0], right = snapped[1], top = snapped[2], bottom = snapped[3];
+    // Edges on the grid of subpixels already (their texture coordinates are not moved to it).
+    const bool on_grid = _mm_movemask_ps(_mm_cmpeq_ps(_mm_cvtepi32_ps(snap),
+                                                      _mm_mul_ps(edges, _mm_set1_ps(kOneSubpixel)))) == 0xF;
 #else
     const float x0 = ReadFloatAt(v[0], at), x1 = ReadFloatAt(v[1], at);
     const float y0 = ReadFloatAt(v[0], at + 4), y2 = ReadFloatAt(v[2], at + 4);
@@ -297,6 +313,9 @@ template <class Layout>
     const int64_t left = SnapCoordinate(x0), right = SnapCoordinate(x1);
     const int64_t top = SnapCoordinate(y0), bottom = SnapCoordinate(y2);
     const int64_t pixels[4] = {PixelCeil(left), PixelCeil(right), PixelCeil(top), PixelCeil(bottom)};
+    const bool on_grid =
+        double(left) == double(x0) * kOneSubpixel && double(right) == double(x1) * kOneSubpixel &&
+        double(top) == double(y0) * kOneSubpixel && double(bottom) == double(y2) * kOneSubpixel;
 #endif
     if (right <= left || bottom <= top) return Verdict::kNotCopy;
     if (plan.culled) return Verdict::kNothing;
@@ -321,6 +340,9 @@ template <class Layout>
                               TexelFixed(v0, plan.tex_height), TexelFixed(v2, plan.tex_height)};
 #endif
     const int w = box.Width(), h = box.Height();
+    if (plan.linear && !(on_grid && OnTexelCentres(left, right, fixed[0], fixed[1], box.left) &&
+                         OnTexelCentres(top, bottom, fixed[2], fixed[3], box.top)))
+        return Verdict::kNotCopy;
     const int64_t column = TexelRunStart(left, right, fixed[0], fixed[1], box.left, w);
     const int64_t row = TexelRunStart(top, bottom, fixed[2], fixed[3], box.top, h);
     if (column < 0 || row < 0 || column + w > plan.tex_width || row + h > plan.tex_height)

@@ -34,6 +34,7 @@ class RectangleCopies {
     struct Plan {
         int size = 0, position = 0, texcoord = 0, diffuse = -1, specular = -1;
         bool culled = false;  // D3DCULL_CW, which culls every copy (clockwise on the screen)
+        bool linear = false;  // the stage may filter linearly: copies must put pixel centres on texel centres
         IntRect clip{};
         int tex_width = 0, tex_height = 0;
         // Texture coordinate to texels, 16 fraction bits: twice along u, then twice along v.

@@ -56,4 +56,12 @@ struct Fragment {
     int depth = 0;  // 0..65535
 };
 
+// A block of 2x2 quads of pixels (texture_sampling.h), the stages' inputs a pixel a lane. Lanes of pixels
+// not covered hold placeholders within the values' ranges.
+struct QuadBlock {
+    ColorBlock diffuse, specular;
+    int64_t u[kStageCount][kBlockLanes] = {}, v[kStageCount][kBlockLanes] = {};
+    bool minify[kStageCount] = {};
+};
+
 }  // namespace d3d9

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/d3d9/pixel/pixel_write.h"
-#include "platform/d3d9/pixel/texel_lanes.h"
 
 namespace d3d9 {
 
@@ -58,22 +57,22 @@ struct TexelRun {
     TexelRun operator+(int n) const { return {first + n}; }
 };
 
-// One row of a textured quad, shaded and written pixel by pixel. Identity: the stage passes the texel on.
-// Columns: a table of texel columns by pixel, or a TexelRun.
+// One row of a textured quad, shaded and written pixel by pixel: the texels of `row` (null: the border
+// colour's row). Identity: the stage passes the texel on. Columns: a table of texel columns by pixel, or
+// a TexelRun.
 template <D3DFORMAT T, D3DFORMAT D, BlendKind B, bool Identity, class Columns>
-void DrawTexturedRow(const QuadKernel& k, const SurfaceStore& tex, int texel_row, Columns columns, int n,
-                     const bool* alpha_pass, uint8_t* dst) {
+void DrawTexturedRow(const QuadKernel& k, const uint8_t* row, Columns columns, int n, const bool* alpha_pass,
+                     uint8_t* dst) {
     const ColorKind color = k.color;
     const AlphaKind alpha = k.alpha;
     const Color d = k.diffuse;
     auto shade = [&](Color t) { return Identity ? t : ShadeTexel(color, alpha, d, t); };
     const Color border = shade(k.p->stages[0].sampler.border);
-    if (texel_row < 0) {
+    if (!row) {
         if (alpha_pass[border.a])
             for (int i = 0; i < n; ++i) WritePixel<D, B>(dst + i * kPackedBytes<D>, border);
         return;
     }
-    const uint8_t* row = tex.Row(texel_row);
     if constexpr (Identity && B == BlendKind::kNone && T == D3DFMT_X8R8G8B8 && D == D3DFMT_X8R8G8B8) {
         // Texels of alpha 255 under a test they pass: each is its bytes with the X byte set.
         if (alpha_pass[255]) {
@@ -180,11 +179,12 @@ void DrawTexturedRows(const QuadKernel& k, const SurfaceStore& tex, const int* r
         }
         auto row = [&](int from, int count) {
             if (count == 0) return;
+            const uint8_t* texels = rows[j] >= 0 ? tex.Row(rows[j]) : nullptr;
             if (identity)
-                DrawTexturedRow<T, D, B, true>(k, tex, rows[j], columns + from, count, alpha.pass,
+                DrawTexturedRow<T, D, B, true>(k, texels, columns + from, count, alpha.pass,
                                                dst + from * kPackedBytes<D>);
             else
-                DrawTexturedRow<T, D, B, false>(k, tex, rows[j], columns + from, count, alpha.pass,
+                DrawTexturedRow<T, D, B, false>(k, texels, columns + from, count, alpha.pass,
                                                 dst + from * kPackedBytes<D>);
         };
         int done = 0;
@@ -200,12 +200,11 @@ void DrawTexturedRows(const QuadKernel& k, const SurfaceStore& tex, const int* r
     }
 }
 
-// One row of shaded texels, for blends without a special kind.
-template <D3DFORMAT T>
-void ShadeTexturedRow(const QuadKernel& k, const SurfaceStore& tex, int texel_row, const int* columns, int n,
-                      Color* out) {
+// One row of shaded texels, for blends without a special kind: the texels of `row` (null: the border
+// colour's row).
+template <D3DFORMAT T, class Columns>
+void ShadeTexturedRow(const QuadKernel& k, const uint8_t* row, Columns columns, int n, Color* out) {
     const Color border = k.p->stages[0].sampler.border;
-    const uint8_t* row = texel_row >= 0 ? tex.Row(texel_row) : nullptr;
     for (int i = 0; i < n; ++i) {
         Color t = (row && columns[i] >= 0) ? Decode<T>(row + columns[i] * kPackedBytes<T>) : border;
         out[i] = ShadeTexel(k.color, k.alpha, k.diffuse, t);
@@ -276,50 +275,124 @@ void FillRows(const QuadKernel& k, Color c, IntRect box, const AlphaPass& alpha)
     }
 }
 
+// Rows of consecutive 32-bit texels (A8R8G8B8 or X8R8G8B8) written under a quad's kernel the way its
+// states let them go: plain copies, tinted on lanes, on the row lanes, else pixel by pixel.
+template <D3DFORMAT T, D3DFORMAT D, BlendKind B>
+class TexelRunWriter {
+  public:
+    TexelRunWriter(const QuadKernel& k, const AlphaPass& alpha)
+        : k_(k), alpha_(alpha), identity_(IsIdentity(k)) {
+        if constexpr (B != BlendKind::kGeneric) lanes_ = RowLanes<T, D, B>(k, alpha, &alpha_scale_);
+        const bool every = alpha.range && alpha.lo == 0 && alpha.hi == 255;
+        plain_ = kTintLanes && identity_ && every;
+        tint_ = kTintLanes && k.color == ColorKind::kModulate && every;
+    }
+    void operator()(const uint8_t* texels, int n, uint8_t* dst) const {
+        int done = 0;
+        if constexpr (kTintLanes) {
+            if (plain_) return CopyTexelsOpaque8888(texels, n, dst);
+            if (tint_) done = ModulateTexels8888(texels, n, ArgbFromColor(k_.diffuse), dst);
+        }
+        if constexpr (kRowLanes<T, D, B>)
+            if (lanes_ && done == 0)
+                done = WriteLanes<T, D, B>(texels, n, false, alpha_scale_, alpha_.lo, alpha_.hi, dst);
+        texels += done * kPackedBytes<T>, dst += done * kPackedBytes<D>, n -= done;
+        if (n == 0) return;
+        if constexpr (B == BlendKind::kGeneric) {
+            thread_local std::vector<Color> colors;
+            colors.resize(size_t(n));
+            ShadeTexturedRow<T>(k_, texels, TexelRun{0}, n, colors.data());
+            WriteRow<D, B>(*k_.p, alpha_.pass, dst, colors.data(), n);
+        } else if (identity_) {
+            DrawTexturedRow<T, D, B, true>(k_, texels, TexelRun{0}, n, alpha_.pass, dst);
+        } else {
+            DrawTexturedRow<T, D, B, false>(k_, texels, TexelRun{0}, n, alpha_.pass, dst);
+        }
+    }
+    // Every texel passes and is stored as it is, its alpha byte set.
+    bool Plain() const { return plain_; }
+    // Every pixel is written whatever the target held: a row of the same texels is a copy of the last.
+    bool Copies() const {
+        return B == BlendKind::kNone && alpha_.range && alpha_.lo == 0 && alpha_.hi == 255;
+    }
+
+  private:
+    static constexpr bool kTintLanes =
+        B == BlendKind::kNone && D == D3DFMT_X8R8G8B8 && (T == D3DFMT_A8R8G8B8 || T == D3DFMT_X8R8G8B8);
+    const QuadKernel& k_;
+    const AlphaPass& alpha_;
+    bool identity_, lanes_ = false, plain_ = false, tint_ = false;
+    int alpha_scale_ = 255;
+};
+
 // A one-to-one copy of the box from texel (column, row) on, all inside the texture: rows of consecutive
 // texels, on lanes where the formats have them.
 template <D3DFORMAT T, D3DFORMAT D, BlendKind B>
 void CopyTexelRows(const QuadKernel& k, int column, int row, IntRect box) {
     static_assert(kRowLanes<T, D, B>);
     const SurfaceStore& tex = *k.p->stages[0].sampler.texture;
-    const AlphaPass& alpha = AlphaPassTable(*k.p);
-    const bool identity = IsIdentity(k);
-    int alpha_scale = 255;
-    const bool lanes = RowLanes<T, D, B>(k, alpha, &alpha_scale);
+    const TexelRunWriter<T, D, B> write(k, AlphaPassTable(*k.p));
     const int w = box.Width();
-    if constexpr (B == BlendKind::kNone && D == D3DFMT_X8R8G8B8) {
-        // Every texel passes and is stored as it is, its alpha byte set: rows of plain copies.
-        if (identity && alpha.range && alpha.lo == 0 && alpha.hi == 255) {
-            CopyOpaqueRows(tex.Row(row) + column * 4, size_t(tex.pitch), w, box.Height(),
-                           k.p->target->At(box.left, box.top), size_t(k.p->target->pitch));
-            return;
-        }
-        // Texels tinted by the diffuse colour, every one written: rows of products on lanes.
-        if (k.color == ColorKind::kModulate && alpha.range && alpha.lo == 0 && alpha.hi == 255) {
-            const uint32_t diffuse = ArgbFromColor(k.diffuse);
-            for (int j = 0; j < box.Height(); ++j) {
-                uint8_t* dst = k.p->target->At(box.left, box.top + j);
-                const int done = ModulateTexels8888(tex.Row(row + j) + column * 4, w, diffuse, dst);
-                DrawTexturedRow<T, D, B, false>(k, tex, row + j, TexelRun{column + done}, w - done,
-                                                alpha.pass, dst + done * 4);
-            }
-            return;
-        }
-    }
+    // Every texel passes and is stored as it is, its alpha byte set: one run of plain copies.
+    if (write.Plain())
+        return CopyOpaqueRows(tex.Row(row) + column * 4, size_t(tex.pitch), w, box.Height(),
+                              k.p->target->At(box.left, box.top), size_t(k.p->target->pitch));
+    for (int j = 0; j < box.Height(); ++j)
+        write(tex.Row(row + j) + column * kPackedBytes<T>, w, k.p->target->At(box.left, box.top + j));
+}
+
+// Row `row` of a texture as 32-bit texels for the filter: A8R8G8B8 and X8R8G8B8 rows as they are stored
+// (*set: the alpha X8R8G8B8 reads as), columns [lo, hi] of other formats read into `buffer`.
+using ReadArgbRow = const uint8_t* (*)(const SurfaceStore& tex, int row, int lo, int hi, uint32_t* buffer,
+                                       uint32_t* set);
+template <D3DFORMAT T>
+const uint8_t* ArgbRow(const SurfaceStore& tex, int row, int lo, int hi, uint32_t* buffer, uint32_t* set) {
+    const uint8_t* texels = tex.Row(row);
+    *set = T == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    if constexpr (T == D3DFMT_A8R8G8B8 || T == D3DFMT_X8R8G8B8) return texels;
+    for (int x = lo; x <= hi; ++x) buffer[x] = ArgbFromColor(Decode<T>(texels + x * kPackedBytes<T>));
+    return reinterpret_cast<const uint8_t*>(buffer);
+}
+
+// A filtered quad's rows: each row's two texel rows blended for the columns the quad reads, each pixel
+// filtered from two of those, the row written by the kernel.
+template <D3DFORMAT D, BlendKind B>
+void DrawFilteredRows(const QuadKernel& k, ReadArgbRow read, const BilinearTap* rows,
+                      const BilinearColumns& columns, IntRect box, const AlphaPass& alpha) {
+    const SurfaceStore& tex = *k.p->stages[0].sampler.texture;
+    const uint32_t border = ArgbFromColor(k.p->stages[0].sampler.border);
+    thread_local std::vector<BlendedTexel> blended;
+    thread_local std::vector<uint32_t> filtered, top_texels, bottom_texels, border_row;
+    blended.resize(size_t(tex.width) + 1);
+    blended[size_t(tex.width)] = BlendedBorder(border);
+    top_texels.resize(size_t(tex.width));
+    bottom_texels.resize(size_t(tex.width));
+    const int w = box.Width();
+    filtered.resize(size_t(w));
+    const uint8_t* filtered_row = reinterpret_cast<const uint8_t*>(filtered.data());
+    const TexelRunWriter<D3DFMT_A8R8G8B8, D, B> write(k, alpha);
+    auto row_of = [&](int row, uint32_t* buffer, uint32_t* set) {
+        if (row >= 0) return read(tex, row, columns.lo, columns.hi, buffer, set);
+        if (border_row.size() != size_t(tex.width) || border_row[0] != border)
+            border_row.assign(size_t(tex.width), border);
+        *set = 0;
+        return reinterpret_cast<const uint8_t*>(border_row.data());
+    };
     for (int j = 0; j < box.Height(); ++j) {
         uint8_t* dst = k.p->target->At(box.left, box.top + j);
-        const int texel_row = row + j;
-        int done = 0;
-        if (lanes)
-            done = WriteLanes<T, D, B>(tex.Row(texel_row) + column * kPackedBytes<T>, w, false, alpha_scale,
-                                       alpha.lo, alpha.hi, dst);
-        if (done == w) continue;
-        if (identity)
-            DrawTexturedRow<T, D, B, true>(k, tex, texel_row, TexelRun{column + done}, w - done, alpha.pass,
-                                           dst + done * kPackedBytes<D>);
-        else
-            DrawTexturedRow<T, D, B, false>(k, tex, texel_row, TexelRun{column + done}, w - done, alpha.pass,
-                                            dst + done * kPackedBytes<D>);
+        const BilinearTap& tap = rows[j];
+        if (j == 0 || !(tap == rows[j - 1])) {
+            uint32_t top_set, bottom_set;
+            const uint8_t* top = row_of(tap.first, top_texels.data(), &top_set);
+            const uint8_t* bottom = row_of(tap.second, bottom_texels.data(), &bottom_set);
+            BlendTexelRows(top, top_set, bottom, bottom_set, tap.weight, columns.lo, columns.hi,
+                           blended.data());
+            FilterColumns(blended.data(), columns, w, reinterpret_cast<uint8_t*>(filtered.data()));
+        } else if (write.Copies()) {
+            std::memcpy(dst, k.p->target->At(box.left, box.top + j - 1), size_t(w) * kPackedBytes<D>);
+            continue;
+        }
+        write(filtered_row, w, dst);
     }
 }
 
@@ -441,13 +514,35 @@ void DrawTexelRows(const QuadKernel& k, const int* rows, const int* columns, Int
                     thread_local std::vector<Color> colors;
                     colors.resize(size_t(w));
                     for (int j = 0; j < box.Height(); ++j) {
-                        ShadeTexturedRow<T>(k, tex, rows[j], columns, w, colors.data());
+                        ShadeTexturedRow<T>(k, rows[j] >= 0 ? tex.Row(rows[j]) : nullptr, columns, w,
+                                            colors.data());
                         WriteRow<D, BlendKind::kGeneric>(p, alpha.pass, p.target->At(box.left, box.top + j),
                                                          colors.data(), w);
                     }
                     break;
             }
         });
+    });
+}
+
+void DrawBilinearRows(const QuadKernel& k, const BilinearTap* rows, const BilinearColumns& columns,
+                      IntRect box, const AlphaPass& alpha) {
+    ReadArgbRow read = nullptr;
+    DispatchColorFormat(k.p->stages[0].sampler.texture->format,
+                        [&](auto t) { read = &ArgbRow<decltype(t)::value>; });
+    if (!read) return;
+    DispatchColorFormat(k.p->target->format, [&](auto d) {
+        constexpr D3DFORMAT D = decltype(d)::value;
+        switch (k.blend) {
+            case BlendKind::kNone:
+                return DrawFilteredRows<D, BlendKind::kNone>(k, read, rows, columns, box, alpha);
+            case BlendKind::kAlpha:
+                return DrawFilteredRows<D, BlendKind::kAlpha>(k, read, rows, columns, box, alpha);
+            case BlendKind::kAdditive:
+                return DrawFilteredRows<D, BlendKind::kAdditive>(k, read, rows, columns, box, alpha);
+            default:
+                return DrawFilteredRows<D, BlendKind::kGeneric>(k, read, rows, columns, box, alpha);
+        }
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/d3d9/pixel/bilinear_rows.h"
 #include "platform/d3d9/pixel/pipeline.h"
 
 namespace d3d9 {
@@ -63,6 +64,11 @@ void FillBox(const QuadKernel& k, Color c, IntRect box, const AlphaPass& alpha);
 // rows and the texel column of each of its columns (-1: the border colour).
 void DrawTexelRows(const QuadKernel& k, const int* rows, const int* columns, IntRect box,
                    const AlphaPass& alpha);
+
+// A textured quad's box (one texture of a packed format through a stage of a special kind) filtered
+// bilinearly: the two texel rows and the weight of each of its rows, and what its columns read.
+void DrawBilinearRows(const QuadKernel& k, const BilinearTap* rows, const BilinearColumns& columns,
+                      IntRect box, const AlphaPass& alpha);
 
 // A one-to-one copy of the box from texel (column, row) on, all inside the texture.
 using CopyRows = void (*)(const QuadKernel& k, int column, int row, IntRect box);

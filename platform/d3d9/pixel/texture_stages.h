@@ -1,8 +1,9 @@
 // The texture-stage cascade: each stage's colour and alpha operations on its arguments (the diffuse and
 // specular colours, the current and temporary results, the texel, the texture factor), on 8-bit channels
-// (products truncated divisions by 255, sums saturated) or, in a draw that meets a format of wider
-// channels, on floats, exact and unclamped. Inline: it runs for every pixel of the per-pixel paths, whose
-// loops then hold all of it but the texel fetch.
+// (products truncated divisions by 255, sums saturated; one pixel, or a block of 2x2 quads a pixel a lane
+// with the same integer arithmetic) or, in a draw that meets a format of wider channels, on floats, exact and
+// unclamped. Inline: it runs for every pixel of the per-pixel paths, whose loops then hold all of it but the
+// texel fetch.
 #pragma once
 
 #include <algorithm>
@@ -11,10 +12,15 @@
 
 namespace d3d9 {
 
+// LaneMath's values are 64-byte vectors, passed by value only between functions inlined into one another:
+// gcc's note that processors with 512-bit registers would pass them otherwise does not apply. (Its
+// templates are instantiated at the end of each file that uses them, so the note stays off from here on.)
+#pragma GCC diagnostic ignored "-Wpsabi"
 namespace texture_stages {
 
-// The stage arithmetic on 8-bit channels (products truncated, sums saturated) and on floats (exact and
-// unclamped, for draws with wider formats).
+// The stage arithmetic on 8-bit channels (products truncated, sums saturated), the same on a block of
+// quads a pixel a lane, and on floats (exact and unclamped, for draws with wider formats). Every channel the
+// 8-bit models meet lies in 0..255.
 struct IntMath {
     using C = Color;
     using V = int;
@@ -25,8 +31,26 @@ struct IntMath {
     static int Bottom(int v) { return std::max(0, v); }
     static int Lerp(int a1, int a2, int w) { return Div255(a1 * w + a2 * (255 - w)); }
     static Color From8(Color c) { return c; }
-    static Color Sample(const SamplerSetup& s, int64_t u, int64_t v, bool minify) {
-        return SampleStage(s, u, v, minify);
+    static Color Sample(const SamplerSetup& s, const Fragment& f, int stage) {
+        return SampleStage(s, f.u[stage], f.v[stage], f.minify[stage]);
+    }
+};
+
+struct LaneMath {
+    using C = ColorBlock;
+    using V = BlockInt;
+    static constexpr int kOne = 255, kHalf = 128;
+    // v / 255 for v in 0..65025 (every product of two channels), exact below 66299, by a multiply.
+    static V Div255(V v) { return V((BlockUInt(v) * 0x8081u) >> 23); }
+    static V Mul(V a, V b) { return Div255(a * b); }
+    static V Top(V v) { return v < 255 ? v : 255; }
+    static V Clamp(V v) { return Top(Bottom(v)); }
+    static V Bottom(V v) { return v > 0 ? v : 0; }
+    static V Lerp(V a1, V a2, V w) { return Div255(a1 * w + a2 * (255 - w)); }
+    static ColorBlock From8(Color c) { return BroadcastColor(c); }
+    static const ColorBlock& From8(const ColorBlock& c) { return c; }
+    static ColorBlock Sample(const SamplerSetup& s, const QuadBlock& f, int stage) {
+        return SampleStageBlock(s, f.u[stage], f.v[stage], f.minify[stage]);
     }
 };
 
@@ -40,8 +64,8 @@ struct FloatMath {
     static float Bottom(float v) { return v; }
     static float Lerp(float a1, float a2, float w) { return a1 * w + a2 * (1.0f - w); }
     static ColorF From8(Color c) { return UnitColor(c); }
-    static ColorF Sample(const SamplerSetup& s, int64_t u, int64_t v, bool minify) {
-        return SampleStageFloat(s, u, v, minify);
+    static ColorF Sample(const SamplerSetup& s, const Fragment& f, int stage) {
+        return SampleStageFloat(s, f.u[stage], f.v[stage], f.minify[stage]);
     }
 };
 
@@ -56,7 +80,7 @@ struct StageInputs {
 };
 
 template <typename M>
-typename M::C Argument(DWORD arg, const StageInputs<M>& in) {
+[[gnu::always_inline]] inline typename M::C Argument(DWORD arg, const StageInputs<M>& in) {
     typename M::C c;
     switch (arg & D3DTA_SELECTMASK) {
         case D3DTA_DIFFUSE:
@@ -87,7 +111,7 @@ typename M::C Argument(DWORD arg, const StageInputs<M>& in) {
 }
 
 template <typename M, typename V = typename M::V>
-V Operate(DWORD op, V a1, V a2, const StageInputs<M>& in) {
+[[gnu::always_inline]] inline V Operate(DWORD op, V a1, V a2, const StageInputs<M>& in) {
     switch (op) {
         case D3DTOP_SELECTARG1:
             return a1;
@@ -124,13 +148,13 @@ V Operate(DWORD op, V a1, V a2, const StageInputs<M>& in) {
     }
 }
 
-template <typename M>
-typename M::C RunStagesAs(const PixelPipeline& p, const Fragment& f) {
+template <typename M, typename F>
+typename M::C RunStagesAs(const PixelPipeline& p, const F& f) {
     const typename M::C diffuse = M::From8(f.diffuse);
-    StageInputs<M> in{diffuse, M::From8(f.specular), diffuse, {0, 0, 0, 0}, {}, M::From8(p.texture_factor)};
+    StageInputs<M> in{diffuse, M::From8(f.specular), diffuse, {}, {}, M::From8(p.texture_factor)};
     for (int i = 0; i < p.stage_count; ++i) {
         const StageSetup& s = p.stages[i];
-        in.texture = M::Sample(s.sampler, f.u[i], f.v[i], f.minify[i]);
+        in.texture = M::Sample(s.sampler, f, i);
         const typename M::C c1 = Argument<M>(s.color_arg1, in), c2 = Argument<M>(s.color_arg2, in);
         typename M::C out;
         out.r = Operate<M>(s.color_op, c1.r, c2.r, in);
@@ -150,27 +174,29 @@ typename M::C RunStagesAs(const PixelPipeline& p, const Fragment& f) {
     return in.current;
 }
 
-}  // namespace texture_stages
-
-// The colour the stage cascade gives, with the specular colour added, on 8-bit channels.
-inline Color StageColor(const PixelPipeline& p, const Fragment& f) {
-    Color c = texture_stages::RunStagesAs<texture_stages::IntMath>(p, f);
+// The cascade's colour with the specular colour added (saturated on 8-bit channels).
+template <typename M, typename F>
+typename M::C StageColorAs(const PixelPipeline& p, const F& f) {
+    typename M::C c = RunStagesAs<M>(p, f);
     if (p.specular_add) {
-        c.r = std::min(255, c.r + f.specular.r);
-        c.g = std::min(255, c.g + f.specular.g);
-        c.b = std::min(255, c.b + f.specular.b);
+        const typename M::C sp = M::From8(f.specular);
+        c.r = M::Top(c.r + sp.r), c.g = M::Top(c.g + sp.g), c.b = M::Top(c.b + sp.b);
     }
     return c;
 }
 
-// The same on floats, for draws with wider formats.
+}  // namespace texture_stages
+
+// The colour the stage cascade gives, with the specular colour added: on 8-bit channels, on a block's
+// lanes of them, and on floats for draws with wider formats.
+inline Color StageColor(const PixelPipeline& p, const Fragment& f) {
+    return texture_stages::StageColorAs<texture_stages::IntMath>(p, f);
+}
+inline ColorBlock StageColorBlock(const PixelPipeline& p, const QuadBlock& f) {
+    return texture_stages::StageColorAs<texture_stages::LaneMath>(p, f);
+}
 inline ColorF StageColorFloat(const PixelPipeline& p, const Fragment& f) {
-    ColorF c = texture_stages::RunStagesAs<texture_stages::FloatMath>(p, f);
-    if (p.specular_add) {
-        const ColorF sp = UnitColor(f.specular);
-        c.r += sp.r, c.g += sp.g, c.b += sp.b;
-    }
-    return c;
+    return texture_stages::StageColorAs<texture_stages::FloatMath>(p, f);
 }
 
 }  // namespace d3d9

@@ -12,6 +12,7 @@
 #endif
 
 #include "platform/d3d9/formats/color.h"
+#include "platform/d3d9/texture/lanes.h"
 #include "platform/d3d9/texture/texel_address.h"
 #include "platform/d3d9/texture/texel_coordinates.h"
 
@@ -26,8 +27,23 @@ struct SamplerSetup {
     bool linear_mag = false, linear_min = false;
 };
 
+// A block of 2x2 quads, a pixel a lane: quad q's lane l is block lane q x 4 + l.
+constexpr int kBlockQuads = 4, kBlockLanes = kBlockQuads * kShaderLanes;
+typedef int32_t BlockInt __attribute__((vector_size(kBlockLanes * 4)));
+typedef uint32_t BlockUInt __attribute__((vector_size(kBlockLanes * 4)));
+
+// A colour on each lane of a block, 8-bit channels.
+struct ColorBlock {
+    BlockInt r, g, b, a;
+};
+inline ColorBlock BroadcastColor(Color c) {
+    return {BlockInt{} + c.r, BlockInt{} + c.g, BlockInt{} + c.b, BlockInt{} + c.a};
+}
+
 // The texel at (u, v); white without a texture.
 Color SampleStage(const SamplerSetup& s, int64_t u, int64_t v, bool minify);
+// SampleStage at a block's kBlockLanes positions.
+ColorBlock SampleStageBlock(const SamplerSetup& s, const int64_t* u, const int64_t* v, bool minify);
 ColorF SampleStageFloat(const SamplerSetup& s, int64_t u, int64_t v, bool minify);
 // The texel (x, y) of a stored texture level on 8-bit channels (block formats decoded).
 Color FetchTexel8(const SurfaceStore& texture, int x, int y);

@@ -17,6 +17,8 @@ struct RowCase {
     DWORD alpha_func;
     DWORD alpha_op = D3DTOP_MODULATE;  // SELECTARG2: the diffuse alpha
     bool blend_alpha_test = false;     // blends under the alpha test too
+    DWORD filter = D3DTEXF_POINT;
+    float shift = 0;  // texels the quads' u coordinates are moved by
 };
 
 TEST_F(FastPathRowsTest, OneToOneQuadsGiveTheGenericPathsPixels) {
@@ -36,6 +38,18 @@ TEST_F(FastPathRowsTest, OneToOneQuadsGiveTheGenericPathsPixels) {
         {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, true, 0xFFFFFFFF, D3DCMP_LESS, D3DTOP_MODULATE, true},
         {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, true, 0xFFFFFFFF, D3DCMP_GREATER, D3DTOP_MODULATE, true},
         {D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, false, 0xFFFFFFFF, D3DCMP_GREATER, D3DTOP_SELECTARG2},
+        // Filtered linearly: pixel centres on texel centres are copies; a quarter or half a texel off,
+        // they are not.
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, false, 0xFFFFFFFF, D3DCMP_ALWAYS, D3DTOP_MODULATE, false,
+         D3DTEXF_LINEAR},
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, true, 0x5AFFFFFF, D3DCMP_GREATER, D3DTOP_MODULATE, false,
+         D3DTEXF_LINEAR},
+        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, true, 0x80FFFFFF, D3DCMP_LESS, D3DTOP_MODULATE, false,
+         D3DTEXF_LINEAR},
+        {D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, false, 0xFFFFFFFF, D3DCMP_ALWAYS, D3DTOP_MODULATE, false,
+         D3DTEXF_LINEAR, 0.25f},
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, true, 0xFFFFFFFF, D3DCMP_ALWAYS, D3DTOP_MODULATE, false,
+         D3DTEXF_LINEAR, 0.5f},
     };
     std::mt19937 rng(41);
     // Runs of texels of random alphas, of alpha 0 and of alpha 255, so that whole steps of the row loops
@@ -70,16 +84,18 @@ TEST_F(FastPathRowsTest, OneToOneQuadsGiveTheGenericPathsPixels) {
             device->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alpha_op);
             device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
             device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+            device->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
+            device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
             device->SetTexture(0, tex);
             for (size_t i = 0; i < starts.size(); ++i) {
-                const float y = float(i * 9), w = float(widths[i]);
-                DrawQuad(-0.5f, y - 0.5f, w - 0.5f, y + 7.5f, starts[i] / 48, 0, (starts[i] + w) / 48, 1,
-                         c.diffuse);
+                const float y = float(i * 9), w = float(widths[i]), u = starts[i] + c.shift;
+                DrawQuad(-0.5f, y - 0.5f, w - 0.5f, y + 7.5f, u / 48, 0, (u + w) / 48, 1, c.diffuse);
             }
             results[fast] = ReadTarget();
         }
-        EXPECT_EQ(results[0], results[1]) << "target " << c.target << " texture " << c.texture << " blend "
-                                          << c.blend << " diffuse " << std::hex << c.diffuse;
+        EXPECT_EQ(results[0], results[1])
+            << "target " << c.target << " texture " << c.texture << " blend " << c.blend << " diffuse "
+            << std::hex << c.diffuse << " filter " << c.filter << " shift " << c.shift;
         device->SetTexture(0, nullptr);
         tex->Release();
         rt->Release();

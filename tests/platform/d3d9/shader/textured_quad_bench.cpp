@@ -1,13 +1,18 @@
 // Pixel throughput of one textured quad covering a 1024x768 target, its texels (a 256x256 A8R8G8B8
 // texture, four times magnified) times a constant colour, point and linear: through the stand-in's texture
-// stages (texture times diffuse, the axis-aligned path; texture times TFACTOR, the general stage path), a
-// ps_2_0 and a ps_3_0 program (texld, mul by c0, mov to oC0), and, where EGL and OpenGL ES are at hand,
-// Mesa's llvmpipe with one rasteriser thread on a surfaceless display running the same program in GLSL. Each
-// picture is checked against the stand-in's ps_2_0 picture (one step apart at most) before it is timed.
-// Times are the process's CPU time (llvmpipe shades on its own thread).
+// stages (texture times diffuse, the axis-aligned path; texture times TFACTOR), a ps_2_0 and a ps_3_0
+// program (texld, mul by c0, mov to oC0), and, where EGL and OpenGL ES are at hand, Mesa's llvmpipe with one
+// rasteriser thread on a surfaceless display running the same program in GLSL. The same quad turned by ten
+// degrees (shape 1, 800x560 about the target's centre) takes the stand-in's general triangle paths. Each
+// picture is checked against the stand-in's ps_2_0 picture of its shape (one step apart at most; for the
+// turned quad inside its edges only, where coverage rules may differ, and but for texel-edge pixels) before
+// it is timed. Times are the process's CPU time (llvmpipe shades on its own thread); items are the quad's
+// pixels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,6 +37,37 @@ constexpr D3DCOLOR kTint = 0xFFC08040;
 constexpr float kTintF[4] = {0xC0 / 255.0f, 0x80 / 255.0f, 0x40 / 255.0f, 1.0f};
 
 enum Path { kStagesDiffuse, kStagesFactor, kPs20, kPs30, kLlvmpipe };
+enum Shape { kAxisAligned, kTurned };
+
+struct Point {
+    double x, y;
+};
+constexpr int kQuadWidth = 800, kQuadHeight = 560;  // the turned quad
+constexpr double kTurn = 10 * 3.14159265358979323846 / 180, kHalfWidth = kQuadWidth / 2,
+                 kHalfHeight = kQuadHeight / 2;
+
+// The quad's corners (top left, top right, bottom left, bottom right) in window coordinates, pixel (x, y)
+// covering [x, x + 1) x [y, y + 1).
+std::array<Point, 4> Corners(Shape shape) {
+    if (shape == kAxisAligned) return {{{0, 0}, {kWidth, 0}, {0, kHeight}, {kWidth, kHeight}}};
+    std::array<Point, 4> corners;
+    for (int k = 0; k < 4; ++k) {
+        const double x = (k & 1 ? 1 : -1) * kHalfWidth, y = (k >> 1 ? 1 : -1) * kHalfHeight;
+        corners[k] = {kWidth / 2 + x * std::cos(kTurn) - y * std::sin(kTurn),
+                      kHeight / 2 + x * std::sin(kTurn) + y * std::cos(kTurn)};
+    }
+    return corners;
+}
+
+// Whether pixel i of the target is compared: every pixel of the axis-aligned quad, those of the turned
+// quad whose centres lie two pixels or more inside its edges.
+bool Compared(Shape shape, size_t i) {
+    if (shape == kAxisAligned) return true;
+    const double x = double(i % kWidth) + 0.5 - kWidth / 2, y = double(i / kWidth) + 0.5 - kHeight / 2;
+    const double along = x * std::cos(kTurn) + y * std::sin(kTurn),
+                 across = -x * std::sin(kTurn) + y * std::cos(kTurn);
+    return std::abs(along) < kHalfWidth - 2 && std::abs(across) < kHalfHeight - 2;
+}
 
 // The texture's texels, 0xAARRGGBB, rows top to bottom.
 const std::vector<uint32_t>& Texels() {
@@ -44,14 +80,24 @@ const std::vector<uint32_t>& Texels() {
     return texels;
 }
 
-// Largest channel difference (red, green, blue) of two pictures, 0xXXRRGGBB by row.
-int LargestDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    if (a.size() != b.size()) return 256;
-    int worst = 0;
-    for (size_t i = 0; i < a.size(); ++i)
+// How two pictures of the shape differ (0xXXRRGGBB by row): the largest channel difference (red, green,
+// blue) and the number of pixels more than one step apart.
+struct Difference {
+    int largest = 0;
+    int64_t pixels = 0;
+};
+Difference Compare(Shape shape, const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return {256, int64_t(std::max(a.size(), b.size()))};
+    Difference d;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!Compared(shape, i)) continue;
+        int worst = 0;
         for (int shift : {0, 8, 16})
             worst = std::max(worst, std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255)));
-    return worst;
+        d.largest = std::max(d.largest, worst);
+        d.pixels += worst > 1;
+    }
+    return d;
 }
 
 std::vector<uint32_t> PixelShaderTokens(bool sm3) {
@@ -75,7 +121,7 @@ std::vector<uint32_t> PixelShaderTokens(bool sm3) {
 // The quad on the stand-in, drawn by one of its paths.
 class StandInQuad {
   public:
-    StandInQuad(Path path, DWORD filter) : shaded_(path == kPs20 || path == kPs30) {
+    StandInQuad(Path path, Shape shape, DWORD filter) : shaded_(path == kPs20 || path == kPs30) {
         D3D9CapabilityProfile profile;
         D3D9ApplyShaderProfile(&profile, D3D9ShaderProfile::kSm3);
         D3D9SetCapabilityProfile(profile);
@@ -109,7 +155,13 @@ class StandInQuad {
                 return;
             device_->SetPixelShader(shader_);
         }
-        bench::AppendQuad(quad_, 0, 0, kWidth, kHeight, 0, 0, 1, 1, kTint);
+        // Direct3D's pixel centres lie on whole coordinates, half a pixel before the window's.
+        const std::array<Point, 4> c = Corners(shape);
+        auto corner = [&](int k) {
+            return bench::Vertex{float(c[k].x - 0.5), float(c[k].y - 0.5), 0, 1, kTint,
+                                 float(k & 1),        float(k >> 1)};
+        };
+        quad_ = {corner(0), corner(1), corner(2), corner(3), corner(2), corner(1)};
         device_->SetFVF(0x144);
     }
     ~StandInQuad() {
@@ -159,7 +211,7 @@ class StandInQuad {
 // object of RGBA8.
 class LlvmpipeQuad {
   public:
-    LlvmpipeQuad(bool linear) {
+    LlvmpipeQuad(Shape shape, bool linear) {
         setenv("GALLIUM_DRIVER", "llvmpipe", 1);
         setenv("LP_NUM_THREADS", "1", 1);
         auto get_display =
@@ -180,7 +232,7 @@ class LlvmpipeQuad {
         renderer_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         MakeTarget();
         MakeTexture(linear);
-        ready_ = MakeProgram();
+        ready_ = MakeProgram(Corners(shape));
     }
     ~LlvmpipeQuad() {
         if (context_ != EGL_NO_CONTEXT) {
@@ -241,17 +293,19 @@ class LlvmpipeQuad {
         glCompileShader(shader);
         return shader;
     }
-    bool MakeProgram() {
-        // The strip's corners and texture coordinates: (0,0) at the top left, as the stand-in's quad has.
-        const GLuint vertex =
-            Compile(GL_VERTEX_SHADER,
-                    "#version 300 es\n"
-                    "out vec2 uv;\n"
-                    "void main() {\n"
-                    "  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
-                    "  uv = corner;\n"
-                    "  gl_Position = vec4(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, 0, 1);\n"
-                    "}\n");
+    bool MakeProgram(const std::array<Point, 4>& corners) {
+        // The strip's corners (window coordinates, y down) and texture coordinates: (0,0) at the top left,
+        // as the stand-in's quad has.
+        const GLuint vertex = Compile(GL_VERTEX_SHADER,
+                                      "#version 300 es\n"
+                                      "uniform vec2 corners[4];\n"
+                                      "uniform vec2 size;\n"
+                                      "out vec2 uv;\n"
+                                      "void main() {\n"
+                                      "  uv = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+                                      "  vec2 at = corners[gl_VertexID] / size;\n"
+                                      "  gl_Position = vec4(at.x * 2.0 - 1.0, 1.0 - at.y * 2.0, 0, 1);\n"
+                                      "}\n");
         const GLuint fragment = Compile(GL_FRAGMENT_SHADER,
                                         "#version 300 es\n"
                                         "precision highp float;\n"
@@ -272,6 +326,10 @@ class LlvmpipeQuad {
         glUseProgram(program_);
         glUniform1i(glGetUniformLocation(program_, "s0"), 0);
         glUniform4fv(glGetUniformLocation(program_, "c0"), 1, kTintF);
+        float at[8];
+        for (int k = 0; k < 4; ++k) at[2 * k] = float(corners[k].x), at[2 * k + 1] = float(corners[k].y);
+        glUniform2fv(glGetUniformLocation(program_, "corners"), 4, at);
+        glUniform2f(glGetUniformLocation(program_, "size"), float(kWidth), float(kHeight));
         GLuint vertex_array = 0;
         glGenVertexArrays(1, &vertex_array);
         glBindVertexArray(vertex_array);
@@ -286,12 +344,12 @@ class LlvmpipeQuad {
 };
 #endif
 
-// The stand-in's ps_2_0 picture of the filter, which every path must draw within one step.
-const std::vector<uint32_t>& Reference(DWORD filter) {
-    static std::vector<uint32_t> pictures[2];
-    std::vector<uint32_t>& picture = pictures[filter == D3DTEXF_LINEAR];
+// The stand-in's ps_2_0 picture of the shape and filter, which every path must draw within one step.
+const std::vector<uint32_t>& Reference(Shape shape, DWORD filter) {
+    static std::vector<uint32_t> pictures[2][2];
+    std::vector<uint32_t>& picture = pictures[shape][filter == D3DTEXF_LINEAR];
     if (picture.empty()) {
-        StandInQuad quad(kPs20, filter);
+        StandInQuad quad(kPs20, shape, filter);
         quad.Draw();
         picture = quad.Picture();
     }
@@ -299,40 +357,52 @@ const std::vector<uint32_t>& Reference(DWORD filter) {
 }
 
 template <class Quad>
-void TimeQuad(benchmark::State& state, Quad& quad, DWORD filter) {
+void TimeQuad(benchmark::State& state, Quad& quad, Shape shape, DWORD filter) {
     if (!quad.Ready()) {
         state.SkipWithError("the path could not be set up");
         return;
     }
     quad.Draw();
-    const int difference = LargestDifference(Reference(filter), quad.Picture());
-    state.counters["max_diff"] = difference;
-    if (difference > 1) {
+    const Difference difference = Compare(shape, Reference(shape, filter), quad.Picture());
+    state.counters["max_diff"] = difference.largest;
+    state.counters["pixels_off"] = double(difference.pixels);
+    // The turned quad's texel positions come from the stages' exact fixed-point planes, the shader's floats
+    // and llvmpipe's own arithmetic: where one lands a hair before a texel edge and another on it, they take
+    // neighbouring texels or weights a step apart, on a few pixels in a thousand at most.
+    const int64_t allowed = shape == kTurned ? int64_t(kQuadWidth * kQuadHeight / 200) : 0;
+    if (difference.largest > 1 && difference.pixels > allowed) {
         state.SkipWithError("a different picture from the stand-in's ps_2_0 one");
         return;
     }
     for (auto _ : state) quad.Draw();
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    state.SetItemsProcessed(int64_t(state.iterations()) *
+                            (shape == kTurned ? kQuadWidth * kQuadHeight : kWidth * kHeight));
 }
 
 void BM_TexturedQuad(benchmark::State& state) {
     const Path path = Path(state.range(0));
     const DWORD filter = DWORD(state.range(1));
+    const Shape shape = Shape(state.range(2));
     if (path == kLlvmpipe) {
 #if KORVALUND_LLVMPIPE_PEER
-        LlvmpipeQuad quad(filter == D3DTEXF_LINEAR);
-        TimeQuad(state, quad, filter);
+        LlvmpipeQuad quad(shape, filter == D3DTEXF_LINEAR);
+        TimeQuad(state, quad, shape, filter);
 #else
         state.SkipWithError("built without EGL and OpenGL ES");
 #endif
         return;
     }
-    StandInQuad quad(path, filter);
-    TimeQuad(state, quad, filter);
+    StandInQuad quad(path, shape, filter);
+    TimeQuad(state, quad, shape, filter);
 }
 BENCHMARK(BM_TexturedQuad)
-    ->ArgNames({"path", "filter"})
-    ->ArgsProduct({{kStagesDiffuse, kStagesFactor, kPs20, kPs30, kLlvmpipe}, {D3DTEXF_POINT, D3DTEXF_LINEAR}})
+    ->ArgNames({"path", "filter", "shape"})
+    ->ArgsProduct({{kStagesDiffuse, kStagesFactor, kPs20, kPs30, kLlvmpipe},
+                   {D3DTEXF_POINT, D3DTEXF_LINEAR},
+                   {kAxisAligned}})
+    ->ArgsProduct({{kStagesDiffuse, kStagesFactor, kPs20, kLlvmpipe},
+                   {D3DTEXF_POINT, D3DTEXF_LINEAR},
+                   {kTurned}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,0 +1,207 @@
+// The texture stages shaded 2x2 quads at a time on lanes give exactly the per-pixel loop's pixels: triangles
+// of several shapes and orientations, a turned quad and slivers, through a table of stage set-ups, point and
+// linear filtering, every address mode, alpha blending, the alpha test, a scissor rectangle, a depth test and
+// 16- and 32-bit targets.
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "platform/d3d9/geometry/rasterizer.h"
+#include "tests/platform/d3d9/d3d9_test_support.h"
+
+namespace d3d9_test {
+namespace {
+
+class StageQuadsTest : public DeviceTest {};
+
+struct LitVertex {  // 0x1C4
+    float x, y, z, rhw;
+    D3DCOLOR diffuse, specular;
+    float u, v;
+};
+
+struct StageState {
+    DWORD color_op, color_arg1, color_arg2, alpha_op, alpha_arg1, alpha_arg2, result = D3DTA_CURRENT;
+};
+
+struct StageCase {
+    const char* name;
+    std::vector<StageState> stages;
+    bool textured = true;  // stage 0's texture bound (stage 1 samples the second texture)
+};
+
+const StageCase kCases[] = {
+    {"texture x diffuse",
+     {{D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE}}},
+    {"texture x factor",
+     {{D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR}}},
+    {"texture + diffuse, texel alpha",
+     {{D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE}}},
+    {"blend by texture alpha",
+     {{D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE,
+       D3DTA_DIFFUSE}}},
+    {"blend by diffuse alpha, specular",
+     {{D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_SPECULAR, D3DTOP_ADDSMOOTH, D3DTA_TEXTURE,
+       D3DTA_SPECULAR}}},
+    {"diffuse only",
+     {{D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TFACTOR, D3DTOP_SUBTRACT, D3DTA_DIFFUSE, D3DTA_TFACTOR}},
+     false},
+    {"modulate 2x and 4x, complement",
+     {{D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE | D3DTA_COMPLEMENT, D3DTOP_MODULATE4X, D3DTA_TEXTURE,
+       D3DTA_TFACTOR},
+      {D3DTOP_ADDSIGNED, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTOP_ADDSIGNED2X, D3DTA_CURRENT, D3DTA_TEXTURE}}},
+    {"two textures, blend by current and factor alpha",
+     {{D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+      {D3DTOP_BLENDCURRENTALPHA, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_BLENDFACTORALPHA, D3DTA_TEXTURE,
+       D3DTA_CURRENT}}},
+    {"temp register, alpha replicate, premultiplied",
+     {{D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE, D3DTOP_MODULATE, D3DTA_TEXTURE,
+       D3DTA_DIFFUSE, D3DTA_TEMP},
+      {D3DTOP_BLENDTEXTUREALPHAPM, D3DTA_TEMP, D3DTA_DIFFUSE, D3DTOP_ADD, D3DTA_TEMP, D3DTA_SPECULAR}}},
+};
+
+// The triangles drawn in each round on a 48x40 target: several shapes and orientations, slivers, one
+// reaching past the target's edges, two whose edges run through pixel centres, and a quad turned by 10
+// degrees.
+std::vector<LitVertex> Shapes(std::mt19937& rng) {
+    std::vector<LitVertex> out;
+    std::uniform_int_distribution<uint32_t> colour;
+    auto vertex = [&](double x, double y, float u, float v) {
+        return LitVertex{float(x), float(y), float(rng() % 1000) / 1000.0f, 1, colour(rng), colour(rng),
+                         u,        v};
+    };
+    auto triangle = [&](double x0, double y0, double x1, double y1, double x2, double y2) {
+        out.push_back(vertex(x0, y0, float(x0 / 13.0), float(y0 / 9.0)));
+        out.push_back(vertex(x1, y1, float(x1 / 13.0 - 0.3), float(y1 / 11.0)));
+        out.push_back(vertex(x2, y2, float(x2 / 7.0), float(y2 / 17.0 + 0.2)));
+    };
+    triangle(2.3, 1.7, 20.6, 4.1, 6.2, 18.9);       // clockwise
+    triangle(30.5, 2.5, 25.25, 17.75, 46.0, 12.0);  // counter-clockwise
+    triangle(1.0, 20.0, 47.0, 21.0, 2.0, 22.5);     // a sliver along x
+    triangle(40.0, 14.0, 41.5, 39.0, 39.2, 38.0);   // a sliver along y
+    triangle(-10.0, 30.0, 60.0, 26.0, 20.0, 55.0);  // past the edges
+    // Two halves of a square whose edges run through pixel centres (the fill rule decides them).
+    triangle(5.0, 23.0, 17.0, 23.0, 5.0, 35.0);
+    triangle(17.0, 23.0, 17.0, 35.0, 5.0, 35.0);
+    // A quad turned by 10 degrees, its texture upright on it.
+    const double c = std::cos(0.1745), s = std::sin(0.1745);
+    LitVertex corner[4];
+    for (int k = 0; k < 4; ++k) {
+        const double x = (k & 1 ? 9.0 : -9.0), y = (k >> 1 ? 6.0 : -6.0);
+        corner[k] =
+            vertex(24 + x * c - y * s, 26 + x * s + y * c, float(k & 1) * 1.5f - 0.25f, float(k >> 1));
+    }
+    out.insert(out.end(), {corner[0], corner[1], corner[2], corner[3], corner[2], corner[1]});
+    return out;
+}
+
+void SetStages(IDirect3DDevice9* device, const StageCase& c) {
+    for (DWORD i = 0; i < 3; ++i) {
+        const StageState* s = i < c.stages.size() ? &c.stages[i] : nullptr;
+        device->SetTextureStageState(i, D3DTSS_COLOROP, s ? s->color_op : D3DTOP_DISABLE);
+        device->SetTextureStageState(i, D3DTSS_ALPHAOP, s ? s->alpha_op : D3DTOP_DISABLE);
+        if (!s) continue;
+        device->SetTextureStageState(i, D3DTSS_COLORARG1, s->color_arg1);
+        device->SetTextureStageState(i, D3DTSS_COLORARG2, s->color_arg2);
+        device->SetTextureStageState(i, D3DTSS_ALPHAARG1, s->alpha_arg1);
+        device->SetTextureStageState(i, D3DTSS_ALPHAARG2, s->alpha_arg2);
+        device->SetTextureStageState(i, D3DTSS_RESULTARG, s->result);
+        device->SetTextureStageState(i, D3DTSS_TEXCOORDINDEX, 0);
+    }
+}
+
+TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
+    MakeDevice(48, 40);
+    std::mt19937 rng(6868);
+    auto texels = [&](int n) {
+        std::vector<uint32_t> t(static_cast<size_t>(n));
+        for (uint32_t& v : t) v = rng();
+        return t;
+    };
+    IDirect3DTexture9* textures[] = {
+        MakeTexture(8, 8, D3DFMT_A8R8G8B8, texels(64)), MakeTexture(5, 7, D3DFMT_X8R8G8B8, texels(35)),
+        MakeTexture(16, 4, D3DFMT_A4R4G4B4, texels(64)), MakeTexture(6, 6, D3DFMT_R5G6B5, texels(36))};
+    {
+        // X8R8G8B8 texels whose unused byte is not 255: sampling must read them as opaque.
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(textures[1]->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        const std::vector<uint32_t> raw = texels(35);
+        for (int y = 0; y < 7; ++y)
+            std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &raw[y * 5], 20);
+        textures[1]->UnlockRect(0);
+    }
+    const D3DFORMAT targets[] = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5};
+    const DWORD addresses[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
+                               D3DTADDRESS_MIRRORONCE};
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(
+        device->CreateDepthStencilSurface(48, 40, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr),
+        D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    device->GetRenderTarget(0, &back);
+    const uint64_t quads_before = d3d9::QuadShadedTriangleCount();
+    int round = 0;
+    for (const StageCase& c : kCases)
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+            for (int variant = 0; variant < 4; ++variant, ++round) {
+                const D3DFORMAT target = targets[round % 4];
+                IDirect3DTexture9* rt = MakeTarget(48, 40, target);
+                const std::vector<LitVertex> shapes = Shapes(rng);
+                const D3DCOLOR factor = rng(), clear = rng();
+                const DWORD address = addresses[round % 5], states = rng();
+                std::vector<uint32_t> pictures[2];
+                for (int quads = 0; quads < 2; ++quads) {
+                    d3d9::SetFastPathsEnabled(quads == 1);
+                    SetStages(device, c);
+                    device->SetTexture(0, c.textured ? textures[round % 4] : nullptr);
+                    device->SetTexture(1, textures[(round + 1) % 4]);
+                    for (DWORD s = 0; s < 2; ++s) {
+                        device->SetSamplerState(s, D3DSAMP_MINFILTER, filter);
+                        device->SetSamplerState(s, D3DSAMP_MAGFILTER, filter);
+                        device->SetSamplerState(s, D3DSAMP_ADDRESSU, address);
+                        device->SetSamplerState(s, D3DSAMP_ADDRESSV, addresses[(round + 2) % 5]);
+                        device->SetSamplerState(s, D3DSAMP_BORDERCOLOR, 0x80FF2040);
+                    }
+                    device->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
+                    device->SetRenderState(D3DRS_SHADEMODE, states & 1 ? D3DSHADE_FLAT : D3DSHADE_GOURAUD);
+                    device->SetRenderState(D3DRS_SPECULARENABLE, states >> 1 & 1);
+                    device->SetRenderState(D3DRS_ALPHABLENDENABLE, states >> 2 & 1);
+                    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+                    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+                    device->SetRenderState(D3DRS_ALPHATESTENABLE, states >> 3 & 1);
+                    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+                    device->SetRenderState(D3DRS_ALPHAREF, states >> 8 & 255);
+                    // A scissor rectangle of odd edges cuts row pairs and quads in two.
+                    const RECT scissor{3, 5, 45, 37};
+                    device->SetScissorRect(&scissor);
+                    device->SetRenderState(D3DRS_SCISSORTESTENABLE, variant == 2);
+                    const bool depth_test = variant == 3;
+                    device->SetDepthStencilSurface(depth_test ? depth : nullptr);
+                    device->SetRenderState(D3DRS_ZENABLE, depth_test);
+                    device->SetRenderState(D3DRS_ZWRITEENABLE, depth_test);
+                    device->Clear(0, nullptr, D3DCLEAR_TARGET | (depth_test ? D3DCLEAR_ZBUFFER : 0), clear,
+                                  0.6f, 0);
+                    device->SetFVF(0x1C4);
+                    device->BeginScene();
+                    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(shapes.size() / 3),
+                                                      shapes.data(), sizeof(LitVertex)),
+                              D3D_OK);
+                    device->EndScene();
+                    pictures[quads] = ReadTarget();
+                }
+                device->SetRenderTarget(0, back);
+                rt->Release();
+                ASSERT_EQ(pictures[0], pictures[1])
+                    << c.name << ", filter " << filter << ", target " << target << ", address " << address
+                    << ", states " << states << ", variant " << variant;
+            }
+    EXPECT_GE(d3d9::QuadShadedTriangleCount() - quads_before, uint64_t(round) * 9);
+    device->SetDepthStencilSurface(nullptr);
+    depth->Release();
+    back->Release();
+    for (DWORD s = 0; s < 2; ++s) device->SetTexture(s, nullptr);
+    for (IDirect3DTexture9* t : textures) t->Release();
+}
+
+}  // namespace
+}  // namespace d3d9_test
