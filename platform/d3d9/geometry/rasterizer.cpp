@@ -170,9 +170,8 @@ class StageQuads {
     void Run() {
         const IntRect& box = t_.box;
         for (int y = box.top & ~1; y < box.bottom; y += 2) {
-            int64_t left = box.right, right = box.left;
-            for (int row = std::max(y, box.top); row < std::min(y + 2, box.bottom); ++row)
-                t_.WidenRowSpan(row, &left, &right);
+            int64_t left, right;
+            t_.RowPairSpan(y, &left, &right);
             if (left < right) Row(int(left & ~int64_t(1)), int(right), y);
         }
         Flush();
@@ -302,6 +301,12 @@ void TriangleEdges::WidenRowSpan(int y, int64_t* left, int64_t* right) const {
     if (first >= end) return;
     *left = std::min(*left, first);
     *right = std::max(*right, end);
+}
+
+void TriangleEdges::RowPairSpan(int y, int64_t* left, int64_t* right) const {
+    *left = box.right, *right = box.left;
+    for (int row = std::max(y, box.top); row < std::min(y + 2, box.bottom); ++row)
+        WidenRowSpan(row, left, right);
 }
 
 bool SetupTriangleEdges(const RasterSetup& r, const ScreenVertex& a, const ScreenVertex& b,

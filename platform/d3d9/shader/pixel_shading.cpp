@@ -139,33 +139,14 @@ class TriangleShader {
         const IntRect& box = t_.box;
         // A draw whose work is spent stops (the device is then lost).
         for (int y = box.top & ~1; y < box.bottom && !m_.OutOfWork(); y += 2) {
-            int64_t left = box.right, right = box.left;
-            for (int row = std::max(y, box.top); row < std::min(y + 2, box.bottom); ++row)
-                RowSpan(row, &left, &right);
+            int64_t left = box.left, right = box.right;
+            if (!whole_box_) t_.RowPairSpan(y, &left, &right);
             for (int64_t x = left & ~int64_t(1); x < right; x += 2) Quad(int(x), y);
         }
         Flush();
     }
 
   private:
-    // Widens [left, right) by the pixels of row y inside all three edges (and the box).
-    void RowSpan(int y, int64_t* left, int64_t* right) const {
-        int64_t first = t_.box.left, end = t_.box.right;
-        for (int k = 0; k < 3 && !whole_box_; ++k) {
-            // Pixel x is inside edge k when at + step * x >= 0.
-            const int64_t at = t_.Edge(k, 0, int64_t(y) << kSubpixelBits) + t_.bias[k], step = step_x_[k];
-            if (step > 0)
-                first = std::max(first, -FloorDiv(at, step));
-            else if (step < 0)
-                end = std::min(end, FloorDiv(at, -__int128(step)) + 1);
-            else if (at < 0)
-                return;
-        }
-        if (first >= end) return;
-        *left = std::min(*left, first);
-        *right = std::max(*right, end);
-    }
-
     void Add(const PixelInput& in, int c) {
         double a[3];
         for (int k = 0; k < 3; ++k) a[k] = VertexValue(*t_.v[k], in, c);
