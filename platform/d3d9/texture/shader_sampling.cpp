@@ -97,20 +97,13 @@ int TexelIndex(float coordinate, DWORD address, int size) {
     const __m128i pairs = (__m128i)(fu << 16 | (256 - fu)), alpha = _mm_set1_epi32(int32_t(set));
     const __m128 below = (__m128) __builtin_convertvector(fv, LaneFloat),
                  above = _mm_sub_ps(_mm_set1_ps(256.0f), below);
-    auto row = [&](const uint8_t* at, __m128i weights) {
-        const __m128i pair = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), alpha);
-        const __m128i paired =
-            _mm_unpacklo_epi8(_mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4)), _mm_setzero_si128());
-        return _mm_cvtepi32_ps(_mm_madd_epi16(paired, weights));
-    };
     __m128 lanes[kShaderLanes];  // b, g, r, a of each lane
     auto lane = [&](auto l) {
         constexpr int kLane = decltype(l)::value, kShuffle = kLane * 0x55;
         const uint8_t* p = bits + size_t(j[kLane]) * pitch + size_t(i[kLane]) * 4;
-        const __m128i weights = _mm_shuffle_epi32(pairs, kShuffle);
-        lanes[kLane] =
-            _mm_add_ps(_mm_mul_ps(row(p, weights), _mm_shuffle_ps(above, above, kShuffle)),
-                       _mm_mul_ps(row(p + pitch, weights), _mm_shuffle_ps(below, below, kShuffle)));
+        lanes[kLane] = BilinearSums8888(p, pitch, _mm_shuffle_epi32(pairs, kShuffle),
+                                        _mm_shuffle_ps(above, above, kShuffle),
+                                        _mm_shuffle_ps(below, below, kShuffle), alpha);
     };
     lane(std::integral_constant<int, 0>{}), lane(std::integral_constant<int, 1>{});
     lane(std::integral_constant<int, 2>{}), lane(std::integral_constant<int, 3>{});

@@ -74,19 +74,24 @@ inline ColorF Bilinear(const ColorF& c00, const ColorF& c10, const ColorF& c01, 
 #if defined(__SSE2__)
 // Bilinear's sums (before its rounding) of the 2x2 32-bit texels at p (the first of the top row; the
 // bottom row `pitch` bytes on), as floats b, g, r, a: a row's two texels read as one word, their channels
-// paired on 16-bit lanes and weighed by fu in one multiply-add, the rows by fv on floats, exact since every
-// sum is an integer below 2^24. `set` is or-ed into each texel (the alpha of X8R8G8B8).
+// paired on 16-bit lanes and weighed by `pair` (256 - fu, fu on each 32-bit lane) in one multiply-add, the
+// rows by `above` and `below` (256 - fv, fv on every lane) on floats, exact since every sum is an integer
+// below 2^24. `alpha` is or-ed into each texel (the alpha of X8R8G8B8).
+[[gnu::always_inline]] inline __m128 BilinearSums8888(const uint8_t* p, size_t pitch, __m128i pair,
+                                                      __m128 above, __m128 below, __m128i alpha) {
+    auto row = [&](const uint8_t* at) {
+        const __m128i texels = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), alpha);
+        const __m128i paired =
+            _mm_unpacklo_epi8(_mm_unpacklo_epi8(texels, _mm_srli_si128(texels, 4)), _mm_setzero_si128());
+        return _mm_cvtepi32_ps(_mm_madd_epi16(paired, pair));
+    };
+    return _mm_add_ps(_mm_mul_ps(row(p), above), _mm_mul_ps(row(p + pitch), below));
+}
+// The same by the next texel's shares fu and fv of 256, `set` or-ed into each texel.
 [[gnu::always_inline]] inline __m128 BilinearSums8888(const uint8_t* p, size_t pitch, int fu, int fv,
                                                       uint32_t set) {
-    const __m128i weights = _mm_set1_epi32(fu << 16 | (256 - fu)), alpha = _mm_set1_epi32(int32_t(set));
-    auto row = [&](const uint8_t* at) {
-        const __m128i pair = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), alpha);
-        const __m128i paired =
-            _mm_unpacklo_epi8(_mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4)), _mm_setzero_si128());
-        return _mm_cvtepi32_ps(_mm_madd_epi16(paired, weights));
-    };
-    return _mm_add_ps(_mm_mul_ps(row(p), _mm_set1_ps(float(256 - fv))),
-                      _mm_mul_ps(row(p + pitch), _mm_set1_ps(float(fv))));
+    return BilinearSums8888(p, pitch, _mm_set1_epi32(fu << 16 | (256 - fu)), _mm_set1_ps(float(256 - fv)),
+                            _mm_set1_ps(float(fv)), _mm_set1_epi32(int32_t(set)));
 }
 // Bilinear's rounding of such sums to 8-bit values.
 inline __m128i BilinearRound(__m128 sums) {
