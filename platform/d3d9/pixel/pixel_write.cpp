@@ -43,12 +43,22 @@ ColorLanes ReadQuad(const QuadRows& rows, LaneMask lanes) {
     }
 }
 
+// Four pixels' words as Encode writes them on a 32-bit target.
+template <D3DFORMAT F>
+LaneUInt ArgbWords(const ColorLanes& c) {
+    const LaneUInt alpha = F == D3DFMT_X8R8G8B8 ? LaneUInt{} + 255 : c.c[3];
+    return alpha << 24 | c.c[0] << 16 | c.c[1] << 8 | c.c[2];
+}
+
+ColorLanes QuadColors(const ShadedQuad& q) {
+    return {{(LaneUInt)q.color[0], (LaneUInt)q.color[1], (LaneUInt)q.color[2], (LaneUInt)q.color[3]}};
+}
+
 // A quad's lanes written as Encode writes each pixel; two 32-bit pixels of a row go together.
 template <D3DFORMAT F>
 void StoreQuad(const QuadRows& rows, LaneMask lanes, const ColorLanes& c) {
     if constexpr (IsArgb32(F)) {
-        const LaneUInt alpha = F == D3DFMT_X8R8G8B8 ? LaneUInt{} + 255 : c.c[3];
-        const LaneUInt w = alpha << 24 | c.c[0] << 16 | c.c[1] << 8 | c.c[2];
+        const LaneUInt w = ArgbWords<F>(c);
         for (int r = 0; r < 2; ++r) {
             const uint32_t first = w[2 * r], second = w[2 * r + 1];
             switch (lanes >> (2 * r) & 3) {
@@ -81,18 +91,51 @@ void WriteQuad(const PixelPipeline& p, const ShadedQuad& q) {
         if ((lanes >> l & 1) && !DepthPasses(p, q.x + (l & 1), q.y + (l >> 1), q.depth[l]))
             lanes &= ~(1u << l);
     if (!lanes) return;
-    const ColorLanes c = {
-        {(LaneUInt)q.color[0], (LaneUInt)q.color[1], (LaneUInt)q.color[2], (LaneUInt)q.color[3]}};
+    const ColorLanes c = QuadColors(q);
     const QuadRows rows = RowsOf(*p.target, q, lanes);
     StoreQuad<F>(rows, lanes, BlendedAndMasked(p, c, [&] { return ReadQuad<F>(rows, lanes); }));
+}
+
+// Whether a quad's pixels are its colours as they stand: no test, no blend and every channel written.
+bool WritesColorsAsTheyAre(const PixelPipeline& p) {
+    return !p.alpha_test && !p.depth && !p.blend.enabled && p.write_mask == 0xF;
+}
+
+// WriteQuad where WritesColorsAsTheyAre on a 32-bit target: a whole quad's words go to its two rows as
+// they lie in one vector (lanes 0 and 1, then 2 and 3), with no lane taken out on its own.
+template <D3DFORMAT F>
+void StoreQuadsAsTheyAre(SurfaceStore& t, const ShadedQuad* quads, int count) {
+    uint8_t* const bits = t.bits.data();
+    const size_t pitch = size_t(t.pitch);
+    for (int i = 0; i < count; ++i) {
+        const ShadedQuad& q = quads[i];
+        if (q.lanes != kAllLanes) {
+            if (q.lanes) StoreQuad<F>(RowsOf(t, q, q.lanes), q.lanes, QuadColors(q));
+            continue;
+        }
+        const LaneUInt w = ArgbWords<F>(QuadColors(q));
+        uint8_t* const row = bits + size_t(q.y) * pitch + size_t(q.x) * 4;
+        std::memcpy(row, &w, 8);
+        std::memcpy(row + pitch, reinterpret_cast<const uint8_t*>(&w) + 8, 8);
+    }
+}
+
+template <D3DFORMAT F>
+void WriteQuadsOf(const PixelPipeline& p, const ShadedQuad* quads, int count) {
+    if constexpr (IsArgb32(F)) {
+        if (WritesColorsAsTheyAre(p)) {
+            StoreQuadsAsTheyAre<F>(*p.target, quads, count);
+            return;
+        }
+    }
+    for (int i = 0; i < count; ++i) WriteQuad<F>(p, quads[i]);
 }
 
 }  // namespace
 
 void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count) {
-    if (DispatchColorFormat(p.target->format, [&](auto f) {
-            for (int i = 0; i < count; ++i) WriteQuad<decltype(f)::value>(p, quads[i]);
-        }))
+    if (DispatchColorFormat(p.target->format,
+                            [&](auto f) { WriteQuadsOf<decltype(f)::value>(p, quads, count); }))
         return;
     for (int i = 0; i < count; ++i) {
         const ShadedQuad& q = quads[i];

@@ -1,0 +1,79 @@
+// Quads written whole against the same pixels written one by one, over every coverage of a quad's lanes:
+// the untested, unblended write of every channel to a 32-bit target stores a quad's words straight into
+// its two rows, and must leave exactly the pixels WritePixel leaves, touching no pixel beside them.
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "platform/d3d9/pixel/pipeline.h"
+#include "platform/d3d9/pixel/pixel_write.h"
+
+#include "platform/d3d9/formats/surface_store.h"
+#include "tests/platform/d3d9/d3d9_test_support.h"
+
+namespace d3d9_test {
+namespace {
+
+struct QuadWriteCase {
+    D3DFORMAT format;
+    DWORD write_mask;
+    bool alpha_test;
+};
+
+bool SameBits(const d3d9::SurfaceStore& a, const d3d9::SurfaceStore& b) {
+    return std::equal(a.bits.begin(), a.bits.end(), b.bits.begin(), b.bits.end());
+}
+
+TEST(WriteQuads, EveryCoverageEqualsItsPixelsWrittenOneByOne) {
+    const QuadWriteCase cases[] = {{D3DFMT_A8R8G8B8, 0xF, false}, {D3DFMT_X8R8G8B8, 0xF, false},
+                                   {D3DFMT_A8R8G8B8, 0x7, false}, {D3DFMT_X8R8G8B8, 0xE, false},
+                                   {D3DFMT_A8R8G8B8, 0xF, true},  {D3DFMT_R5G6B5, 0xF, false},
+                                   {D3DFMT_A1R5G5B5, 0xF, false}, {D3DFMT_A4R4G4B4, 0xB, false}};
+    // A target of odd size, so that quads lie on its last column and row; its rows padded apart.
+    constexpr int kWidth = 9, kHeight = 7;
+    std::mt19937 rng(68);
+    for (const QuadWriteCase& c : cases) {
+        d3d9::SurfaceStore target;
+        target.Allocate(c.format, kWidth, kHeight);
+        target.pitch += 8;
+        target.bits.assign(size_t(target.pitch) * kHeight, 0);
+        for (uint8_t& v : target.bits) v = uint8_t(rng());
+        d3d9::PixelPipeline p;
+        p.target = &target;
+        p.write_mask = c.write_mask;
+        p.alpha_test = c.alpha_test;
+        p.alpha_func = D3DCMP_GREATER;
+        p.alpha_ref = 128;
+        // Every coverage of the lanes, at every place where a whole quad lies on the target.
+        std::vector<d3d9::ShadedQuad> quads;
+        for (d3d9::LaneMask lanes = 0; lanes <= d3d9::kAllLanes; ++lanes) {
+            d3d9::ShadedQuad q;
+            q.x = int(rng() % (kWidth - 1)), q.y = int(rng() % (kHeight - 1));
+            q.lanes = lanes;
+            for (int l = 0; l < d3d9::kShaderLanes; ++l)
+                for (int ch = 0; ch < 4; ++ch) q.color[ch][l] = int(rng() % 256);
+            quads.push_back(q);
+        }
+        quads.push_back(quads.back());
+        quads.back().x = kWidth - 2, quads.back().y = kHeight - 2;
+        const d3d9::SurfaceStore before = target;
+        for (const d3d9::ShadedQuad& q : quads) {
+            target = before;
+            d3d9::WriteQuads(p, &q, 1);
+            const d3d9::SurfaceStore quadwise = target;
+            target = before;
+            for (int l = 0; l < d3d9::kShaderLanes; ++l)
+                if (q.lanes >> l & 1)
+                    d3d9::WritePixel(p, q.x + (l & 1), q.y + (l >> 1), 0,
+                                     {q.color[0][l], q.color[1][l], q.color[2][l], q.color[3][l]});
+            ASSERT_TRUE(SameBits(target, quadwise))
+                << "format " << c.format << " mask " << c.write_mask << " alpha test " << c.alpha_test
+                << " lanes " << q.lanes << " at " << q.x << "," << q.y;
+            if (q.lanes == d3d9::kAllLanes && !c.alpha_test)
+                EXPECT_FALSE(SameBits(target, before)) << "format " << c.format << " wrote nothing";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace d3d9_test
