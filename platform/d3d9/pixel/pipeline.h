@@ -57,9 +57,9 @@ struct Fragment {
 };
 
 // A block of 2x2 quads of pixels (texture_sampling.h), the stages' inputs a pixel a lane. Lanes of pixels
-// not covered hold placeholders within the values' ranges.
+// not covered, and the lanes of a block not yet filled, hold placeholders within the values' ranges.
 struct QuadBlock {
-    ColorBlock diffuse, specular;
+    ColorBlock diffuse = {}, specular = {};
     int64_t u[kStageCount][kBlockLanes] = {}, v[kStageCount][kBlockLanes] = {};
     bool minify[kStageCount] = {};
 };
