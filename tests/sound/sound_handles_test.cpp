@@ -3,6 +3,8 @@
 #include "tests/sound/sound_handles_fixture.h"
 #include "tests/wait_until.h"
 
+#include <atomic>
+
 namespace {
 
 TEST_F(SoundHandlesTest, SecondInitAndEndAfterFailedInitGiveMinusOne) {
@@ -45,14 +47,23 @@ TEST_F(SoundHandlesTest, EndWaitsForTheStreamThreadEvenWhenTheWindowWasClosed) {
     ASSERT_NE(handle, -1);
     ASSERT_EQ(PlaySoundHandle(handle, 3, 1), 0);
     libraryState.run.quit = 1;  // the pump reports the window closed from its first call
-    // Hold the thread inside its refill for a while, so that it cannot have ended by itself.
-    std::thread holder([] {
+    // Hold the handle lock, which the thread's refill takes, until the end has asked the thread to
+    // stop: the thread cannot have ended by itself. The end starts only once the lock is held, since
+    // it deletes the lock's section, which a late holder would then wait on for ever.
+    std::atomic<bool> held{false};
+    std::thread holder([&held] {
         SoundTypeLock lock;
-        Sleep(50);
+        held = true;
+        WaitUntil([] { return __atomic_load_n(&soundOutput.streamStop, __ATOMIC_ACQUIRE) != 0; },
+                  [] { Sleep(1); });
     });
-    Sleep(5);
-    ASSERT_EQ(EndSound(), 0);
+    if (!WaitUntil([&held] { return held.load(); }, [] { Sleep(1); })) {
+        holder.join();
+        FAIL() << "the holder never took the lock";
+    }
+    const int ended = EndSound();
     holder.join();
+    ASSERT_EQ(ended, 0);
     EXPECT_EQ(soundOutput.streamStop, 2);
     EXPECT_EQ(soundOutput.streamThread, nullptr);
 }
