@@ -166,6 +166,12 @@ VirtualDeadline::~VirtualDeadline() {
     clock.deadlines.erase(clock.deadlines.find(at));
 }
 
+int VirtualDeadlineCount() {
+    ProcessClock& clock = Clock();
+    std::lock_guard<std::mutex> guard(clock.lock);
+    return int(clock.deadlines.size());
+}
+
 void MarkClockOwnerBlocked(bool blocked) {
     ProcessClock& clock = Clock();
     {

@@ -36,6 +36,9 @@ struct VirtualDeadline {
     VirtualDeadline& operator=(const VirtualDeadline&) = delete;
     int64_t at = 0;
 };
+// The non-owners' timed waits on the virtual clock under way: a test waits on it to know that a worker
+// has begun its wait before the owner moves the clock past the worker's deadline.
+int VirtualDeadlineCount();
 // Marks the owner as waiting without a time-out (true) or running again (false); waiters are woken.
 // Does nothing on other threads. Called with the wait lock held.
 void MarkClockOwnerBlocked(bool blocked);

@@ -7,6 +7,7 @@
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel32.h"
+#include "tests/wait_until.h"
 
 namespace {
 
@@ -121,6 +122,12 @@ void LetOthersRun() {
     usleep(30000);
 }
 
+// Waits until `count` workers have begun their timed waits on the owner's clock: an owner that moved the
+// clock before a worker's wait began would leave that worker waiting for a deadline nobody reaches.
+void WaitForWorkersWaiting(int count) {
+    ASSERT_TRUE(WaitUntil([&] { return VirtualDeadlineCount() == count; }, [] { usleep(1000); }));
+}
+
 TEST_F(OwnedVirtualClock, WorkerSleepWaitsForTheOwnersClockWithoutMovingIt) {
     const DWORD start = timeGetTime();
     std::atomic<DWORD> sleptFrom{0};
@@ -133,8 +140,9 @@ TEST_F(OwnedVirtualClock, WorkerSleepWaitsForTheOwnersClockWithoutMovingIt) {
     LetOthersRun();
     EXPECT_EQ(timeGetTime(), start);
     EXPECT_FALSE(done);
-    // The worker may start its sleep late on a loaded machine: the owner moves the clock in steps until
-    // the worker's deadline has passed, and the clock moves only by the owner's sleeps.
+    WaitForWorkersWaiting(1);
+    // The owner moves the clock in steps until the worker's deadline has passed, and the clock moves
+    // only by the owner's sleeps.
     int steps = 0;
     while (!done && steps < 10) {
         Sleep(30);
@@ -168,6 +176,7 @@ TEST_F(OwnedVirtualClock, WorkerTimedWaitEndsAtOnceWhenSignalledAndAtTheOwnersDe
     EXPECT_EQ(results[0], WAIT_OBJECT_0);
     EXPECT_EQ(timeGetTime(), start);
     LetOthersRun();
+    WaitForWorkersWaiting(1);
     EXPECT_EQ(finished, 1);
     Sleep(40);
     worker.join();
@@ -195,6 +204,7 @@ TEST_F(OwnedVirtualClock, OwnerWaitingWithoutTimeOutLetsASleepingWorkerEnd) {
     });
     LetOthersRun();
     EXPECT_FALSE(done);
+    WaitForWorkersWaiting(1);
     Sleep(20);
     worker.join();
     CloseHandle(thread);
