@@ -10,6 +10,8 @@
 #include "platform/d3d9/geometry/draw.h"
 #include "platform/d3d9/geometry/polygon_clip.h"
 #include "platform/d3d9/pixel/pixel_write.h"
+#include "platform/d3d9/pixel/quad_rows.h"
+#include "platform/d3d9/pixel/texel_lanes.h"
 
 namespace d3d9 {
 
@@ -120,6 +122,8 @@ class QuadPlane {
         q_ += QuadUInt64(step_q_ + 1 - below);
     }
     int64_t At(int lane) const { return int64_t(q_[lane]); }
+    // The quad's quotients, every lane's (those of pixels outside the triangle may be any).
+    void Store(int64_t* to) const { std::memcpy(to, &q_, sizeof(q_)); }
 
   private:
     void Divide(__int128 n, uint64_t* q, int64_t* r) const {
@@ -165,6 +169,7 @@ class StageQuads {
             block_.diffuse = BroadcastColor(f.diffuse);
             block_.specular = BroadcastColor(f.specular);
         }
+        words_ = !at.gouraud && TexelWordsStage(f.diffuse);
     }
 
     void Run() {
@@ -178,6 +183,26 @@ class StageQuads {
     }
 
   private:
+    // A one-stage set-up of a texel and a constant colour (quad_rows.h's kinds) on a 32-bit texture: its
+    // block's texels shaded as words by the channels' multipliers and constants (mul_, add_).
+    bool TexelWordsStage(Color diffuse) {
+        ColorKind color;
+        AlphaKind alpha;
+        StageConstant constant;
+        const SurfaceStore* t = p_.stages[0].sampler.texture;
+        if (p_.wide || !t || (t->format != D3DFMT_A8R8G8B8 && t->format != D3DFMT_X8R8G8B8) ||
+            !ClassifyStage(p_, &color, &alpha, &constant))
+            return false;
+        const Color d = StageConstantColor(p_, constant, diffuse);
+        const uint32_t colour = ArgbFromColor(d) & 0xFFFFFFu;
+        mul_ = color == ColorKind::kModulate ? colour : 0xFFFFFFu;
+        if (alpha == AlphaKind::kDiffuse)
+            add_ = uint32_t(d.a) << 24;
+        else
+            mul_ |= uint32_t(alpha == AlphaKind::kModulate ? d.a : 255) << 24;
+        return true;
+    }
+
     // The quads of the row pair at y from x to end.
     void Row(int x, int end, int y) {
         QuadInt64 w[3];
@@ -216,8 +241,12 @@ class StageQuads {
         const int first = count_ * kShaderLanes;
         for (int s = 0; s < p_.stage_count; ++s) {
             if (!p_.stages[s].sampler.texture) continue;
+            if (covered == kAllLanes) {
+                u_[s].Store(&f.u[s][first]), v_[s].Store(&f.v[s][first]);
+                continue;
+            }
             for (int l = 0; l < kShaderLanes; ++l) {
-                const bool in = covered == kAllLanes || covered >> l & 1;
+                const bool in = covered >> l & 1;
                 f.u[s][first + l] = in ? u_[s].At(l) : 0;
                 f.v[s][first + l] = in ? v_[s].At(l) : 0;
             }
@@ -241,6 +270,7 @@ class StageQuads {
     // Shades the pending quads (the block's other lanes hold earlier quads' values) and writes them.
     void Flush() {
         if (count_ == 0) return;
+        if (words_) return FlushWords();
         const ColorBlock c = StageColorBlock(p_, block_);
         const BlockInt* channels[4] = {&c.r, &c.g, &c.b, &c.a};
         for (int q = 0; q < count_; ++q)
@@ -248,6 +278,23 @@ class StageQuads {
                 std::memcpy(&pending_[q].color[ch],
                             reinterpret_cast<const int32_t*>(channels[ch]) + q * kShaderLanes,
                             sizeof(LaneInt));
+        WriteQuads(p_, pending_, count_);
+        count_ = 0;
+    }
+
+    // Flush for a TexelWordsStage.
+    void FlushWords() {
+        BlockUInt texels, shaded;
+        SampleStageWords(p_.stages[0].sampler, block_.u[0], block_.v[0], block_.minify[0], &texels);
+        ShadeTexelWords(reinterpret_cast<const uint32_t*>(&texels), count_ * kShaderLanes, mul_, add_,
+                        reinterpret_cast<uint32_t*>(&shaded));
+        for (int q = 0; q < count_; ++q) {
+            LaneUInt w;
+            std::memcpy(&w, reinterpret_cast<const uint32_t*>(&shaded) + q * kShaderLanes, sizeof(w));
+            LaneInt* color = pending_[q].color;
+            color[0] = LaneInt(w >> 16 & 255), color[1] = LaneInt(w >> 8 & 255);
+            color[2] = LaneInt(w & 255), color[3] = LaneInt(w >> 24);
+        }
         WriteQuads(p_, pending_, count_);
         count_ = 0;
     }
@@ -261,6 +308,8 @@ class StageQuads {
     QuadBlock block_;
     ShadedQuad pending_[kBlockQuads];
     int count_ = 0;
+    bool words_ = false;
+    uint32_t mul_ = 0, add_ = 0;
 };
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/d3d9/formats/color.h"
+
 namespace d3d9 {
 
 #if defined(__SSE2__)
@@ -284,16 +286,21 @@ inline int BlendTexels8888(const uint8_t* texels, int n, int alphaScale, int alp
 
 // Consecutive 32-bit texels modulated by a colour (Mul255 of each colour channel) and stored as X8R8G8B8
 // pixels, every one of them written; returns how many pixels were handled (a multiple of 4).
+// Four 32-bit texels' bytes times those of a colour's word on 16-bit lanes (`colour`: the word's bytes
+// unpacked), each product truncated to Mul255.
+inline __m128i ModulateWordLanes(__m128i t, __m128i colour) {
+    const __m128i zero = _mm_setzero_si128();
+    auto half = [&](__m128i h) { return Div255Lanes(_mm_mullo_epi16(h, colour)); };
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(t, zero)), half(_mm_unpackhi_epi8(t, zero)));
+}
+
 inline int ModulateTexels8888(const uint8_t* texels, int n, uint32_t argb, uint8_t* dst) {
-    const __m128i zero = _mm_setzero_si128(), set = _mm_set1_epi32(int32_t(0xFF000000u));
-    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(argb)), zero);
-    auto half = [&](__m128i t) { return Div255Lanes(_mm_mullo_epi16(t, colour)); };
+    const __m128i set = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(argb)), _mm_setzero_si128());
     int i = 0;
     for (; i + 4 <= n; i += 4, texels += 16, dst += 16) {
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
-        const __m128i out =
-            _mm_packus_epi16(half(_mm_unpacklo_epi8(t, zero)), half(_mm_unpackhi_epi8(t, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(out, set));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(ModulateWordLanes(t, colour), set));
     }
     return i;
 }
@@ -344,6 +351,28 @@ inline int WriteTexels565(const uint8_t*, int, int, int, uint8_t*) {
 }
 
 #endif
+
+// 0xAARRGGBB texels through a one-stage set-up of a constant colour: each channel Mul255(texel, mul) + add,
+// channel by channel of the words `mul` and `add` (mul 255 passes the texel's channel on; mul 0 with add
+// gives the constant's), where add is 0 in every channel whose mul is not.
+inline void ShadeTexelWords(const uint32_t* texels, int n, uint32_t mul, uint32_t add, uint32_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(mul)), _mm_setzero_si128());
+    const __m128i constant = _mm_set1_epi32(int32_t(add));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(ModulateWordLanes(t, colour), constant));
+    }
+#endif
+    for (; i < n; ++i) {
+        uint32_t word = add;
+        for (int shift = 0; shift < 32; shift += 8)
+            word += uint32_t(Mul255(int(texels[i] >> shift & 255), int(mul >> shift & 255))) << shift;
+        out[i] = word;
+    }
+}
 
 // 32-bit texels stored as X8R8G8B8 pixels, their alpha byte set: what the row lanes do when every texel
 // passes, without reading the target.

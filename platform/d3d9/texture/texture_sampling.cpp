@@ -18,19 +18,28 @@ constexpr bool Is8888(D3DFORMAT f) {
     return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8;
 }
 
+// The alpha an X8R8G8B8 texel's unused byte reads as (or-ed into its word).
+uint32_t OpaqueBits(const SurfaceStore& t) {
+    return t.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+}
+
 #if defined(__SSE2__)
+// Bilinear's 0xAARRGGBB word of the 2x2 texels of a 32-bit texture from (i, j) on, all inside the level,
+// weighed by fu and fv.
+inline uint32_t BilinearWord8888(const SurfaceStore& t, int64_t i, int64_t j, int fu, int fv) {
+    const __m128i n =
+        BilinearRound(BilinearSums8888(t.At(int(i), int(j)), size_t(t.pitch), fu, fv, OpaqueBits(t)));
+    // Channels b, g, r, a on 32-bit lanes, each 0..255, packed to the bytes of one word.
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(n, n), n)));
+}
+
 // The bilinear texel of a 32-bit texture at (u, v) when its four texels lie inside the level (false
 // otherwise), the way the draws that filter mostly take it.
 inline bool BilinearInside8888(const SurfaceStore& t, int64_t u, int64_t v, Color* out) {
     const int64_t su = SnapTexelCoordinate(u) - 32768, sv = SnapTexelCoordinate(v) - 32768;
     const int64_t i = su >> 16, j = sv >> 16;
     if (!(i >= 0 && i < t.width - 1 && j >= 0 && j < t.height - 1)) return false;
-    const uint32_t set = t.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
-    const __m128i n = BilinearRound(BilinearSums8888(t.At(int(i), int(j)), size_t(t.pitch),
-                                                     int((su >> 8) & 255), int((sv >> 8) & 255), set));
-    alignas(16) int32_t bgra[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(bgra), n);
-    *out = {bgra[2], bgra[1], bgra[0], bgra[3]};
+    *out = ColorFromArgb(BilinearWord8888(t, i, j, int((su >> 8) & 255), int((sv >> 8) & 255)));
     return true;
 }
 #endif
@@ -57,8 +66,7 @@ void SampleTexelsAt(const SamplerSetup& s, bool linear, const int64_t* u, const 
 // give none, the texels' unused byte read as opaque in X8R8G8B8.
 class Words8888 {
   public:
-    explicit Words8888(const SamplerSetup& s)
-        : s_(s), t_(*s.texture), set_(t_.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0) {
+    explicit Words8888(const SamplerSetup& s) : s_(s), t_(*s.texture), set_(OpaqueBits(t_)) {
         const Color& b = s.border;
         border_ = uint32_t(b.a) << 24 | uint32_t(b.r) << 16 | uint32_t(b.g) << 8 | uint32_t(b.b);
     }
@@ -81,53 +89,46 @@ class Words8888 {
     uint32_t set_, border_;
 };
 
+// Block lanes are 64-byte vectors, passed by value only inside this file: gcc's note that processors with
+// 512-bit registers would pass them otherwise does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 ColorBlock ChannelsOf(BlockUInt words) {
     return {BlockInt(words >> 16 & 255), BlockInt(words >> 8 & 255), BlockInt(words & 255),
             BlockInt(words >> 24)};
 }
 
 // Point sampling of a 32-bit texture at a block's positions, the words read straight into lanes.
-ColorBlock PointBlock8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
+BlockUInt PointWords8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
     const Words8888 words(s);
     BlockUInt w;
     for (int l = 0; l < kBlockLanes; ++l) w[l] = words.At(TexelOf(u[l]), TexelOf(v[l]));
-    return ChannelsOf(w);
+    return w;
 }
 
-// Block lanes are 64-byte vectors, passed by value only inside this function: gcc's note that processors
-// with 512-bit registers would pass them otherwise does not apply.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-// Bilinear filtering of a 32-bit texture at a block's positions: the four texels' words gathered into
-// lanes, then Bilinear's integer sums on float lanes, exact since every sum is an integer below 2^24.
-ColorBlock LinearBlock8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
-    typedef float BlockFloat __attribute__((vector_size(kBlockLanes * 4)));
+// Bilinear filtering of a 32-bit texture at a block's positions, as words: the positions whose four
+// texels lie inside the level by Bilinear's sums on lanes (BilinearSums8888), the others by its integer
+// rule on the texels the address modes give.
+BlockUInt LinearWords8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
     const Words8888 words(s);
     const SurfaceStore& t = *s.texture;
-    BlockUInt w00, w10, w01, w11;
-    BlockInt fu, fv;
+    uint32_t w[kBlockLanes];
     for (int l = 0; l < kBlockLanes; ++l) {
         const int64_t su = SnapTexelCoordinate(u[l]) - 32768, sv = SnapTexelCoordinate(v[l]) - 32768;
         const int64_t i = su >> 16, j = sv >> 16;
-        fu[l] = int((su >> 8) & 255), fv[l] = int((sv >> 8) & 255);
+        const int fu = int((su >> 8) & 255), fv = int((sv >> 8) & 255);
+#if defined(__SSE2__)
         if (i >= 0 && i < t.width - 1 && j >= 0 && j < t.height - 1) {
-            w00[l] = words.Inside(i, j), w10[l] = words.Inside(i + 1, j);
-            w01[l] = words.Inside(i, j + 1), w11[l] = words.Inside(i + 1, j + 1);
-        } else {
-            w00[l] = words.At(i, j), w10[l] = words.At(i + 1, j);
-            w01[l] = words.At(i, j + 1), w11[l] = words.At(i + 1, j + 1);
+            w[l] = BilinearWord8888(t, i, j, fu, fv);
+            continue;
         }
+#endif
+        auto c = [&](int64_t x, int64_t y) { return ColorFromArgb(words.At(x, y)); };
+        w[l] = ArgbFromColor(Bilinear(c(i, j), c(i + 1, j), c(i, j + 1), c(i + 1, j + 1), fu, fv));
     }
-    const BlockFloat wu = __builtin_convertvector(fu, BlockFloat),
-                     wv = __builtin_convertvector(fv, BlockFloat);
-    auto channel = [&](int shift) {
-        auto c = [&](BlockUInt word) {
-            return __builtin_convertvector(BlockInt(word >> shift & 255), BlockFloat);
-        };
-        const BlockFloat top = c(w00) * (256 - wu) + c(w10) * wu, bottom = c(w01) * (256 - wu) + c(w11) * wu;
-        return __builtin_convertvector((top * (256 - wv) + bottom * wv + 32768) * (1.0f / 65536), BlockInt);
-    };
-    return {channel(16), channel(8), channel(0), channel(24)};
+    BlockUInt out;
+    std::memcpy(&out, w, sizeof(out));
+    return out;
 }
 #pragma GCC diagnostic pop
 
@@ -148,13 +149,20 @@ ColorBlock SampleStageBlock(const SamplerSetup& s, const int64_t* u, const int64
     if (!s.texture) return BroadcastColor({255, 255, 255, 255});
     const SurfaceStore& t = *s.texture;
     const bool linear = minify ? s.linear_min : s.linear_mag;
-    if (Is8888(t.format)) return linear ? LinearBlock8888(s, u, v) : PointBlock8888(s, u, v);
+    if (Is8888(t.format)) return ChannelsOf(linear ? LinearWords8888(s, u, v) : PointWords8888(s, u, v));
     Color c[kBlockLanes];
     SampleTexelsAt(s, linear, u, v, kBlockLanes, c);
     ColorBlock out;
     for (int l = 0; l < kBlockLanes; ++l)
         out.r[l] = c[l].r, out.g[l] = c[l].g, out.b[l] = c[l].b, out.a[l] = c[l].a;
     return out;
+}
+
+bool SampleStageWords(const SamplerSetup& s, const int64_t* u, const int64_t* v, bool minify,
+                      BlockUInt* out) {
+    if (!s.texture || !Is8888(s.texture->format)) return false;
+    *out = (minify ? s.linear_min : s.linear_mag) ? LinearWords8888(s, u, v) : PointWords8888(s, u, v);
+    return true;
 }
 
 ColorF SampleStageFloat(const SamplerSetup& s, int64_t u, int64_t v, bool minify) {

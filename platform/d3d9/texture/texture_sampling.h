@@ -44,6 +44,9 @@ inline ColorBlock BroadcastColor(Color c) {
 Color SampleStage(const SamplerSetup& s, int64_t u, int64_t v, bool minify);
 // SampleStage at a block's kBlockLanes positions.
 ColorBlock SampleStageBlock(const SamplerSetup& s, const int64_t* u, const int64_t* v, bool minify);
+// SampleStageBlock's texels of a 32-bit texture as 0xAARRGGBB words (false, and nothing sampled, for a
+// texture of another format or none).
+bool SampleStageWords(const SamplerSetup& s, const int64_t* u, const int64_t* v, bool minify, BlockUInt* out);
 ColorF SampleStageFloat(const SamplerSetup& s, int64_t u, int64_t v, bool minify);
 // The texel (x, y) of a stored texture level on 8-bit channels (block formats decoded).
 Color FetchTexel8(const SurfaceStore& texture, int x, int y);
