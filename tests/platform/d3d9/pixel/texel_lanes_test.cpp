@@ -113,5 +113,37 @@ TEST(TexelLanes, TintedRowsAreTheRulePixelByPixel) {
 
 #endif
 
+// A one-stage set-up's words are Mul255 of each texel channel and the multiplier's channel, plus the
+// constant's: every texel byte against every multiplier (a different one in each channel), the rows' tails
+// past a multiple of four (done without lanes) included, and a constant alpha in place of the texel's.
+TEST(TexelLanes, ShadedTexelWordsAreTheStageRuleForEveryTexelAndMultiplier) {
+    constexpr int kCount = 259;
+    std::vector<uint32_t> texels(kCount), got(kCount);
+    for (int i = 0; i < kCount; ++i) texels[size_t(i)] = uint32_t(i % 256) * 0x01010101u ^ 0x00FF0000u;
+    auto channel = [](uint32_t word, int shift) { return int(word >> shift & 255); };
+    struct Case {
+        uint32_t add;  // the channels of a constant: the multiplier's are 0 there
+        uint32_t keep;
+    };
+    int mismatches = 0;
+    for (const Case c :
+         {Case{0, 0xFFFFFFFFu}, Case{0x7F000000u, 0x00FFFFFFu}, Case{0xC0000040u, 0x00FFFF00u}})
+        for (int m = 0; m < 256; ++m) {
+            const uint32_t mul = (uint32_t(m) | uint32_t(255 - m) << 8 | uint32_t(m ^ 0x5A) << 16 |
+                                  uint32_t((m * 7) & 255) << 24) &
+                                 c.keep;
+            ShadeTexelWords(texels.data(), kCount, mul, c.add, got.data());
+            for (int i = 0; i < kCount; ++i) {
+                uint32_t expected = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                    expected |= uint32_t(Mul255(channel(texels[size_t(i)], shift), channel(mul, shift)) +
+                                         channel(c.add, shift))
+                                << shift;
+                mismatches += got[size_t(i)] != expected;
+            }
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
 }  // namespace
 }  // namespace d3d9
