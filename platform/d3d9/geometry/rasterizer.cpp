@@ -92,6 +92,19 @@ inline QuadInt64 NegativeLanes(QuadInt64 v) {
     return QuadInt64(QuadUInt64(v) >> 63);
 }
 
+// The mask of the lanes where v is negative.
+inline LaneMask SignLanes(QuadInt64 v) {
+#if defined(__SSE2__)
+    __m128d half[2];
+    std::memcpy(half, &v, sizeof(v));
+    return LaneMask(_mm_movemask_pd(half[0]) | _mm_movemask_pd(half[1]) << 2);
+#else
+    LaneMask m = 0;
+    for (int l = 0; l < kShaderLanes; ++l) m |= LaneMask(v[l] < 0) << l;
+    return m;
+#endif
+}
+
 // floor((scale x sum_k w[k] x value[k] + offset) / divisor) at a 2x2 quad's pixels, a quotient and a
 // remainder each, stepped exactly two pixels along x at a time: the per-pixel rule's quotients without its
 // divisions. Quotients are kept modulo 2^64; those of covered pixels lie in range and are exact.
@@ -153,6 +166,7 @@ class StageQuads {
         for (int s = 0; s < p_.stage_count; ++s) {
             block_.minify[s] = f.minify[s];
             if (!p_.stages[s].sampler.texture) continue;
+            textured_[textured_count_++] = s;
             u_[s] = QuadPlane(t, at.u[s], 1, 0, t.area);
             v_[s] = QuadPlane(t, at.v[s], 1, 0, t.area);
         }
@@ -177,7 +191,11 @@ class StageQuads {
         for (int y = box.top & ~1; y < box.bottom; y += 2) {
             int64_t left, right;
             t_.RowPairSpan(y, &left, &right);
-            if (left < right) Row(int(left & ~int64_t(1)), int(right), y);
+            if (left >= right) continue;
+            if (words_)
+                Row<true>(int(left & ~int64_t(1)), int(right), y);
+            else
+                Row<false>(int(left & ~int64_t(1)), int(right), y);
         }
         Flush();
     }
@@ -203,44 +221,55 @@ class StageQuads {
         return true;
     }
 
+    // The textured stages' count, and whether the colours are interpolated: a TexelWordsStage (kWords) has
+    // stage 0 alone and constant colours.
+    template <bool kWords>
+    int TexturedCount() const {
+        return kWords ? 1 : textured_count_;
+    }
+    template <bool kWords>
+    bool Gouraud() const {
+        return !kWords && at_.gouraud;
+    }
+
     // The quads of the row pair at y from x to end.
+    template <bool kWords>
     void Row(int x, int end, int y) {
         QuadInt64 w[3];
         for (int k = 0; k < 3; ++k)
             for (int l = 0; l < kShaderLanes; ++l)
                 w[k][l] =
                     t_.Edge(k, int64_t(x + (l & 1)) << kSubpixelBits, int64_t(y + (l >> 1)) << kSubpixelBits);
-        for (int s = 0; s < p_.stage_count; ++s)
-            if (p_.stages[s].sampler.texture) u_[s].Start(w), v_[s].Start(w);
-        for (int ch = 0; ch < 8 && at_.gouraud; ++ch) colors_[ch].Start(w);
+        for (int i = 0; i < TexturedCount<kWords>(); ++i)
+            u_[textured_[i]].Start(w), v_[textured_[i]].Start(w);
+        for (int ch = 0; ch < 8 && Gouraud<kWords>(); ++ch) colors_[ch].Start(w);
         // From here on each weight carries its edge's bias: a pixel is covered where none is negative.
         for (int k = 0; k < 3; ++k) w[k] += t_.bias[k];
         const IntRect& box = t_.box;
         rows_ = LaneMask(y >= box.top ? 3 : 0) | LaneMask(y + 1 < box.bottom ? 12 : 0);
         for (;;) {
-            Quad(x, y, w);
+            Quad<kWords>(x, y, w);
             x += 2;
             if (x >= end) break;
             for (int k = 0; k < 3; ++k) w[k] += step_x_[k];
-            for (int s = 0; s < p_.stage_count; ++s)
-                if (p_.stages[s].sampler.texture) u_[s].Step(), v_[s].Step();
-            for (int ch = 0; ch < 8 && at_.gouraud; ++ch) colors_[ch].Step();
+            for (int i = 0; i < TexturedCount<kWords>(); ++i)
+                u_[textured_[i]].Step(), v_[textured_[i]].Step();
+            for (int ch = 0; ch < 8 && Gouraud<kWords>(); ++ch) colors_[ch].Step();
         }
     }
 
     // The quad at (x, y) whose weights (with their biases) are w.
+    template <bool kWords>
     void Quad(int x, int y, const QuadInt64* w) {
         const IntRect& box = t_.box;
-        const QuadInt64 outside = NegativeLanes(w[0] | w[1] | w[2]);
-        LaneMask covered = 0;
-        for (int l = 0; l < kShaderLanes; ++l) covered |= LaneMask(outside[l] == 0) << l;
+        LaneMask covered = kAllLanes & ~SignLanes(w[0] | w[1] | w[2]);
         covered &= rows_ & (LaneMask(x >= box.left ? 5 : 0) | LaneMask(x + 1 < box.right ? 10 : 0));
         if (!covered) return;
         // The lanes not covered take placeholders in range: their values outside the triangle may be any.
         QuadBlock& f = block_;
         const int first = count_ * kShaderLanes;
-        for (int s = 0; s < p_.stage_count; ++s) {
-            if (!p_.stages[s].sampler.texture) continue;
+        for (int i = 0; i < TexturedCount<kWords>(); ++i) {
+            const int s = textured_[i];
             if (covered == kAllLanes) {
                 u_[s].Store(&f.u[s][first]), v_[s].Store(&f.v[s][first]);
                 continue;
@@ -251,7 +280,7 @@ class StageQuads {
                 f.v[s][first + l] = in ? v_[s].At(l) : 0;
             }
         }
-        if (at_.gouraud) {
+        if (Gouraud<kWords>()) {
             BlockInt* channels[8] = {&f.diffuse.r,  &f.diffuse.g,  &f.diffuse.b,  &f.diffuse.a,
                                      &f.specular.r, &f.specular.g, &f.specular.b, &f.specular.a};
             for (int ch = 0; ch < 8; ++ch)
@@ -305,6 +334,7 @@ class StageQuads {
     int64_t step_x_[3];  // the weights' change two pixels along x
     LaneMask rows_ = 0;  // the lanes of the row pair's rows inside the box
     QuadPlane u_[kStageCount], v_[kStageCount], colors_[8];
+    int textured_[kStageCount] = {}, textured_count_ = 0;  // the stages with a texture
     QuadBlock block_;
     ShadedQuad pending_[kBlockQuads];
     int count_ = 0;
