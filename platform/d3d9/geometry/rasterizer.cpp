@@ -228,6 +228,10 @@ class StageQuads {
         return kWords ? 1 : textured_count_;
     }
     template <bool kWords>
+    int Textured(int i) const {
+        return kWords ? 0 : textured_[i];
+    }
+    template <bool kWords>
     bool Gouraud() const {
         return !kWords && at_.gouraud;
     }
@@ -240,27 +244,35 @@ class StageQuads {
             for (int l = 0; l < kShaderLanes; ++l)
                 w[k][l] =
                     t_.Edge(k, int64_t(x + (l & 1)) << kSubpixelBits, int64_t(y + (l >> 1)) << kSubpixelBits);
-        for (int i = 0; i < TexturedCount<kWords>(); ++i)
-            u_[textured_[i]].Start(w), v_[textured_[i]].Start(w);
+        // A texel-words row steps copies of its stage's planes, which can stay in registers.
+        QuadPlane local[2];
+        QuadPlane *u = u_, *v = v_;
+        if (kWords) local[0] = u_[0], local[1] = v_[0], u = &local[0], v = &local[1];
+        for (int i = 0; i < TexturedCount<kWords>(); ++i) {
+            const int s = Textured<kWords>(i);
+            u[s].Start(w), v[s].Start(w);
+        }
         for (int ch = 0; ch < 8 && Gouraud<kWords>(); ++ch) colors_[ch].Start(w);
         // From here on each weight carries its edge's bias: a pixel is covered where none is negative.
         for (int k = 0; k < 3; ++k) w[k] += t_.bias[k];
         const IntRect& box = t_.box;
         rows_ = LaneMask(y >= box.top ? 3 : 0) | LaneMask(y + 1 < box.bottom ? 12 : 0);
         for (;;) {
-            Quad<kWords>(x, y, w);
+            Quad<kWords>(x, y, w, u, v);
             x += 2;
             if (x >= end) break;
             for (int k = 0; k < 3; ++k) w[k] += step_x_[k];
-            for (int i = 0; i < TexturedCount<kWords>(); ++i)
-                u_[textured_[i]].Step(), v_[textured_[i]].Step();
+            for (int i = 0; i < TexturedCount<kWords>(); ++i) {
+                const int s = Textured<kWords>(i);
+                u[s].Step(), v[s].Step();
+            }
             for (int ch = 0; ch < 8 && Gouraud<kWords>(); ++ch) colors_[ch].Step();
         }
     }
 
     // The quad at (x, y) whose weights (with their biases) are w.
     template <bool kWords>
-    void Quad(int x, int y, const QuadInt64* w) {
+    void Quad(int x, int y, const QuadInt64* w, const QuadPlane* u, const QuadPlane* v) {
         const IntRect& box = t_.box;
         LaneMask covered = kAllLanes & ~SignLanes(w[0] | w[1] | w[2]);
         covered &= rows_ & (LaneMask(x >= box.left ? 5 : 0) | LaneMask(x + 1 < box.right ? 10 : 0));
@@ -269,15 +281,15 @@ class StageQuads {
         QuadBlock& f = block_;
         const int first = count_ * kShaderLanes;
         for (int i = 0; i < TexturedCount<kWords>(); ++i) {
-            const int s = textured_[i];
+            const int s = Textured<kWords>(i);
             if (covered == kAllLanes) {
-                u_[s].Store(&f.u[s][first]), v_[s].Store(&f.v[s][first]);
+                u[s].Store(&f.u[s][first]), v[s].Store(&f.v[s][first]);
                 continue;
             }
             for (int l = 0; l < kShaderLanes; ++l) {
                 const bool in = covered >> l & 1;
-                f.u[s][first + l] = in ? u_[s].At(l) : 0;
-                f.v[s][first + l] = in ? v_[s].At(l) : 0;
+                f.u[s][first + l] = in ? u[s].At(l) : 0;
+                f.v[s][first + l] = in ? v[s].At(l) : 0;
             }
         }
         if (Gouraud<kWords>()) {

@@ -66,26 +66,35 @@ void SampleTexelsAt(const SamplerSetup& s, bool linear, const int64_t* u, const 
 // give none, the texels' unused byte read as opaque in X8R8G8B8.
 class Words8888 {
   public:
-    explicit Words8888(const SamplerSetup& s) : s_(s), t_(*s.texture), set_(OpaqueBits(t_)) {
-        const Color& b = s.border;
-        border_ = uint32_t(b.a) << 24 | uint32_t(b.r) << 16 | uint32_t(b.g) << 8 | uint32_t(b.b);
-    }
+    // The level's size and rows are held here: the words read are stored where the level's fields might
+    // be, as far as the compiler knows.
+    explicit Words8888(const SamplerSetup& s)
+        : address_u_(s.address_u),
+          address_v_(s.address_v),
+          bits_(s.texture->bits.data()),
+          pitch_(size_t(s.texture->pitch)),
+          width_(s.texture->width),
+          height_(s.texture->height),
+          set_(OpaqueBits(*s.texture)),
+          border_(ArgbFromColor(s.border)) {}
     // The texel (i, j) of the level, inside it.
     uint32_t Inside(int64_t i, int64_t j) const {
         uint32_t w;
-        std::memcpy(&w, t_.At(int(i), int(j)), 4);
+        std::memcpy(&w, bits_ + size_t(j) * pitch_ + size_t(i) * 4, 4);
         return w | set_;
     }
     uint32_t At(int64_t i, int64_t j) const {
         // Every mode leaves the level's own texels alone.
-        if (uint64_t(i) < uint64_t(t_.width) && uint64_t(j) < uint64_t(t_.height)) return Inside(i, j);
-        const int x = TexelAddress(s_.address_u, i, t_.width), y = TexelAddress(s_.address_v, j, t_.height);
+        if (uint64_t(i) < uint64_t(width_) && uint64_t(j) < uint64_t(height_)) return Inside(i, j);
+        const int x = TexelAddress(address_u_, i, width_), y = TexelAddress(address_v_, j, height_);
         return x < 0 || y < 0 ? border_ : Inside(x, y);
     }
 
   private:
-    const SamplerSetup& s_;
-    const SurfaceStore& t_;
+    DWORD address_u_, address_v_;
+    const uint8_t* bits_;
+    size_t pitch_;
+    int width_, height_;
     uint32_t set_, border_;
 };
 
@@ -101,9 +110,11 @@ ColorBlock ChannelsOf(BlockUInt words) {
 // Point sampling of a 32-bit texture at a block's positions, the words read straight into lanes.
 BlockUInt PointWords8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
     const Words8888 words(s);
-    BlockUInt w;
+    uint32_t w[kBlockLanes];
     for (int l = 0; l < kBlockLanes; ++l) w[l] = words.At(TexelOf(u[l]), TexelOf(v[l]));
-    return w;
+    BlockUInt out;
+    std::memcpy(&out, w, sizeof(out));
+    return out;
 }
 
 // Bilinear filtering of a 32-bit texture at a block's positions, as words: the positions whose four
