@@ -27,7 +27,15 @@ LaneFloat EachLane(F f) {
 // (and likewise along a row where cx is zero).
 inline LaneFloat AffineLanes(const Plane& plane, int x, int y) {
     const double base = plane.At(x, y);
+#if defined(__SSE2__)
+    // Plane::Lane's sums two lanes at a time: adding -0 leaves base as it is (a zero of either sign too),
+    // and the bottom row is the top row plus cy, lane 3 being base + cx + cy in that order.
+    const __m128d top = _mm_add_pd(_mm_set1_pd(base), _mm_set_pd(plane.cx, -0.0));
+    const __m128d bottom = _mm_add_pd(top, _mm_set1_pd(plane.cy));
+    return (LaneFloat)_mm_movelh_ps(_mm_cvtpd_ps(top), _mm_cvtpd_ps(bottom));
+#else
     return EachLane([&](int l) { return float(plane.Lane(base, l)); });
+#endif
 }
 
 }  // namespace d3d9
