@@ -286,11 +286,12 @@ class TriangleShader {
     // The affine interpolants, for the n pending quads.
     void FillBlockItems(int n) {
         const int first_column = t_.box.left & ~1;
+        double x[kShaderBlockQuads], y[kShaderBlockQuads];
+        for (int i = 0; i < n; ++i) x[i] = pending_[i].x, y[i] = pending_[i].y;
         for (int k = 0; k < block_count_; ++k) {
             Interpolant& item = block_items_[k];
             if (item.kind == Interpolant::kAffine) {
-                for (int i = 0; i < n; ++i)
-                    item.target[i * kQuadStride] = AffineLanes(item.plane, pending_[i].x, pending_[i].y);
+                AffineBlockLanes(item.plane, x, y, n, item.target, kQuadStride);
                 continue;
             }
             if (item.kind == Interpolant::kByColumn) {

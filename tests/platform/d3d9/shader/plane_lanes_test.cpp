@@ -101,6 +101,26 @@ TEST(PlaneLanesTest, LanesTwoAtATimeAreTheLanesOneByOne) {
     }
 }
 
+// A block's lanes made two quads at a time are each quad's own, for blocks of every length up to 16.
+TEST(PlaneLanesTest, ABlocksLanesAreEachQuadsOwn) {
+    std::mt19937_64 rng(43);
+    std::uniform_real_distribution<double> coefficient(-2.0, 2.0), scale(-30.0, 30.0);
+    std::uniform_int_distribution<int> pixel(-4096, 4096);
+    constexpr int kStride = 4;  // a register's component, quad after quad
+    for (int round = 0; round < 20000; ++round) {
+        const Plane p{coefficient(rng) * std::exp2(scale(rng)), coefficient(rng) * std::exp2(scale(rng)),
+                      round % 7 == 0 ? 0.0 : coefficient(rng) * std::exp2(scale(rng))};
+        const int n = round % 17;
+        double x[16], y[16];
+        for (int i = 0; i < n; ++i) x[i] = pixel(rng) & ~1, y[i] = pixel(rng) & ~1;
+        LaneFloat out[16 * kStride] = {};
+        d3d9::AffineBlockLanes(p, x, y, n, out, kStride);
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(SameBits(out[i * kStride], AffineLanes(p, int(x[i]), int(y[i]))))
+                << p.c0 << " + " << p.cx << " x + " << p.cy << " y, quad " << i << " of " << n;
+    }
+}
+
 // The rule holds only from zero on: above row 0 a zero of the other sign can flip a -0 sum.
 TEST(PlaneLanesTest, AboveRowZeroTheZerosSignCanDiffer) {
     const Plane p{-0.0, -0.0, 0.0};
