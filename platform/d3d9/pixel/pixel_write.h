@@ -25,6 +25,45 @@ struct ShadedQuad {
 // by one; the target and the tests are looked at once for all of them.
 void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count);
 
+// WriteQuads where it stores quads' colours as they are (a 32-bit target, no test, no blend, every
+// channel written): each quad's words made and stored straight from its channels, with no ShadedQuad in
+// between.
+class QuadWordStore {
+  public:
+    // False where the pipeline's quads must go through WriteQuads.
+    bool Prepare(const PixelPipeline& p);
+    // The lanes of `lanes` of the quad at (x, y) (8-bit channels r, g, b, a); two pixels of a row go
+    // together.
+    void Store(int x, int y, LaneMask lanes, const LaneInt color[4]) const {
+        const LaneUInt c[4] = {(LaneUInt)color[0], (LaneUInt)color[1], (LaneUInt)color[2],
+                               (LaneUInt)color[3]};
+        const LaneUInt w = ((c[3] << 24) & own_alpha_) | alpha_ | c[0] << 16 | c[1] << 8 | c[2];
+        for (int r = 0; r < 2; ++r) {
+            const uint32_t first = w[2 * r], second = w[2 * r + 1];
+            uint8_t* const at = bits_ + size_t(y + r) * pitch_ + size_t(x) * 4;
+            switch (lanes >> (2 * r) & 3) {
+                case 1:
+                    std::memcpy(at, &first, 4);
+                    break;
+                case 2:
+                    std::memcpy(at + 4, &second, 4);
+                    break;
+                case 3: {
+                    const uint64_t both = first | uint64_t(second) << 32;
+                    std::memcpy(at, &both, 8);
+                    break;
+                }
+            }
+        }
+    }
+
+  private:
+    uint8_t* bits_ = nullptr;
+    size_t pitch_ = 0;
+    // A word's alpha: the colour's (A8R8G8B8) or 255 (X8R8G8B8).
+    uint32_t own_alpha_ = ~0u, alpha_ = 0;
+};
+
 // The comparison of value against reference: a bool, or on lanes a lane mask.
 template <typename V>
 inline auto CompareFunc(DWORD func, V value, V reference) {

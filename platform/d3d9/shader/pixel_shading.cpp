@@ -125,6 +125,8 @@ class TriangleShader {
         if (program.face_slot != kNoSlot)
             for (int c = 0; c < 4; ++c) m_.Fill(program.face_slot, c, Broadcast(t.front ? 1.0f : -1.0f));
         block_ = SamplesTarget(d, p_.target) ? 1 : m_.BlockQuads();
+        eight_bits_ = WritesEightBits(d, p_);
+        stores_words_ = eight_bits_ && words_.Prepare(p_);
         weighs_ = p_.depth != nullptr;
         for (int i = 0; i < count_; ++i) weighs_ = weighs_ || items_[i].kind == Interpolant::kColor;
         for (int k = 0; k < 3; ++k) {
@@ -262,7 +264,7 @@ class TriangleShader {
         } else {
             alive[0] = m_.Run(kAllLanes) & pending_[0].covered;
         }
-        if (!WritesEightBits(d_, p_)) {
+        if (!eight_bits_) {
             for (int i = 0; i < n; ++i)
                 for (int l = 0; l < kShaderLanes; ++l)
                     if (alive[i] >> l & 1)
@@ -271,6 +273,15 @@ class TriangleShader {
             return;
         }
         const LaneVector* const out = ShadedColorSlot(d_);
+        if (stores_words_) {
+            for (int i = 0; i < n; ++i) {
+                if (!alive[i]) continue;
+                LaneInt color[4];
+                ShadedColors(out ? out + i : nullptr, color);
+                words_.Store(pending_[i].x, pending_[i].y, alive[i], color);
+            }
+            return;
+        }
         const bool depth = p_.depth != nullptr;
         int count = 0;
         for (int i = 0; i < n; ++i) {
@@ -370,6 +381,10 @@ class TriangleShader {
     // in part.
     bool weighs_ = true;
     ShadedQuad shaded_[kShaderBlockQuads];  // the block's quads on their way to the target
+    bool eight_bits_ = true;                // see WritesEightBits
+    // The colours go to the target as they are, stored by words_ (else through shaded_).
+    bool stores_words_ = false;
+    QuadWordStore words_;
 };
 
 }  // namespace
