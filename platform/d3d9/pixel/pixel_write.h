@@ -38,9 +38,17 @@ class QuadWordStore {
         const LaneUInt c[4] = {(LaneUInt)color[0], (LaneUInt)color[1], (LaneUInt)color[2],
                                (LaneUInt)color[3]};
         const LaneUInt w = ((c[3] << 24) & own_alpha_) | alpha_ | c[0] << 16 | c[1] << 8 | c[2];
+        uint8_t* const bits = bits_;
+        const size_t pitch = pitch_;
+        if (lanes == kAllLanes) {  // both rows' words as they lie in the vector
+            uint8_t* const row = bits + size_t(y) * pitch + size_t(x) * 4;
+            std::memcpy(row, &w, 8);
+            std::memcpy(row + pitch, reinterpret_cast<const uint8_t*>(&w) + 8, 8);
+            return;
+        }
         for (int r = 0; r < 2; ++r) {
             const uint32_t first = w[2 * r], second = w[2 * r + 1];
-            uint8_t* const at = bits_ + size_t(y + r) * pitch_ + size_t(x) * 4;
+            uint8_t* const at = bits + size_t(y + r) * pitch + size_t(x) * 4;
             switch (lanes >> (2 * r) & 3) {
                 case 1:
                     std::memcpy(at, &first, 4);
