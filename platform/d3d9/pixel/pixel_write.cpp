@@ -59,22 +59,7 @@ template <D3DFORMAT F>
 void StoreQuad(const QuadRows& rows, LaneMask lanes, const ColorLanes& c) {
     if constexpr (IsArgb32(F)) {
         const LaneUInt w = ArgbWords<F>(c);
-        for (int r = 0; r < 2; ++r) {
-            const uint32_t first = w[2 * r], second = w[2 * r + 1];
-            switch (lanes >> (2 * r) & 3) {
-                case 1:
-                    std::memcpy(rows.row[r], &first, 4);
-                    break;
-                case 2:
-                    std::memcpy(rows.row[r] + 4, &second, 4);
-                    break;
-                case 3: {
-                    const uint64_t both = first | uint64_t(second) << 32;
-                    std::memcpy(rows.row[r], &both, 8);
-                    break;
-                }
-            }
-        }
+        for (int r = 0; r < 2; ++r) StoreRowWords(rows.row[r], lanes >> (2 * r) & 3, w[2 * r], w[2 * r + 1]);
     } else {
         for (int l = 0; l < kShaderLanes; ++l)
             if (lanes >> l & 1)

@@ -25,6 +25,24 @@ struct ShadedQuad {
 // by one; the target and the tests are looked at once for all of them.
 void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count);
 
+// The two pixels of a 32-bit row from `row` on: the first and second words where bits 0 and 1 of `pair`
+// say, both in one store.
+inline void StoreRowWords(uint8_t* row, LaneMask pair, uint32_t first, uint32_t second) {
+    switch (pair) {
+        case 1:
+            std::memcpy(row, &first, 4);
+            break;
+        case 2:
+            std::memcpy(row + 4, &second, 4);
+            break;
+        case 3: {
+            const uint64_t both = first | uint64_t(second) << 32;
+            std::memcpy(row, &both, 8);
+            break;
+        }
+    }
+}
+
 // WriteQuads where it stores quads' colours as they are (a 32-bit target, no test, no blend, every
 // channel written): each quad's words made and stored straight from its channels, with no ShadedQuad in
 // between.
@@ -46,23 +64,10 @@ class QuadWordStore {
             std::memcpy(row + pitch, reinterpret_cast<const uint8_t*>(&w) + 8, 8);
             return;
         }
-        for (int r = 0; r < 2; ++r) {
-            const uint32_t first = w[2 * r], second = w[2 * r + 1];
-            uint8_t* const at = bits + size_t(y + r) * pitch + size_t(x) * 4;
-            switch (lanes >> (2 * r) & 3) {
-                case 1:
-                    std::memcpy(at, &first, 4);
-                    break;
-                case 2:
-                    std::memcpy(at + 4, &second, 4);
-                    break;
-                case 3: {
-                    const uint64_t both = first | uint64_t(second) << 32;
-                    std::memcpy(at, &both, 8);
-                    break;
-                }
-            }
-        }
+        // A row without lanes may lie below the target: no place in it is made.
+        for (int r = 0; r < 2; ++r)
+            if (const LaneMask pair = lanes >> (2 * r) & 3)
+                StoreRowWords(bits + size_t(y + r) * pitch + size_t(x) * 4, pair, w[2 * r], w[2 * r + 1]);
     }
 
   private:
