@@ -59,22 +59,7 @@ template <D3DFORMAT F>
 void StoreQuad(const QuadRows& rows, LaneMask lanes, const ColorLanes& c) {
     if constexpr (IsArgb32(F)) {
         const LaneUInt w = ArgbWords<F>(c);
-        for (int r = 0; r < 2; ++r) {
-            const uint32_t first = w[2 * r], second = w[2 * r + 1];
-            switch (lanes >> (2 * r) & 3) {
-                case 1:
-                    std::memcpy(rows.row[r], &first, 4);
-                    break;
-                case 2:
-                    std::memcpy(rows.row[r] + 4, &second, 4);
-                    break;
-                case 3: {
-                    const uint64_t both = first | uint64_t(second) << 32;
-                    std::memcpy(rows.row[r], &both, 8);
-                    break;
-                }
-            }
-        }
+        for (int r = 0; r < 2; ++r) StoreRowWords(rows.row[r], lanes >> (2 * r) & 3, w[2 * r], w[2 * r + 1]);
     } else {
         for (int l = 0; l < kShaderLanes; ++l)
             if (lanes >> l & 1)
@@ -101,39 +86,34 @@ bool WritesColorsAsTheyAre(const PixelPipeline& p) {
     return !p.alpha_test && !p.depth && !p.blend.enabled && p.write_mask == 0xF;
 }
 
-// WriteQuad where WritesColorsAsTheyAre on a 32-bit target: a whole quad's words go to its two rows as
-// they lie in one vector (lanes 0 and 1, then 2 and 3), with no lane taken out on its own.
-template <D3DFORMAT F>
-void StoreQuadsAsTheyAre(SurfaceStore& t, const ShadedQuad* quads, int count) {
-    uint8_t* const bits = t.bits.data();
-    const size_t pitch = size_t(t.pitch);
-    for (int i = 0; i < count; ++i) {
-        const ShadedQuad& q = quads[i];
-        if (q.lanes != kAllLanes) {
-            if (q.lanes) StoreQuad<F>(RowsOf(t, q, q.lanes), q.lanes, QuadColors(q));
-            continue;
-        }
-        const LaneUInt w = ArgbWords<F>(QuadColors(q));
-        uint8_t* const row = bits + size_t(q.y) * pitch + size_t(q.x) * 4;
-        std::memcpy(row, &w, 8);
-        std::memcpy(row + pitch, reinterpret_cast<const uint8_t*>(&w) + 8, 8);
-    }
+// WriteQuad where WritesColorsAsTheyAre on a 32-bit target.
+void StoreQuadsAsTheyAre(const QuadWordStore& store, const ShadedQuad* quads, int count) {
+    for (int i = 0; i < count; ++i) store.Store(quads[i].x, quads[i].y, quads[i].lanes, quads[i].color);
 }
 
 template <D3DFORMAT F>
 void WriteQuadsOf(const PixelPipeline& p, const ShadedQuad* quads, int count) {
-    if constexpr (IsArgb32(F)) {
-        if (WritesColorsAsTheyAre(p)) {
-            StoreQuadsAsTheyAre<F>(*p.target, quads, count);
-            return;
-        }
-    }
     for (int i = 0; i < count; ++i) WriteQuad<F>(p, quads[i]);
 }
 
 }  // namespace
 
+bool QuadWordStore::Prepare(const PixelPipeline& p) {
+    const D3DFORMAT f = p.target->format;
+    if (!IsArgb32(f) || !WritesColorsAsTheyAre(p)) return false;
+    bits_ = p.target->bits.data();
+    pitch_ = size_t(p.target->pitch);
+    own_alpha_ = f == D3DFMT_X8R8G8B8 ? 0 : ~0u;
+    alpha_ = f == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    return true;
+}
+
 void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count) {
+    QuadWordStore store;
+    if (store.Prepare(p)) {
+        StoreQuadsAsTheyAre(store, quads, count);
+        return;
+    }
     if (DispatchColorFormat(p.target->format,
                             [&](auto f) { WriteQuadsOf<decltype(f)::value>(p, quads, count); }))
         return;

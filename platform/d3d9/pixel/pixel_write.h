@@ -25,6 +25,58 @@ struct ShadedQuad {
 // by one; the target and the tests are looked at once for all of them.
 void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count);
 
+// The two pixels of a 32-bit row from `row` on: the first and second words where bits 0 and 1 of `pair`
+// say, both in one store.
+inline void StoreRowWords(uint8_t* row, LaneMask pair, uint32_t first, uint32_t second) {
+    switch (pair) {
+        case 1:
+            std::memcpy(row, &first, 4);
+            break;
+        case 2:
+            std::memcpy(row + 4, &second, 4);
+            break;
+        case 3: {
+            const uint64_t both = first | uint64_t(second) << 32;
+            std::memcpy(row, &both, 8);
+            break;
+        }
+    }
+}
+
+// WriteQuads where it stores quads' colours as they are (a 32-bit target, no test, no blend, every
+// channel written): each quad's words made and stored straight from its channels, with no ShadedQuad in
+// between.
+class QuadWordStore {
+  public:
+    // False where the pipeline's quads must go through WriteQuads.
+    bool Prepare(const PixelPipeline& p);
+    // The lanes of `lanes` of the quad at (x, y) (8-bit channels r, g, b, a); two pixels of a row go
+    // together.
+    void Store(int x, int y, LaneMask lanes, const LaneInt color[4]) const {
+        const LaneUInt c[4] = {(LaneUInt)color[0], (LaneUInt)color[1], (LaneUInt)color[2],
+                               (LaneUInt)color[3]};
+        const LaneUInt w = ((c[3] << 24) & own_alpha_) | alpha_ | c[0] << 16 | c[1] << 8 | c[2];
+        uint8_t* const bits = bits_;
+        const size_t pitch = pitch_;
+        if (lanes == kAllLanes) {  // both rows' words as they lie in the vector
+            uint8_t* const row = bits + size_t(y) * pitch + size_t(x) * 4;
+            std::memcpy(row, &w, 8);
+            std::memcpy(row + pitch, reinterpret_cast<const uint8_t*>(&w) + 8, 8);
+            return;
+        }
+        // A row without lanes may lie below the target: no place in it is made.
+        for (int r = 0; r < 2; ++r)
+            if (const LaneMask pair = lanes >> (2 * r) & 3)
+                StoreRowWords(bits + size_t(y + r) * pitch + size_t(x) * 4, pair, w[2 * r], w[2 * r + 1]);
+    }
+
+  private:
+    uint8_t* bits_ = nullptr;
+    size_t pitch_ = 0;
+    // A word's alpha: the colour's (A8R8G8B8) or 255 (X8R8G8B8).
+    uint32_t own_alpha_ = ~0u, alpha_ = 0;
+};
+
 // The comparison of value against reference: a bool, or on lanes a lane mask.
 template <typename V>
 inline auto CompareFunc(DWORD func, V value, V reference) {

@@ -41,16 +41,16 @@ float ColorUnit(double weighted, double total) {
     return float(std::clamp(std::floor(weighted / total + 0.5), 0.0, 255.0) / 255.0);
 }
 
-// The colour the program wrote for each lane of a quad, on 8-bit channels (saturated, rounded; a colour
-// its final copy saturated reads the same, Saturate being Saturate twice).
-void ShadedColors(PixelShaderDraw& d, int quad, LaneInt channels[4]) {
-    if (d.color_slot == kNoSlot) {
-        for (int c = 0; c < 4; ++c) channels[c] = LaneInt{};
-        return;
-    }
-    const LaneVector& out = d.machine.Slot(d.color_slot, quad);
+// The colour the program wrote for a quad's lanes (null: none, black) on 8-bit channels: saturated and
+// rounded; a colour its final copy saturated reads the same, Saturate being Saturate twice.
+void ShadedColors(const LaneVector* out, LaneInt channels[4]) {
     for (int c = 0; c < 4; ++c)
-        channels[c] = __builtin_convertvector(Saturate(out.c[c]) * 255.0f + 0.5f, LaneInt);
+        channels[c] = out ? __builtin_convertvector(Saturate(out->c[c]) * 255.0f + 0.5f, LaneInt) : LaneInt{};
+}
+
+// The register the program's colour is read from, of quad 0 (the block's quads follow), or null.
+const LaneVector* ShadedColorSlot(PixelShaderDraw& d) {
+    return d.color_slot == kNoSlot ? nullptr : &d.machine.Slot(d.color_slot);
 }
 
 // Whether the draw's pixels reach the target on 8-bit channels: a float or 16-bit-channel target takes the
@@ -125,7 +125,9 @@ class TriangleShader {
         if (program.face_slot != kNoSlot)
             for (int c = 0; c < 4; ++c) m_.Fill(program.face_slot, c, Broadcast(t.front ? 1.0f : -1.0f));
         block_ = SamplesTarget(d, p_.target) ? 1 : m_.BlockQuads();
-        weighs_ = !whole_box_ || p_.depth;
+        eight_bits_ = WritesEightBits(d, p_);
+        stores_words_ = eight_bits_ && words_.Prepare(p_);
+        weighs_ = p_.depth != nullptr;
         for (int i = 0; i < count_; ++i) weighs_ = weighs_ || items_[i].kind == Interpolant::kColor;
         for (int k = 0; k < 3; ++k) {
             z_[k] = DepthFixed(t.v[k]->z);
@@ -139,14 +141,30 @@ class TriangleShader {
         const IntRect& box = t_.box;
         // A draw whose work is spent stops (the device is then lost).
         for (int y = box.top & ~1; y < box.bottom && !m_.OutOfWork(); y += 2) {
-            int64_t left = box.left, right = box.right;
-            if (!whole_box_) t_.RowPairSpan(y, &left, &right);
-            for (int64_t x = left & ~int64_t(1); x < right; x += 2) Quad(int(x), y);
+            // [left, right): the pixels covered in either row; [inner_left, inner_right): in both.
+            int64_t left = box.left, right = box.right, inner_left = box.left, inner_right = box.right;
+            if (!whole_box_) RowSpans(y, &left, &right, &inner_left, &inner_right);
+            if (y < box.top || y + 1 >= box.bottom) inner_left = inner_right = box.left;
+            for (int64_t x = left & ~int64_t(1); x < right; x += 2)
+                Quad(int(x), y, x >= inner_left && x + 2 <= inner_right);
         }
         Flush();
     }
 
   private:
+    // The spans of the row pair at y as RowPairSpan gives their union, and their intersection: a row's
+    // covered pixels are one run, so a quad inside both spans is covered whole.
+    void RowSpans(int y, int64_t* left, int64_t* right, int64_t* inner_left, int64_t* inner_right) const {
+        const IntRect& box = t_.box;
+        int64_t first[2], end[2];
+        for (int r = 0; r < 2; ++r) {
+            first[r] = box.right, end[r] = box.left;
+            if (y + r >= box.top && y + r < box.bottom) t_.WidenRowSpan(y + r, &first[r], &end[r]);
+        }
+        *left = std::min(first[0], first[1]), *right = std::max(end[0], end[1]);
+        *inner_left = std::max(first[0], first[1]), *inner_right = std::min(end[0], end[1]);
+    }
+
     void Add(const PixelInput& in, int c) {
         double a[3];
         for (int k = 0; k < 3; ++k) a[k] = VertexValue(*t_.v[k], in, c);
@@ -167,9 +185,8 @@ class TriangleShader {
             for (int k = 0; k < 3; ++k) a[k] *= t_.v[k]->rhw;
         item.plane = PlaneOf(t_, a);
         if (!perspective_) ByColumnOrRow(item);
-        // Those made once per column or row pair are filled in a block at a time.
-        if (item.kind == Interpolant::kByColumn || item.kind == Interpolant::kByRow)
-            block_items_[block_count_++] = items_[--count_];
+        // Affine values are filled in a block at a time.
+        if (item.kind != Interpolant::kPerspective) block_items_[block_count_++] = items_[--count_];
     }
 
     // An affine value on a rectangle of pixels at x, y >= 0 that does not change along y (along x) is
@@ -189,21 +206,20 @@ class TriangleShader {
         for (int x = box.left & ~1; x < box.right; x += 2) columns.push_back(AffineLanes(item.plane, x, 0));
     }
 
-    // Readies the quad at (x, y) as the next of the block, shading the block when it is full.
-    void Quad(int x, int y) {
-        // Vertex k's weight at the quad's pixels, and which of them the triangle covers.
-        Pending& quad = pending_[count_pending_];
-        int64_t(&w)[3][kShaderLanes] = quad.w;
-        LaneMask covered = 0;
-        for (int k = 0; k < 3 && weighs_; ++k) {
+    // Vertex k's weight at the quad's pixels.
+    void Weigh(int x, int y, int64_t (*w)[kShaderLanes]) const {
+        for (int k = 0; k < 3; ++k) {
             const int64_t base = t_.Edge(k, int64_t(x) << kSubpixelBits, int64_t(y) << kSubpixelBits);
             for (int l = 0; l < kShaderLanes; ++l)
                 w[k][l] = base + (l & 1) * step_x_[k] + (l >> 1) * step_y_[k];
         }
+    }
+
+    // The pixels of the quad the triangle covers, by their weights (a whole box: those in the box).
+    LaneMask Covered(int x, int y, const int64_t (*w)[kShaderLanes]) const {
         const IntRect& box = t_.box;
-        if (whole_box_ && x >= box.left && x + 1 < box.right && y >= box.top && y + 1 < box.bottom)
-            covered = kAllLanes;
-        for (int l = 0; l < kShaderLanes && covered != kAllLanes; ++l) {
+        LaneMask covered = 0;
+        for (int l = 0; l < kShaderLanes; ++l) {
             const int px = x + (l & 1), py = y + (l >> 1);
             const bool in_box = px >= box.left && px < box.right && py >= box.top && py < box.bottom;
             const bool inside =
@@ -211,6 +227,16 @@ class TriangleShader {
                                           w[2][l] + t_.bias[2] >= 0));
             covered |= LaneMask(inside) << l;
         }
+        return covered;
+    }
+
+    // Readies the quad at (x, y) as the next of the block, shading the block when it is full. `whole`:
+    // the triangle covers all its pixels.
+    void Quad(int x, int y, bool whole) {
+        Pending& quad = pending_[count_pending_];
+        int64_t(&w)[3][kShaderLanes] = quad.w;
+        if (weighs_ || (!whole && !whole_box_)) Weigh(x, y, w);
+        const LaneMask covered = whole ? kAllLanes : Covered(x, y, w);
         if (!covered) return;
         const int index = count_pending_;
         const double rhw = perspective_ ? rhw_.At(x, y) : 0;
@@ -238,7 +264,7 @@ class TriangleShader {
         } else {
             alive[0] = m_.Run(kAllLanes) & pending_[0].covered;
         }
-        if (!WritesEightBits(d_, p_)) {
+        if (!eight_bits_) {
             for (int i = 0; i < n; ++i)
                 for (int l = 0; l < kShaderLanes; ++l)
                     if (alive[i] >> l & 1)
@@ -246,22 +272,39 @@ class TriangleShader {
                                          Depth(i, l, pending_[i].w));
             return;
         }
+        const LaneVector* const out = ShadedColorSlot(d_);
+        if (stores_words_) {
+            for (int i = 0; i < n; ++i) {
+                if (!alive[i]) continue;
+                LaneInt color[4];
+                ShadedColors(out ? out + i : nullptr, color);
+                words_.Store(pending_[i].x, pending_[i].y, alive[i], color);
+            }
+            return;
+        }
+        const bool depth = p_.depth != nullptr;
         int count = 0;
         for (int i = 0; i < n; ++i) {
             if (!alive[i]) continue;
             ShadedQuad& q = shaded_[count++];
             q.x = pending_[i].x, q.y = pending_[i].y, q.lanes = alive[i];
-            ShadedColors(d_, i, q.color);
-            for (int l = 0; l < kShaderLanes && p_.depth; ++l) q.depth[l] = Depth(i, l, pending_[i].w);
+            ShadedColors(out ? out + i : nullptr, q.color);
+            for (int l = 0; l < kShaderLanes && depth; ++l) q.depth[l] = Depth(i, l, pending_[i].w);
         }
         WriteQuads(p_, shaded_, count);
     }
 
-    // The interpolants made once per column or row pair, for the n pending quads.
+    // The affine interpolants, for the n pending quads.
     void FillBlockItems(int n) {
         const int first_column = t_.box.left & ~1;
+        double x[kShaderBlockQuads], y[kShaderBlockQuads];
+        for (int i = 0; i < n; ++i) x[i] = pending_[i].x, y[i] = pending_[i].y;
         for (int k = 0; k < block_count_; ++k) {
             Interpolant& item = block_items_[k];
+            if (item.kind == Interpolant::kAffine) {
+                AffineBlockLanes(item.plane, x, y, n, item.target, kQuadStride);
+                continue;
+            }
             if (item.kind == Interpolant::kByColumn) {
                 const LaneFloat* columns = d_.columns.data() + item.column;
                 for (int i = 0; i < n; ++i)
@@ -289,8 +332,6 @@ class TriangleShader {
                 });
                 break;
             case Interpolant::kAffine:
-                out = AffineLanes(item.plane, x, y);
-                break;
             case Interpolant::kByColumn:
             case Interpolant::kByRow:  // FillBlockItems
                 break;
@@ -336,10 +377,14 @@ class TriangleShader {
     Pending pending_[kShaderBlockQuads];
     int count_pending_ = 0;
     int block_ = 1;
-    // The vertices' weights are needed: for coverage, depth or colours (a whole box of flat colour
-    // without depth needs none).
+    // Every quad needs the vertices' weights (for depth or colours), not only those the triangle covers
+    // in part.
     bool weighs_ = true;
     ShadedQuad shaded_[kShaderBlockQuads];  // the block's quads on their way to the target
+    bool eight_bits_ = true;                // see WritesEightBits
+    // The colours go to the target as they are, stored by words_ (else through shaded_).
+    bool stores_words_ = false;
+    QuadWordStore words_;
 };
 
 }  // namespace
@@ -438,7 +483,7 @@ void PixelShaderDraw::ShadePixel(const RasterSetup& r, int px, int py, const Scr
     }
     ShadedQuad q;
     q.x = px, q.y = py, q.lanes = 1;
-    ShadedColors(d, 0, q.color);
+    ShadedColors(ShadedColorSlot(d), q.color);
     q.depth[0] = depth;
     WriteQuads(p, &q, 1);
 }

@@ -22,12 +22,44 @@ LaneFloat EachLane(F f) {
     return LaneFloat{f(0), f(1), f(2), f(3)};
 }
 
+#if defined(__SSE2__)
+// Plane::Lane's sums two lanes at a time from `base` in both halves: adding -0 leaves base as it is (a zero
+// of either sign too), and the bottom row is the top row plus cy, lane 3 being base + cx + cy in that
+// order.
+inline LaneFloat LanesFromBase(const Plane& plane, __m128d base) {
+    const __m128d top = _mm_add_pd(base, _mm_set_pd(plane.cx, -0.0));
+    const __m128d bottom = _mm_add_pd(top, _mm_set1_pd(plane.cy));
+    return (LaneFloat)_mm_movelh_ps(_mm_cvtpd_ps(top), _mm_cvtpd_ps(bottom));
+}
+#endif
+
 // The lanes of the value at the quad whose first pixel is (x, y). Where cy is zero (+0 or -0), cy * y is
 // the same zero for every y >= 0, so at x, y >= 0 the lanes are those of row 0 on every row, to the bit
 // (and likewise along a row where cx is zero).
 inline LaneFloat AffineLanes(const Plane& plane, int x, int y) {
     const double base = plane.At(x, y);
+#if defined(__SSE2__)
+    return LanesFromBase(plane, _mm_set1_pd(base));
+#else
     return EachLane([&](int l) { return float(plane.Lane(base, l)); });
+#endif
+}
+
+// AffineLanes at quads 0..n-1 of a block, whose first pixels are (x[i], y[i]) (whole numbers), into
+// out[i * stride]: Plane::At of two quads at once.
+inline void AffineBlockLanes(const Plane& plane, const double* x, const double* y, int n, LaneFloat* out,
+                             int stride) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d c0 = _mm_set1_pd(plane.c0), cx = _mm_set1_pd(plane.cx), cy = _mm_set1_pd(plane.cy);
+    for (; i + 1 < n; i += 2) {
+        const __m128d base = _mm_add_pd(_mm_add_pd(c0, _mm_mul_pd(cx, _mm_loadu_pd(x + i))),
+                                        _mm_mul_pd(cy, _mm_loadu_pd(y + i)));
+        out[i * stride] = LanesFromBase(plane, _mm_unpacklo_pd(base, base));
+        out[(i + 1) * stride] = LanesFromBase(plane, _mm_unpackhi_pd(base, base));
+    }
+#endif
+    for (; i < n; ++i) out[i * stride] = AffineLanes(plane, int(x[i]), int(y[i]));
 }
 
 }  // namespace d3d9

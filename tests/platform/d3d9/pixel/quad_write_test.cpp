@@ -75,5 +75,39 @@ TEST(WriteQuads, EveryCoverageEqualsItsPixelsWrittenOneByOne) {
     }
 }
 
+// The words stored straight from a quad's channels (as the pixel shader stores them) only where WriteQuads
+// would store them as they are: a 32-bit target that nothing tests, blends or masks.
+TEST(WriteQuads, WordsAreStoredStraightOnlyWhereColoursGoAsTheyAre) {
+    struct Case {
+        D3DFORMAT format;
+        DWORD write_mask;
+        bool alpha_test, depth, blend;
+        bool straight;
+    };
+    const Case cases[] = {
+        {D3DFMT_A8R8G8B8, 0xF, false, false, false, true},
+        {D3DFMT_X8R8G8B8, 0xF, false, false, false, true},
+        {D3DFMT_A8R8G8B8, 0x7, false, false, false, false},
+        {D3DFMT_X8R8G8B8, 0xF, true, false, false, false},
+        {D3DFMT_A8R8G8B8, 0xF, false, true, false, false},
+        {D3DFMT_A8R8G8B8, 0xF, false, false, true, false},
+        {D3DFMT_R5G6B5, 0xF, false, false, false, false},
+        {D3DFMT_A1R5G5B5, 0xF, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        d3d9::SurfaceStore target, depth;
+        target.Allocate(c.format, 4, 4);
+        depth.Allocate(D3DFMT_D16, 4, 4);
+        d3d9::PixelPipeline p;
+        p.target = &target;
+        p.write_mask = c.write_mask;
+        p.alpha_test = c.alpha_test;
+        p.depth = c.depth ? &depth : nullptr;
+        p.blend.enabled = c.blend;
+        d3d9::QuadWordStore store;
+        EXPECT_EQ(store.Prepare(p), c.straight) << "format " << c.format << " mask " << c.write_mask;
+    }
+}
+
 }  // namespace
 }  // namespace d3d9_test

@@ -692,5 +692,59 @@ TEST_F(ShaderDeviceTest, ShadedTrianglesCoverThePixelsTheStagesCover) {
     shader->Release();
 }
 
+// Triangles of every shape (slivers along either axis, long and steep edges, large ones reaching off the
+// target, ones a pixel wide) shaded quad by quad cover the pixels the stages cover, each pixel added once
+// per triangle: quads inside a row pair's span and those on its edges alike.
+TEST_F(ShaderDeviceTest, ShadedTrianglesOfEveryShapeCoverThePixelsTheStagesCover) {
+    D3D9SetCapabilityProfile(Profile(D3D9ShaderProfile::kSm2));
+    MakeDevice(64, 52);
+    IDirect3DPixelShader9* shader = MakePixelShader(DiffuseShader());
+    struct Shapes {
+        float at_low, at_high;  // where vertices lie
+        float spread;           // how far the other two vertices lie from the first, at most
+        float thin;             // the third vertex's distance from the first two's line, at most (0: any)
+    };
+    const Shapes shapes[] = {
+        {-20.0f, 84.0f, 90.0f, 0.0f}, {0.0f, 64.0f, 12.0f, 0.0f}, {0.0f, 64.0f, 60.0f, 1.5f},
+        {-8.0f, 70.0f, 70.0f, 0.4f},  {10.0f, 50.0f, 3.0f, 0.0f},
+    };
+    std::mt19937 rng(53);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    SelectDiffuse();
+    for (const Shapes& shape : shapes) {
+        std::uniform_real_distribution<float> at(shape.at_low, shape.at_high),
+            off(-shape.spread, shape.spread), side(-shape.thin, shape.thin);
+        std::vector<ColorVertex> triangles;
+        for (int i = 0; i < 24; ++i) {
+            const float x = at(rng), y = at(rng), dx = off(rng), dy = off(rng);
+            float ex = off(rng), ey = off(rng);
+            if (shape.thin > 0) {
+                // Along the first edge, moved off it by at most `thin` across.
+                const float t = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng),
+                            length = std::hypot(dx, dy);
+                const float across = length > 0 ? side(rng) / length : 0.0f;
+                ex = t * dx - across * dy, ey = t * dy + across * dx;
+            }
+            const D3DCOLOR c = 0xFF000000u | (0x10u << (8 * (i % 3)));
+            triangles.insert(triangles.end(),
+                             {ColorVertex{x, y, 0, 1, c}, ColorVertex{x + dx, y + dy, 0, 1, c},
+                              ColorVertex{x + ex, y + ey, 0, 1, c}});
+        }
+        std::vector<uint32_t> pictures[2];
+        for (int shaded = 0; shaded < 2; ++shaded) {
+            device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+            pictures[shaded] = DrawColored(shaded ? shader : nullptr, D3DPT_TRIANGLELIST, triangles);
+        }
+        const std::vector<uint32_t> cleared(pictures[0].size(), 0xFF000000u);
+        EXPECT_NE(pictures[0], cleared) << "spread " << shape.spread << ", thin " << shape.thin;
+        EXPECT_EQ(pictures[1], pictures[0]) << "spread " << shape.spread << ", thin " << shape.thin;
+    }
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    device->SetPixelShader(nullptr);
+    shader->Release();
+}
+
 }  // namespace
 }  // namespace d3d9_test
