@@ -10,10 +10,25 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace d3d9 {
 
 namespace {
+
+// Whether samplers bound from now on may take AVX2's paths (where the processor has them).
+bool wide_sampling_allowed = true;
+
+bool WideSampling() {
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && wide_sampling_allowed;
+#else
+    return false;
+#endif
+}
 
 void Store(const ColorF& c, int lane, LaneVector* out) {
     out->c[0][lane] = c.r, out->c[1][lane] = c.g, out->c[2][lane] = c.b, out->c[3][lane] = c.a;
@@ -319,31 +334,105 @@ template <D3DFORMAT F>
     }
 }
 
-// One level and one filter whatever the level of detail, by the stages' point rule, with the format's
-// decoder inlined.
+#if defined(__x86_64__)
+// TexelsInside of two quads' lanes at once (quad q's coordinates, then quad q + 1's) along an axis whose
+// size is a power of two: the same steps on eight lanes. Lanes that land outside are set in `outside`.
+[[gnu::target("avx2")]] inline __m256i WideTexels(const LaneFloat* coordinate, int size, __m256i* outside) {
+    const __m256 c = _mm256_insertf128_ps(_mm256_castps128_ps256((__m128)coordinate[0]),
+                                          (__m128)coordinate[kQuadStride], 1);
+    const __m256 v = _mm256_mul_ps(c, _mm256_set1_ps(float(size) * 65536.0f));
+    const __m256i whole = _mm256_cvttps_epi32(v);
+    const __m256 fraction = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
+    const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
+    const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(-0.5f), _CMP_LE_OQ));
+    const __m256i fixed = _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
+    const __m256i texel = _mm256_srai_epi32(_mm256_add_epi32(fixed, _mm256_set1_epi32(128)), 16);
+    *outside =
+        _mm256_or_si256(*outside, _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), texel),
+                                                  _mm256_cmpgt_epi32(texel, _mm256_set1_epi32(size - 1))));
+    return texel;
+}
+
+// Point samples of a 32-bit level two quads at a time, from quad q on, while every lane of a pair lands
+// inside the level (both sizes powers of two): the pair's eight words gathered at once, `set` or-ed into
+// each. Returns the quad it stopped at: the first of a pair with a lane outside, or the last odd one.
+[[gnu::target("avx2")]] int PointPairs8888(const TexelLevel& t, const LaneFloat* u, const LaneFloat* v, int q,
+                                           int quads, uint32_t set, LaneVector* out) {
+    const __m256i pitch = _mm256_set1_epi32(t.row_pitch), ones = _mm256_set1_epi32(int32_t(set));
+    const __m256i byte = _mm256_set1_epi32(255);
+    for (; q + 2 <= quads; q += 2) {
+        __m256i outside = _mm256_setzero_si256();
+        const __m256i x = WideTexels(u + q * kQuadStride, t.width, &outside),
+                      y = WideTexels(v + q * kQuadStride, t.height, &outside);
+        if (!_mm256_testz_si256(outside, outside)) break;
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2));
+        const __m256i w =
+            _mm256_or_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.bits), at, 1), ones);
+        const __m256i channels[4] = {_mm256_and_si256(_mm256_srli_epi32(w, 16), byte),
+                                     _mm256_and_si256(_mm256_srli_epi32(w, 8), byte),
+                                     _mm256_and_si256(w, byte), _mm256_srli_epi32(w, 24)};
+        for (int ch = 0; ch < 4; ++ch) {
+            const __m256 unit = _mm256_div_ps(_mm256_cvtepi32_ps(channels[ch]), _mm256_set1_ps(255.0f));
+            out[q].c[ch] = (LaneFloat)_mm256_castps256_ps128(unit);
+            out[q + 1].c[ch] = (LaneFloat)_mm256_extractf128_ps(unit, 1);
+        }
+    }
+    return q;
+}
+#endif
+
+// One quad by the stages' point rule, with the format's decoder inlined.
 template <D3DFORMAT F>
+[[gnu::always_inline]] inline void PointQuad(const ShaderSampler& s, const TexelLevel& t, const LaneFloat& u,
+                                             const LaneFloat& v, LaneVector* out) {
+    LaneInt x, y;
+    if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
+        // Every lane inside the texture: its words read as they are, with no border to choose.
+        if (TexelsInside(u, t.width, &x) && TexelsInside(v, t.height, &y)) {
+            const uint32_t set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+            auto word = [&](int l) {
+                uint32_t w;
+                std::memcpy(&w, t.bits + size_t(y[l]) * size_t(t.row_pitch) + size_t(x[l]) * 4, 4);
+                return w | set;
+            };
+            UnitChannels(ArgbLanes(LaneUInt{word(0), word(1), word(2), word(3)}), out);
+            return;
+        }
+    }
+    x = Texels(u, s.address[0], t.width), y = Texels(v, s.address[1], t.height);
+    UnitChannels(PackedTexels<F>(s, t, x, y), out);
+}
+
+// Whether a level's texels can be gathered by 32-bit offsets from its first, two quads at a time.
+bool GathersPairs(const TexelLevel& t) {
+    auto power_of_two = [](int size) { return size > 0 && (size & (size - 1)) == 0; };
+    return power_of_two(t.width) && power_of_two(t.height) && t.row_pitch > 0 &&
+           int64_t(t.row_pitch) * t.height <= INT32_MAX;
+}
+
+// One level and one filter whatever the level of detail, by the stages' point rule; with `kWide`, a 32-bit
+// level's quads go two at a time on AVX2's lanes where they can.
+template <D3DFORMAT F, bool kWide>
 void PointLanes(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
     // Copies, which the loop keeps in registers (its stores to `out` might otherwise alias them).
     const TexelLevel t = s.levels[std::min(s.first_level, s.level_count - 1)];
     const LaneFloat *u = r.coordinates[0], *v = r.coordinates[1];
-    for (int q = 0; q < r.quads; ++q) {
-        const int at = q * kQuadStride;
-        LaneInt x, y;
-        if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
-            // Every lane inside the texture: its words read as they are, with no border to choose.
-            if (TexelsInside(u[at], t.width, &x) && TexelsInside(v[at], t.height, &y)) {
-                const uint32_t set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
-                auto word = [&](int l) {
-                    uint32_t w;
-                    std::memcpy(&w, t.bits + size_t(y[l]) * size_t(t.row_pitch) + size_t(x[l]) * 4, 4);
-                    return w | set;
-                };
-                UnitChannels(ArgbLanes(LaneUInt{word(0), word(1), word(2), word(3)}), &out[q]);
-                continue;
+    [[maybe_unused]] const bool pairs = kWide && GathersPairs(t);
+    for (int q = 0; q < r.quads;) {
+#if defined(__x86_64__)
+        if constexpr (kWide && (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8)) {
+            if (pairs) {
+                const int next =
+                    PointPairs8888(t, u, v, q, r.quads, F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0, out);
+                if (next != q) {
+                    q = next;
+                    continue;
+                }
             }
         }
-        x = Texels(u[at], s.address[0], t.width), y = Texels(v[at], s.address[1], t.height);
-        UnitChannels(PackedTexels<F>(s, t, x, y), &out[q]);
+#endif
+        PointQuad<F>(s, t, u[q * kQuadStride], v[q * kQuadStride], &out[q]);
+        ++q;
     }
 }
 
@@ -434,12 +523,19 @@ SampleFunction Choose(const ShaderSampler& s) {
     DispatchColorFormat(s.format, [&](auto format) {
         constexpr D3DFORMAT F = decltype(format)::value;
         chosen = ChooseFor<PackedReader<F>>(s);
-        if (chosen == StageLanes<PackedReader<F>>) chosen = s.linear_mag ? BilinearQuads<F> : PointLanes<F>;
+        if (chosen != StageLanes<PackedReader<F>>) return;
+        chosen = s.linear_mag     ? BilinearQuads<F>
+                 : WideSampling() ? PointLanes<F, true>
+                                  : PointLanes<F, false>;
     });
     return chosen;
 }
 
 }  // namespace
+
+void AllowWideSampling(bool allowed) {
+    wide_sampling_allowed = allowed;
+}
 
 void SetSamplerStates(const DWORD* states, ShaderSampler* s) {
     s->address[0] = states[D3DSAMP_ADDRESSU];
