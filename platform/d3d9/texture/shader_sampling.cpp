@@ -335,22 +335,45 @@ template <D3DFORMAT F>
 }
 
 #if defined(__x86_64__)
-// TexelsInside of two quads' lanes at once (quad q's coordinates, then quad q + 1's) along an axis whose
-// size is a power of two: the same steps on eight lanes. Lanes that land outside are set in `outside`.
-[[gnu::target("avx2")]] inline __m256i WideTexels(const LaneFloat* coordinate, int size, __m256i* outside) {
-    const __m256 c = _mm256_insertf128_ps(_mm256_castps128_ps256((__m128)coordinate[0]),
-                                          (__m128)coordinate[kQuadStride], 1);
+// Two quads' lanes at once: quad q's coordinates, then quad q + 1's.
+[[gnu::target("avx2")]] inline __m256 PairOf(const LaneFloat* coordinate) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256((__m128)coordinate[0]),
+                                (__m128)coordinate[kQuadStride], 1);
+}
+
+// FixedLanes on eight lanes along an axis whose size is a power of two: the same steps.
+[[gnu::target("avx2")]] inline __m256i WideFixed(__m256 c, int size) {
     const __m256 v = _mm256_mul_ps(c, _mm256_set1_ps(float(size) * 65536.0f));
     const __m256i whole = _mm256_cvttps_epi32(v);
     const __m256 fraction = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
     const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
     const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(-0.5f), _CMP_LE_OQ));
-    const __m256i fixed = _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
+    return _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
+}
+
+// Lanes of `texel` below `low` or above `high`.
+[[gnu::target("avx2")]] inline __m256i Beyond(__m256i texel, int low, int high) {
+    return _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(low), texel),
+                           _mm256_cmpgt_epi32(texel, _mm256_set1_epi32(high)));
+}
+
+// TexelsInside of two quads' lanes at once; lanes that land outside are set in `outside`.
+[[gnu::target("avx2")]] inline __m256i WideTexels(const LaneFloat* coordinate, int size, __m256i* outside) {
+    const __m256i fixed = WideFixed(PairOf(coordinate), size);
     const __m256i texel = _mm256_srai_epi32(_mm256_add_epi32(fixed, _mm256_set1_epi32(128)), 16);
-    *outside =
-        _mm256_or_si256(*outside, _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), texel),
-                                                  _mm256_cmpgt_epi32(texel, _mm256_set1_epi32(size - 1))));
+    *outside = _mm256_or_si256(*outside, Beyond(texel, 0, size - 1));
     return texel;
+}
+
+// Eight lanes' 8-bit channels as kUnitFloats reads them.
+[[gnu::target("avx2")]] inline __m256 WideUnits(__m256 channel) {
+    return _mm256_div_ps(channel, _mm256_set1_ps(255.0f));
+}
+
+// Two quads' lanes of one channel to their quads.
+[[gnu::target("avx2")]] inline void StorePair(__m256 lanes, int channel, LaneVector* out) {
+    out[0].c[channel] = (LaneFloat)_mm256_castps256_ps128(lanes);
+    out[1].c[channel] = (LaneFloat)_mm256_extractf128_ps(lanes, 1);
 }
 
 // Point samples of a 32-bit level two quads at a time, from quad q on, while every lane of a pair lands
@@ -371,12 +394,75 @@ template <D3DFORMAT F>
         const __m256i channels[4] = {_mm256_and_si256(_mm256_srli_epi32(w, 16), byte),
                                      _mm256_and_si256(_mm256_srli_epi32(w, 8), byte),
                                      _mm256_and_si256(w, byte), _mm256_srli_epi32(w, 24)};
+        for (int ch = 0; ch < 4; ++ch) StorePair(WideUnits(_mm256_cvtepi32_ps(channels[ch])), ch, &out[q]);
+    }
+    return q;
+}
+// BilinearLanes of two quads' lanes at once: the texel before each lane's sample point and the next one's
+// share of 256; lanes too far out, or whose four texels are not all inside the level, are set in `outside`.
+[[gnu::target("avx2")]] inline __m256i WideBilinear(const LaneFloat* coordinate, int size, __m256* share,
+                                                    __m256i* outside) {
+    const __m256i fixed = WideFixed(PairOf(coordinate), size);
+    const __m256i snapped = _mm256_sub_epi32(
+        _mm256_slli_epi32(_mm256_srai_epi32(_mm256_add_epi32(fixed, _mm256_set1_epi32(128)), 8), 8),
+        _mm256_set1_epi32(32768));
+    const __m256i texel = _mm256_srai_epi32(snapped, 16);
+    *share = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srai_epi32(snapped, 8), _mm256_set1_epi32(255)));
+    *outside = _mm256_or_si256(
+        *outside, _mm256_or_si256(Beyond(fixed, -(1 << 30), (1 << 30) - 1), Beyond(texel, 0, size - 2)));
+    return texel;
+}
+
+// One channel of eight words, shifted down by `shift` bits, as floats.
+[[gnu::target("avx2")]] inline __m256 WideChannel(__m256i words, __m128i shift) {
+    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srl_epi32(words, shift), _mm256_set1_epi32(255)));
+}
+
+// Bilinear samples of a 32-bit level two quads at a time, from quad q on, while every lane's four texels
+// of a pair lie inside the level (both sizes powers of two): BilinearInside8888's sums on eight lanes, a
+// channel at a time, each corner's eight words gathered at once. Every product and sum is an integer
+// below 2^24, so the floats hold them exactly. Returns the quad it stopped at, as PointPairs8888 does.
+[[gnu::target("avx2")]] int BilinearPairs8888(const TexelLevel& t, const LaneFloat* u, const LaneFloat* v,
+                                              int q, int quads, uint32_t set, LaneVector* out) {
+    const __m256i pitch = _mm256_set1_epi32(t.row_pitch), ones = _mm256_set1_epi32(int32_t(set));
+    const int* bits = reinterpret_cast<const int*>(t.bits);
+    for (; q + 2 <= quads; q += 2) {
+        __m256i outside = _mm256_setzero_si256();
+        __m256 fu, fv;
+        const __m256i i = WideBilinear(u + q * kQuadStride, t.width, &fu, &outside),
+                      j = WideBilinear(v + q * kQuadStride, t.height, &fv, &outside);
+        if (!_mm256_testz_si256(outside, outside)) break;
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(j, pitch), _mm256_slli_epi32(i, 2));
+        const __m256i below_at = _mm256_add_epi32(at, pitch), four = _mm256_set1_epi32(4);
+        const __m256i corners[4] = {
+            _mm256_or_si256(_mm256_i32gather_epi32(bits, at, 1), ones),
+            _mm256_or_si256(_mm256_i32gather_epi32(bits, _mm256_add_epi32(at, four), 1), ones),
+            _mm256_or_si256(_mm256_i32gather_epi32(bits, below_at, 1), ones),
+            _mm256_or_si256(_mm256_i32gather_epi32(bits, _mm256_add_epi32(below_at, four), 1), ones)};
+        const __m256 whole = _mm256_set1_ps(256.0f), left = _mm256_sub_ps(whole, fu),
+                     above = _mm256_sub_ps(whole, fv);
         for (int ch = 0; ch < 4; ++ch) {
-            const __m256 unit = _mm256_div_ps(_mm256_cvtepi32_ps(channels[ch]), _mm256_set1_ps(255.0f));
-            out[q].c[ch] = (LaneFloat)_mm256_castps256_ps128(unit);
-            out[q + 1].c[ch] = (LaneFloat)_mm256_extractf128_ps(unit, 1);
+            // r, g, b, a: bytes 2, 1, 0, 3 of 0xAARRGGBB.
+            const __m128i shift = _mm_cvtsi32_si128((0x18000810 >> (8 * ch)) & 0xFF);
+            const __m256 top = _mm256_add_ps(_mm256_mul_ps(WideChannel(corners[0], shift), left),
+                                             _mm256_mul_ps(WideChannel(corners[1], shift), fu));
+            const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(WideChannel(corners[2], shift), left),
+                                                _mm256_mul_ps(WideChannel(corners[3], shift), fu));
+            const __m256 sum = _mm256_add_ps(_mm256_mul_ps(top, above), _mm256_mul_ps(bottom, fv));
+            const __m256 rounded = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_mul_ps(
+                _mm256_add_ps(sum, _mm256_set1_ps(32768.0f)), _mm256_set1_ps(1.0f / 65536.0f))));
+            StorePair(WideUnits(rounded), ch, &out[q]);
         }
     }
+    return q;
+}
+#else
+// Without AVX2's lanes no quads go in pairs.
+int PointPairs8888(const TexelLevel&, const LaneFloat*, const LaneFloat*, int q, int, uint32_t, LaneVector*) {
+    return q;
+}
+int BilinearPairs8888(const TexelLevel&, const LaneFloat*, const LaneFloat*, int q, int, uint32_t,
+                      LaneVector*) {
     return q;
 }
 #endif
@@ -410,6 +496,31 @@ bool GathersPairs(const TexelLevel& t) {
            int64_t(t.row_pitch) * t.height <= INT32_MAX;
 }
 
+// The quads of a request: two at a time by `pairs` (which returns the quad it stopped at) from each quad on
+// where it takes them, else one at a time by `quad`.
+template <class Pairs, class Quad>
+[[gnu::always_inline]] inline void InPairs(int quads, Pairs pairs, Quad quad) {
+    for (int q = 0; q < quads;) {
+        const int next = pairs(q);
+        if (next == q) quad(q++);
+        q = std::max(q, next);
+    }
+}
+
+// A 32-bit level's pairs of quads by `pairs` (PointPairs8888 or BilinearPairs8888) where kWide allows them
+// and the level takes them; else none.
+template <D3DFORMAT F, bool kWide, class Pairs>
+[[gnu::always_inline]] inline auto PairsOf(const TexelLevel& t, const SampleRequest& r, LaneVector* out,
+                                           Pairs pairs) {
+    constexpr bool kGathers = kWide && (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8);
+    const bool gathers = kGathers && GathersPairs(t);
+    return [=, &t, &r](int q) {
+        if (!kGathers || !gathers) return q;
+        return pairs(t, r.coordinates[0], r.coordinates[1], q, r.quads,
+                     F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0, out);
+    };
+}
+
 // One level and one filter whatever the level of detail, by the stages' point rule; with `kWide`, a 32-bit
 // level's quads go two at a time on AVX2's lanes where they can.
 template <D3DFORMAT F, bool kWide>
@@ -417,23 +528,8 @@ void PointLanes(const ShaderSampler& s, const SampleRequest& r, LaneVector* out)
     // Copies, which the loop keeps in registers (its stores to `out` might otherwise alias them).
     const TexelLevel t = s.levels[std::min(s.first_level, s.level_count - 1)];
     const LaneFloat *u = r.coordinates[0], *v = r.coordinates[1];
-    [[maybe_unused]] const bool pairs = kWide && GathersPairs(t);
-    for (int q = 0; q < r.quads;) {
-#if defined(__x86_64__)
-        if constexpr (kWide && (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8)) {
-            if (pairs) {
-                const int next =
-                    PointPairs8888(t, u, v, q, r.quads, F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0, out);
-                if (next != q) {
-                    q = next;
-                    continue;
-                }
-            }
-        }
-#endif
-        PointQuad<F>(s, t, u[q * kQuadStride], v[q * kQuadStride], &out[q]);
-        ++q;
-    }
+    InPairs(r.quads, PairsOf<F, kWide>(t, r, out, PointPairs8888),
+            [&](int q) { PointQuad<F>(s, t, u[q * kQuadStride], v[q * kQuadStride], &out[q]); });
 }
 
 // The address mode's texel for each lane's position along one axis (-1 for the border).
@@ -454,42 +550,49 @@ void PointLanes(const ShaderSampler& s, const SampleRequest& r, LaneVector* out)
     return __builtin_convertvector((top * fv[0] + bottom * fv[1] + 32768.0f) * (1.0f / 65536.0f), LaneInt);
 }
 
-// One level and the bilinear filter whatever the level of detail, by the stages' rule on lanes, with the
-// format's decoder inlined; a quad whose coordinates lie far outside the texture goes lane by lane.
+// One quad by the bilinear filter, by the stages' rule on lanes, with the format's decoder inlined; a quad
+// whose coordinates lie far outside the texture goes lane by lane.
 template <D3DFORMAT F>
-void BilinearQuads(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
-    const TexelLevel& t = s.levels[std::min(s.first_level, s.level_count - 1)];
-    for (int q = 0; q < r.quads; ++q) {
-        const LaneFloat &u = r.coordinates[0][q * kQuadStride], &v = r.coordinates[1][q * kQuadStride];
-        LaneInt i, j, wu, wv;
-        if (!BilinearLanes(u, t.width, &i, &wu) || !BilinearLanes(v, t.height, &j, &wv)) {
-            for (int l = 0; l < kShaderLanes; ++l)
-                Store(UnitColor(StageTexel<PackedReader<F>>(s, t, u[l], v[l], true)), l, &out[q]);
-            continue;
-        }
-        if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
-#if defined(__SSE2__)
-            const LaneInt inside = (i >= 0) & (i < t.width - 1) & (j >= 0) & (j < t.height - 1);
-            if (!LanesOf(~inside)) {
-                BilinearInside8888(t.bits, size_t(t.row_pitch), i, j, wu, wv,
-                                   F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0, &out[q]);
-                continue;
-            }
-#endif
-        }
-        const LaneInt x0 = AddressLanes(s.address[0], i, t.width),
-                      x1 = AddressLanes(s.address[0], i + 1, t.width);
-        const LaneInt y0 = AddressLanes(s.address[1], j, t.height),
-                      y1 = AddressLanes(s.address[1], j + 1, t.height);
-        const ColorLanes c00 = PackedTexels<F>(s, t, x0, y0), c10 = PackedTexels<F>(s, t, x1, y0),
-                         c01 = PackedTexels<F>(s, t, x0, y1), c11 = PackedTexels<F>(s, t, x1, y1);
-        const LaneFloat fu[2] = {256.0f - __builtin_convertvector(wu, LaneFloat),
-                                 __builtin_convertvector(wu, LaneFloat)};
-        const LaneFloat fv[2] = {256.0f - __builtin_convertvector(wv, LaneFloat),
-                                 __builtin_convertvector(wv, LaneFloat)};
-        for (int ch = 0; ch < 4; ++ch)
-            out[q].c[ch] = UnitLanes(BilinearChannel(c00.c[ch], c10.c[ch], c01.c[ch], c11.c[ch], fu, fv));
+[[gnu::always_inline]] inline void BilinearQuad(const ShaderSampler& s, const TexelLevel& t,
+                                                const LaneFloat& u, const LaneFloat& v, LaneVector* out) {
+    LaneInt i, j, wu, wv;
+    if (!BilinearLanes(u, t.width, &i, &wu) || !BilinearLanes(v, t.height, &j, &wv)) {
+        for (int l = 0; l < kShaderLanes; ++l)
+            Store(UnitColor(StageTexel<PackedReader<F>>(s, t, u[l], v[l], true)), l, out);
+        return;
     }
+    if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
+#if defined(__SSE2__)
+        const LaneInt inside = (i >= 0) & (i < t.width - 1) & (j >= 0) & (j < t.height - 1);
+        if (!LanesOf(~inside)) {
+            BilinearInside8888(t.bits, size_t(t.row_pitch), i, j, wu, wv,
+                               F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0, out);
+            return;
+        }
+#endif
+    }
+    const LaneInt x0 = AddressLanes(s.address[0], i, t.width),
+                  x1 = AddressLanes(s.address[0], i + 1, t.width);
+    const LaneInt y0 = AddressLanes(s.address[1], j, t.height),
+                  y1 = AddressLanes(s.address[1], j + 1, t.height);
+    const ColorLanes c00 = PackedTexels<F>(s, t, x0, y0), c10 = PackedTexels<F>(s, t, x1, y0),
+                     c01 = PackedTexels<F>(s, t, x0, y1), c11 = PackedTexels<F>(s, t, x1, y1);
+    const LaneFloat fu[2] = {256.0f - __builtin_convertvector(wu, LaneFloat),
+                             __builtin_convertvector(wu, LaneFloat)};
+    const LaneFloat fv[2] = {256.0f - __builtin_convertvector(wv, LaneFloat),
+                             __builtin_convertvector(wv, LaneFloat)};
+    for (int ch = 0; ch < 4; ++ch)
+        out->c[ch] = UnitLanes(BilinearChannel(c00.c[ch], c10.c[ch], c01.c[ch], c11.c[ch], fu, fv));
+}
+
+// One level and the bilinear filter whatever the level of detail; with `kWide`, a 32-bit level's quads go
+// two at a time on AVX2's lanes where they can.
+template <D3DFORMAT F, bool kWide>
+void BilinearQuads(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
+    const TexelLevel t = s.levels[std::min(s.first_level, s.level_count - 1)];
+    const LaneFloat *u = r.coordinates[0], *v = r.coordinates[1];
+    InPairs(r.quads, PairsOf<F, kWide>(t, r, out, BilinearPairs8888),
+            [&](int q) { BilinearQuad<F>(s, t, u[q * kQuadStride], v[q * kQuadStride], &out[q]); });
 }
 
 // One level and one filter whatever the level of detail, by the stages' rule, lane by lane.
@@ -524,9 +627,10 @@ SampleFunction Choose(const ShaderSampler& s) {
         constexpr D3DFORMAT F = decltype(format)::value;
         chosen = ChooseFor<PackedReader<F>>(s);
         if (chosen != StageLanes<PackedReader<F>>) return;
-        chosen = s.linear_mag     ? BilinearQuads<F>
-                 : WideSampling() ? PointLanes<F, true>
-                                  : PointLanes<F, false>;
+        if (WideSampling())
+            chosen = s.linear_mag ? BilinearQuads<F, true> : PointLanes<F, true>;
+        else
+            chosen = s.linear_mag ? BilinearQuads<F, false> : PointLanes<F, false>;
     });
     return chosen;
 }
