@@ -376,13 +376,21 @@ template <D3DFORMAT F>
     out[1].c[channel] = (LaneFloat)_mm256_extractf128_ps(lanes, 1);
 }
 
+// Channel `channel` (r, g, b, a: bytes 2, 1, 0, 3 of 0xAARRGGBB) of eight words, as floats.
+[[gnu::target("avx2")]] inline __m256 WideChannel(__m256i words, int channel) {
+    const int byte = (0x03000102 >> (8 * channel)) & 0xFF;
+    // Byte `byte` of each dword to its low byte, zeros (0x80) above it.
+    const __m256i pick = _mm256_add_epi32(_mm256_set1_epi32(int32_t(0x80808000u | uint32_t(byte))),
+                                          _mm256_setr_epi32(0, 4, 8, 12, 0, 4, 8, 12));
+    return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(words, pick));
+}
+
 // Point samples of a 32-bit level two quads at a time, from quad q on, while every lane of a pair lands
 // inside the level (both sizes powers of two): the pair's eight words gathered at once, `set` or-ed into
 // each. Returns the quad it stopped at: the first of a pair with a lane outside, or the last odd one.
 [[gnu::target("avx2")]] int PointPairs8888(const TexelLevel& t, const LaneFloat* u, const LaneFloat* v, int q,
                                            int quads, uint32_t set, LaneVector* out) {
     const __m256i pitch = _mm256_set1_epi32(t.row_pitch), ones = _mm256_set1_epi32(int32_t(set));
-    const __m256i byte = _mm256_set1_epi32(255);
     for (; q + 2 <= quads; q += 2) {
         __m256i outside = _mm256_setzero_si256();
         const __m256i x = WideTexels(u + q * kQuadStride, t.width, &outside),
@@ -391,13 +399,11 @@ template <D3DFORMAT F>
         const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2));
         const __m256i w =
             _mm256_or_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.bits), at, 1), ones);
-        const __m256i channels[4] = {_mm256_and_si256(_mm256_srli_epi32(w, 16), byte),
-                                     _mm256_and_si256(_mm256_srli_epi32(w, 8), byte),
-                                     _mm256_and_si256(w, byte), _mm256_srli_epi32(w, 24)};
-        for (int ch = 0; ch < 4; ++ch) StorePair(WideUnits(_mm256_cvtepi32_ps(channels[ch])), ch, &out[q]);
+        for (int ch = 0; ch < 4; ++ch) StorePair(WideUnits(WideChannel(w, ch)), ch, &out[q]);
     }
     return q;
 }
+
 // BilinearLanes of two quads' lanes at once: the texel before each lane's sample point and the next one's
 // share of 256; lanes too far out, or whose four texels are not all inside the level, are set in `outside`.
 [[gnu::target("avx2")]] inline __m256i WideBilinear(const LaneFloat* coordinate, int size, __m256* share,
@@ -411,11 +417,6 @@ template <D3DFORMAT F>
     *outside = _mm256_or_si256(
         *outside, _mm256_or_si256(Beyond(fixed, -(1 << 30), (1 << 30) - 1), Beyond(texel, 0, size - 2)));
     return texel;
-}
-
-// One channel of eight words, shifted down by `shift` bits, as floats.
-[[gnu::target("avx2")]] inline __m256 WideChannel(__m256i words, __m128i shift) {
-    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srl_epi32(words, shift), _mm256_set1_epi32(255)));
 }
 
 // Bilinear samples of a 32-bit level two quads at a time, from quad q on, while every lane's four texels
@@ -442,12 +443,10 @@ template <D3DFORMAT F>
         const __m256 whole = _mm256_set1_ps(256.0f), left = _mm256_sub_ps(whole, fu),
                      above = _mm256_sub_ps(whole, fv);
         for (int ch = 0; ch < 4; ++ch) {
-            // r, g, b, a: bytes 2, 1, 0, 3 of 0xAARRGGBB.
-            const __m128i shift = _mm_cvtsi32_si128((0x18000810 >> (8 * ch)) & 0xFF);
-            const __m256 top = _mm256_add_ps(_mm256_mul_ps(WideChannel(corners[0], shift), left),
-                                             _mm256_mul_ps(WideChannel(corners[1], shift), fu));
-            const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(WideChannel(corners[2], shift), left),
-                                                _mm256_mul_ps(WideChannel(corners[3], shift), fu));
+            const __m256 top = _mm256_add_ps(_mm256_mul_ps(WideChannel(corners[0], ch), left),
+                                             _mm256_mul_ps(WideChannel(corners[1], ch), fu));
+            const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(WideChannel(corners[2], ch), left),
+                                                _mm256_mul_ps(WideChannel(corners[3], ch), fu));
             const __m256 sum = _mm256_add_ps(_mm256_mul_ps(top, above), _mm256_mul_ps(bottom, fv));
             const __m256 rounded = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_mul_ps(
                 _mm256_add_ps(sum, _mm256_set1_ps(32768.0f)), _mm256_set1_ps(1.0f / 65536.0f))));
