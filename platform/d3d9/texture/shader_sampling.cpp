@@ -433,13 +433,22 @@ template <D3DFORMAT F>
         const __m256i i = WideBilinear(u + q * kQuadStride, t.width, &fu, &outside),
                       j = WideBilinear(v + q * kQuadStride, t.height, &fv, &outside);
         if (!_mm256_testz_si256(outside, outside)) break;
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(j, pitch), _mm256_slli_epi32(i, 2));
-        const __m256i below_at = _mm256_add_epi32(at, pitch), four = _mm256_set1_epi32(4);
-        const __m256i corners[4] = {
-            _mm256_or_si256(_mm256_i32gather_epi32(bits, at, 1), ones),
-            _mm256_or_si256(_mm256_i32gather_epi32(bits, _mm256_add_epi32(at, four), 1), ones),
-            _mm256_or_si256(_mm256_i32gather_epi32(bits, below_at, 1), ones),
-            _mm256_or_si256(_mm256_i32gather_epi32(bits, _mm256_add_epi32(below_at, four), 1), ones)};
+        // Lanes 0, 1, 4, 5 in the low half, 2, 3, 6, 7 in the high: the order in which a shuffle of two
+        // gathers of a row's texel pairs puts each lane's pair back in place.
+        const __m256i at = _mm256_permutevar8x32_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(j, pitch), _mm256_slli_epi32(i, 2)),
+            _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+        __m256i corners[4];
+        for (int row = 0; row < 2; ++row) {
+            const __m256i from = row ? _mm256_add_epi32(at, pitch) : at;
+            const __m256 low = _mm256_castsi256_ps(_mm256_i32gather_epi64(
+                reinterpret_cast<const long long*>(bits), _mm256_castsi256_si128(from), 1));
+            const __m256 high = _mm256_castsi256_ps(_mm256_i32gather_epi64(
+                reinterpret_cast<const long long*>(bits), _mm256_extracti128_si256(from, 1), 1));
+            corners[2 * row] = _mm256_or_si256(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88)), ones);
+            corners[2 * row + 1] =
+                _mm256_or_si256(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0xDD)), ones);
+        }
         const __m256 whole = _mm256_set1_ps(256.0f), left = _mm256_sub_ps(whole, fu),
                      above = _mm256_sub_ps(whole, fv);
         for (int ch = 0; ch < 4; ++ch) {
