@@ -262,7 +262,10 @@ TEST(ShaderSamplingTest, QuadsInPairsTakeTheStagesTexels) {
     for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8})
         for (const auto& size : sizes)
             for (DWORD mode : {D3DTADDRESS_WRAP, D3DTADDRESS_BORDER, D3DTADDRESS_CLAMP}) {
-                const std::vector<SurfaceStore> level = {RandomLevel(format, size[0], size[1], rng)};
+                std::vector<SurfaceStore> level = {RandomLevel(format, size[0], size[1], rng)};
+                // The X byte holds what was written there, and reads as 255.
+                if (format == D3DFMT_X8R8G8B8)
+                    for (uint8_t& b : level[0].bits) b = uint8_t(rng());
                 const std::vector<float> us = EdgeCoordinates(size[0], rng),
                                          vs = EdgeCoordinates(size[1], rng);
                 for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
