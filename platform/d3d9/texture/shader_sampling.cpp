@@ -529,17 +529,6 @@ template <D3DFORMAT F, bool kWide, class Pairs>
     };
 }
 
-// One level and one filter whatever the level of detail, by the stages' point rule; with `kWide`, a 32-bit
-// level's quads go two at a time on AVX2's lanes where they can.
-template <D3DFORMAT F, bool kWide>
-void PointLanes(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
-    // Copies, which the loop keeps in registers (its stores to `out` might otherwise alias them).
-    const TexelLevel t = s.levels[std::min(s.first_level, s.level_count - 1)];
-    const LaneFloat *u = r.coordinates[0], *v = r.coordinates[1];
-    InPairs(r.quads, PairsOf<F, kWide>(t, r, out, PointPairs8888),
-            [&](int q) { PointQuad<F>(s, t, u[q * kQuadStride], v[q * kQuadStride], &out[q]); });
-}
-
 // The address mode's texel for each lane's position along one axis (-1 for the border).
 [[gnu::always_inline]] inline LaneInt AddressLanes(DWORD address, const LaneInt& i, int size) {
     const LaneInt inside = (i >= 0) & (i < size);
@@ -593,14 +582,25 @@ template <D3DFORMAT F>
         out->c[ch] = UnitLanes(BilinearChannel(c00.c[ch], c10.c[ch], c01.c[ch], c11.c[ch], fu, fv));
 }
 
-// One level and the bilinear filter whatever the level of detail; with `kWide`, a 32-bit level's quads go
-// two at a time on AVX2's lanes where they can.
-template <D3DFORMAT F, bool kWide>
-void BilinearQuads(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
+// One level and one filter whatever the level of detail, by the stages' rule, the bilinear filter where
+// kLinear, with the format's decoder inlined; with `kWide`, a 32-bit level's quads go two at a time on
+// AVX2's lanes where they can.
+template <D3DFORMAT F, bool kWide, bool kLinear>
+void OneLevelQuads(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
+    // Copies, which the loop keeps in registers (its stores to `out` might otherwise alias them).
     const TexelLevel t = s.levels[std::min(s.first_level, s.level_count - 1)];
     const LaneFloat *u = r.coordinates[0], *v = r.coordinates[1];
-    InPairs(r.quads, PairsOf<F, kWide>(t, r, out, BilinearPairs8888),
-            [&](int q) { BilinearQuad<F>(s, t, u[q * kQuadStride], v[q * kQuadStride], &out[q]); });
+    InPairs(r.quads, PairsOf<F, kWide>(t, r, out, kLinear ? BilinearPairs8888 : PointPairs8888), [&](int q) {
+        if constexpr (kLinear)
+            BilinearQuad<F>(s, t, u[q * kQuadStride], v[q * kQuadStride], &out[q]);
+        else
+            PointQuad<F>(s, t, u[q * kQuadStride], v[q * kQuadStride], &out[q]);
+    });
+}
+
+template <D3DFORMAT F, bool kWide>
+SampleFunction OneLevelQuadsFor(bool linear) {
+    return linear ? OneLevelQuads<F, kWide, true> : OneLevelQuads<F, kWide, false>;
 }
 
 // One level and one filter whatever the level of detail, by the stages' rule, lane by lane.
@@ -635,10 +635,8 @@ SampleFunction Choose(const ShaderSampler& s) {
         constexpr D3DFORMAT F = decltype(format)::value;
         chosen = ChooseFor<PackedReader<F>>(s);
         if (chosen != StageLanes<PackedReader<F>>) return;
-        if (WideSampling())
-            chosen = s.linear_mag ? BilinearQuads<F, true> : PointLanes<F, true>;
-        else
-            chosen = s.linear_mag ? BilinearQuads<F, false> : PointLanes<F, false>;
+        chosen = WideSampling() ? OneLevelQuadsFor<F, true>(s.linear_mag)
+                                : OneLevelQuadsFor<F, false>(s.linear_mag);
     });
     return chosen;
 }
