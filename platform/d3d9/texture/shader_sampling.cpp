@@ -421,7 +421,7 @@ template <D3DFORMAT F>
 
 // Bilinear samples of a 32-bit level two quads at a time, from quad q on, while every lane's four texels
 // of a pair lie inside the level (both sizes powers of two): BilinearInside8888's sums on eight lanes, a
-// channel at a time, each corner's eight words gathered at once. Every product and sum is an integer
+// channel at a time, each row's texel pairs gathered as 64-bit words. Every product and sum is an integer
 // below 2^24, so the floats hold them exactly. Returns the quad it stopped at, as PointPairs8888 does.
 [[gnu::target("avx2")]] int BilinearPairs8888(const TexelLevel& t, const LaneFloat* u, const LaneFloat* v,
                                               int q, int quads, uint32_t set, LaneVector* out) {
