@@ -341,13 +341,43 @@ template <D3DFORMAT F>
                                 (__m128)coordinate[kQuadStride], 1);
 }
 
-// FixedLanes on eight lanes along an axis whose size is a power of two: the same steps.
+// Two halves of four 32-bit lanes as eight.
+[[gnu::target("avx2")]] inline __m256i Joined(__m128i low, __m128i high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// FixedLanes of four lanes on doubles (a size that is not a power of two): the whole parts, and the lanes
+// rounded up and down as all-ones 32-bit lanes.
+[[gnu::target("avx2")]] inline __m128i FixedHalf(__m128 c, int size, __m128i* up, __m128i* down) {
+    const __m256d v = _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(c), _mm256_set1_pd(double(size))),
+                                    _mm256_set1_pd(65536.0));
+    const __m128i whole = _mm256_cvttpd_epi32(v);
+    const __m256d fraction = _mm256_sub_pd(v, _mm256_cvtepi32_pd(whole));
+    const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    *up = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_castpd_si256(_mm256_cmp_pd(fraction, _mm256_set1_pd(0.5), _CMP_GE_OQ)), even));
+    *down = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_castpd_si256(_mm256_cmp_pd(fraction, _mm256_set1_pd(-0.5), _CMP_LE_OQ)), even));
+    return whole;
+}
+
+// FixedLanes on eight lanes: the same steps, on floats for a size that is a power of two (every size unless
+// kAnySize), else on doubles.
+template <bool kAnySize>
 [[gnu::target("avx2")]] inline __m256i WideFixed(__m256 c, int size) {
-    const __m256 v = _mm256_mul_ps(c, _mm256_set1_ps(float(size) * 65536.0f));
-    const __m256i whole = _mm256_cvttps_epi32(v);
-    const __m256 fraction = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
-    const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
-    const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(-0.5f), _CMP_LE_OQ));
+    __m256i whole, up, down;
+    if (!kAnySize || (size & (size - 1)) == 0) {
+        const __m256 v = _mm256_mul_ps(c, _mm256_set1_ps(float(size) * 65536.0f));
+        whole = _mm256_cvttps_epi32(v);
+        const __m256 fraction = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
+        up = _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
+        down = _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(-0.5f), _CMP_LE_OQ));
+    } else {
+        __m128i up_low, down_low, up_high, down_high;
+        const __m128i low = FixedHalf(_mm256_castps256_ps128(c), size, &up_low, &down_low),
+                      high = FixedHalf(_mm256_extractf128_ps(c, 1), size, &up_high, &down_high);
+        whole = Joined(low, high), up = Joined(up_low, up_high), down = Joined(down_low, down_high);
+    }
     return _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
 }
 
@@ -357,9 +387,10 @@ template <D3DFORMAT F>
                            _mm256_cmpgt_epi32(texel, _mm256_set1_epi32(high)));
 }
 
-// TexelsInside of two quads' lanes at once; lanes that land outside are set in `outside`.
+// TexelsInside of two quads' lanes at once along an axis whose size is a power of two; lanes that land
+// outside are set in `outside`.
 [[gnu::target("avx2")]] inline __m256i WideTexels(const LaneFloat* coordinate, int size, __m256i* outside) {
-    const __m256i fixed = WideFixed(PairOf(coordinate), size);
+    const __m256i fixed = WideFixed<false>(PairOf(coordinate), size);
     const __m256i texel = _mm256_srai_epi32(_mm256_add_epi32(fixed, _mm256_set1_epi32(128)), 16);
     *outside = _mm256_or_si256(*outside, Beyond(texel, 0, size - 1));
     return texel;
@@ -386,10 +417,11 @@ template <D3DFORMAT F>
 }
 
 // Point samples of a 32-bit level two quads at a time, from quad q on, while every lane of a pair lands
-// inside the level (both sizes powers of two): the pair's eight words gathered at once, `set` or-ed into
+// inside the level: the pair's eight words gathered at once, `set` or-ed into
 // each. Returns the quad it stopped at: the first of a pair with a lane outside, or the last odd one.
-[[gnu::target("avx2")]] int PointPairs8888(const TexelLevel& t, const LaneFloat* u, const LaneFloat* v, int q,
-                                           int quads, uint32_t set, LaneVector* out) {
+[[gnu::target("avx2")]] int PointPairs8888(const TexelLevel& level, const LaneFloat* u, const LaneFloat* v,
+                                           int q, int quads, uint32_t set, LaneVector* out) {
+    const TexelLevel t = level;  // kept in registers across the stores to `out`
     const __m256i pitch = _mm256_set1_epi32(t.row_pitch), ones = _mm256_set1_epi32(int32_t(set));
     for (; q + 2 <= quads; q += 2) {
         __m256i outside = _mm256_setzero_si256();
@@ -408,7 +440,7 @@ template <D3DFORMAT F>
 // share of 256; lanes too far out, or whose four texels are not all inside the level, are set in `outside`.
 [[gnu::target("avx2")]] inline __m256i WideBilinear(const LaneFloat* coordinate, int size, __m256* share,
                                                     __m256i* outside) {
-    const __m256i fixed = WideFixed(PairOf(coordinate), size);
+    const __m256i fixed = WideFixed<true>(PairOf(coordinate), size);
     const __m256i snapped = _mm256_sub_epi32(
         _mm256_slli_epi32(_mm256_srai_epi32(_mm256_add_epi32(fixed, _mm256_set1_epi32(128)), 8), 8),
         _mm256_set1_epi32(32768));
@@ -420,11 +452,12 @@ template <D3DFORMAT F>
 }
 
 // Bilinear samples of a 32-bit level two quads at a time, from quad q on, while every lane's four texels
-// of a pair lie inside the level (both sizes powers of two): BilinearInside8888's sums on eight lanes, a
+// of a pair lie inside the level: BilinearInside8888's sums on eight lanes, a
 // channel at a time, each row's texel pairs gathered as 64-bit words. Every product and sum is an integer
 // below 2^24, so the floats hold them exactly. Returns the quad it stopped at, as PointPairs8888 does.
-[[gnu::target("avx2")]] int BilinearPairs8888(const TexelLevel& t, const LaneFloat* u, const LaneFloat* v,
+[[gnu::target("avx2")]] int BilinearPairs8888(const TexelLevel& level, const LaneFloat* u, const LaneFloat* v,
                                               int q, int quads, uint32_t set, LaneVector* out) {
+    const TexelLevel t = level;  // kept in registers across the stores to `out`
     const __m256i pitch = _mm256_set1_epi32(t.row_pitch), ones = _mm256_set1_epi32(int32_t(set));
     const int* bits = reinterpret_cast<const int*>(t.bits);
     for (; q + 2 <= quads; q += 2) {
@@ -497,36 +530,13 @@ template <D3DFORMAT F>
     UnitChannels(PackedTexels<F>(s, t, x, y), out);
 }
 
-// Whether a level's texels can be gathered by 32-bit offsets from its first, two quads at a time.
-bool GathersPairs(const TexelLevel& t) {
-    auto power_of_two = [](int size) { return size > 0 && (size & (size - 1)) == 0; };
-    return power_of_two(t.width) && power_of_two(t.height) && t.row_pitch > 0 &&
-           int64_t(t.row_pitch) * t.height <= INT32_MAX;
-}
-
-// The quads of a request: two at a time by `pairs` (which returns the quad it stopped at) from each quad on
-// where it takes them, else one at a time by `quad`.
-template <class Pairs, class Quad>
-[[gnu::always_inline]] inline void InPairs(int quads, Pairs pairs, Quad quad) {
-    for (int q = 0; q < quads;) {
-        const int next = pairs(q);
-        if (next == q) quad(q++);
-        q = std::max(q, next);
-    }
-}
-
-// A 32-bit level's pairs of quads by `pairs` (PointPairs8888 or BilinearPairs8888) where kWide allows them
-// and the level takes them; else none.
-template <D3DFORMAT F, bool kWide, class Pairs>
-[[gnu::always_inline]] inline auto PairsOf(const TexelLevel& t, const SampleRequest& r, LaneVector* out,
-                                           Pairs pairs) {
-    constexpr bool kGathers = kWide && (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8);
-    const bool gathers = kGathers && GathersPairs(t);
-    return [=, &t, &r](int q) {
-        if (!kGathers || !gathers) return q;
-        return pairs(t, r.coordinates[0], r.coordinates[1], q, r.quads,
-                     F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0, out);
-    };
+// Whether a level's texels can be gathered by 32-bit offsets from its first, two quads at a time. The
+// point filter pairs quads only where both sizes are powers of two: on other sizes its float rule on four
+// lanes is faster than TexelFixed's doubles on eight.
+bool GathersPairs(const TexelLevel& t, bool linear) {
+    auto power_of_two = [](int size) { return (size & (size - 1)) == 0; };
+    return t.width > 0 && t.height > 0 && t.row_pitch > 0 && int64_t(t.row_pitch) * t.height <= INT32_MAX &&
+           (linear || (power_of_two(t.width) && power_of_two(t.height)));
 }
 
 // The address mode's texel for each lane's position along one axis (-1 for the border).
@@ -582,20 +592,43 @@ template <D3DFORMAT F>
         out->c[ch] = UnitLanes(BilinearChannel(c00.c[ch], c10.c[ch], c01.c[ch], c11.c[ch], fu, fv));
 }
 
+// One quad of a one-level request, by the bilinear filter where kLinear, else the point filter.
+template <D3DFORMAT F, bool kLinear>
+[[gnu::always_inline]] inline void OneLevelQuad(const ShaderSampler& s, const TexelLevel& t,
+                                                const SampleRequest& r, int q, LaneVector* out) {
+    const LaneFloat &u = r.coordinates[0][q * kQuadStride], &v = r.coordinates[1][q * kQuadStride];
+    if constexpr (kLinear)
+        BilinearQuad<F>(s, t, u, v, &out[q]);
+    else
+        PointQuad<F>(s, t, u, v, &out[q]);
+}
+
+// The same out of line, for the few quads the wider path leaves.
+template <D3DFORMAT F, bool kLinear>
+[[gnu::noinline]] void OneLevelQuadLeft(const ShaderSampler& s, const TexelLevel& t, const SampleRequest& r,
+                                        int q, LaneVector* out) {
+    OneLevelQuad<F, kLinear>(s, t, r, q, out);
+}
+
 // One level and one filter whatever the level of detail, by the stages' rule, the bilinear filter where
-// kLinear, with the format's decoder inlined; with `kWide`, a 32-bit level's quads go two at a time on
-// AVX2's lanes where they can.
+// kLinear, with the format's decoder inlined. With `kWide` (32-bit levels), the quads go two at a time on
+// AVX2's lanes where they can, the rest one at a time; a level they cannot go on takes the SSE2 path.
 template <D3DFORMAT F, bool kWide, bool kLinear>
 void OneLevelQuads(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
-    // Copies, which the loop keeps in registers (its stores to `out` might otherwise alias them).
+    // A copy, which the loop keeps in registers (its stores to `out` might otherwise alias it).
     const TexelLevel t = s.levels[std::min(s.first_level, s.level_count - 1)];
-    const LaneFloat *u = r.coordinates[0], *v = r.coordinates[1];
-    InPairs(r.quads, PairsOf<F, kWide>(t, r, out, kLinear ? BilinearPairs8888 : PointPairs8888), [&](int q) {
-        if constexpr (kLinear)
-            BilinearQuad<F>(s, t, u[q * kQuadStride], v[q * kQuadStride], &out[q]);
-        else
-            PointQuad<F>(s, t, u[q * kQuadStride], v[q * kQuadStride], &out[q]);
-    });
+    if constexpr (kWide) {
+        if (!GathersPairs(t, kLinear)) return OneLevelQuads<F, false, kLinear>(s, r, out);
+        const uint32_t set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+        for (int q = 0; q < r.quads;) {
+            const int next = (kLinear ? BilinearPairs8888 : PointPairs8888)(
+                t, r.coordinates[0], r.coordinates[1], q, r.quads, set, out);
+            if (next == q) OneLevelQuadLeft<F, kLinear>(s, t, r, q++, out);
+            q = std::max(q, next);
+        }
+    } else {
+        for (int q = 0; q < r.quads; ++q) OneLevelQuad<F, kLinear>(s, t, r, q, out);
+    }
 }
 
 template <D3DFORMAT F, bool kWide>
@@ -635,7 +668,8 @@ SampleFunction Choose(const ShaderSampler& s) {
         constexpr D3DFORMAT F = decltype(format)::value;
         chosen = ChooseFor<PackedReader<F>>(s);
         if (chosen != StageLanes<PackedReader<F>>) return;
-        chosen = WideSampling() ? OneLevelQuadsFor<F, true>(s.linear_mag)
+        constexpr bool k8888 = F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8;
+        chosen = WideSampling() ? OneLevelQuadsFor<F, k8888>(s.linear_mag)
                                 : OneLevelQuadsFor<F, false>(s.linear_mag);
     });
     return chosen;
