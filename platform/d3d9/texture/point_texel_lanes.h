@@ -16,7 +16,7 @@ namespace d3d9 {
 
 // The texel of each lane along an axis of `size` texels; false (and `out` unset) when a lane lands outside
 // the texture or too near a texel edge for the float rule to be sure of it.
-inline bool PointTexelLanes(const LaneFloat& coordinate, int size, LaneInt* out) {
+[[gnu::always_inline]] inline bool PointTexelLanes(const LaneFloat& coordinate, int size, LaneInt* out) {
 #if defined(__SSE2__)
     const __m128 at =
         _mm_add_ps(_mm_mul_ps((__m128)coordinate, _mm_set1_ps(float(size))), _mm_set1_ps(257.0f / 131072.0f));

@@ -10,10 +10,25 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace d3d9 {
 
 namespace {
+
+// Whether samplers bound from now on may take AVX2's paths (where the processor has them).
+bool wide_sampling_allowed = true;
+
+bool WideSampling() {
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && wide_sampling_allowed;
+#else
+    return false;
+#endif
+}
 
 void Store(const ColorF& c, int lane, LaneVector* out) {
     out->c[0][lane] = c.r, out->c[1][lane] = c.g, out->c[2][lane] = c.b, out->c[3][lane] = c.a;
@@ -319,32 +334,209 @@ template <D3DFORMAT F>
     }
 }
 
-// One level and one filter whatever the level of detail, by the stages' point rule, with the format's
-// decoder inlined.
-template <D3DFORMAT F>
-void PointLanes(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
-    // Copies, which the loop keeps in registers (its stores to `out` might otherwise alias them).
-    const TexelLevel t = s.levels[std::min(s.first_level, s.level_count - 1)];
-    const LaneFloat *u = r.coordinates[0], *v = r.coordinates[1];
-    for (int q = 0; q < r.quads; ++q) {
-        const int at = q * kQuadStride;
-        LaneInt x, y;
-        if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
-            // Every lane inside the texture: its words read as they are, with no border to choose.
-            if (TexelsInside(u[at], t.width, &x) && TexelsInside(v[at], t.height, &y)) {
-                const uint32_t set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
-                auto word = [&](int l) {
-                    uint32_t w;
-                    std::memcpy(&w, t.bits + size_t(y[l]) * size_t(t.row_pitch) + size_t(x[l]) * 4, 4);
-                    return w | set;
-                };
-                UnitChannels(ArgbLanes(LaneUInt{word(0), word(1), word(2), word(3)}), &out[q]);
-                continue;
-            }
-        }
-        x = Texels(u[at], s.address[0], t.width), y = Texels(v[at], s.address[1], t.height);
-        UnitChannels(PackedTexels<F>(s, t, x, y), &out[q]);
+#if defined(__x86_64__)
+// Two quads' lanes at once: quad q's coordinates, then quad q + 1's.
+[[gnu::target("avx2")]] inline __m256 PairOf(const LaneFloat* coordinate) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256((__m128)coordinate[0]),
+                                (__m128)coordinate[kQuadStride], 1);
+}
+
+// Two halves of four 32-bit lanes as eight.
+[[gnu::target("avx2")]] inline __m256i Joined(__m128i low, __m128i high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// FixedLanes of four lanes on doubles (a size that is not a power of two): the whole parts, and the lanes
+// rounded up and down as all-ones 32-bit lanes.
+[[gnu::target("avx2")]] inline __m128i FixedHalf(__m128 c, int size, __m128i* up, __m128i* down) {
+    const __m256d v = _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(c), _mm256_set1_pd(double(size))),
+                                    _mm256_set1_pd(65536.0));
+    const __m128i whole = _mm256_cvttpd_epi32(v);
+    const __m256d fraction = _mm256_sub_pd(v, _mm256_cvtepi32_pd(whole));
+    const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    *up = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_castpd_si256(_mm256_cmp_pd(fraction, _mm256_set1_pd(0.5), _CMP_GE_OQ)), even));
+    *down = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_castpd_si256(_mm256_cmp_pd(fraction, _mm256_set1_pd(-0.5), _CMP_LE_OQ)), even));
+    return whole;
+}
+
+// FixedLanes on eight lanes: the same steps, on floats for a size that is a power of two (every size unless
+// kAnySize), else on doubles.
+template <bool kAnySize>
+[[gnu::target("avx2")]] inline __m256i WideFixed(__m256 c, int size) {
+    __m256i whole, up, down;
+    if (!kAnySize || (size & (size - 1)) == 0) {
+        const __m256 v = _mm256_mul_ps(c, _mm256_set1_ps(float(size) * 65536.0f));
+        whole = _mm256_cvttps_epi32(v);
+        const __m256 fraction = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
+        up = _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
+        down = _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(-0.5f), _CMP_LE_OQ));
+    } else {
+        __m128i up_low, down_low, up_high, down_high;
+        const __m128i low = FixedHalf(_mm256_castps256_ps128(c), size, &up_low, &down_low),
+                      high = FixedHalf(_mm256_extractf128_ps(c, 1), size, &up_high, &down_high);
+        whole = Joined(low, high), up = Joined(up_low, up_high), down = Joined(down_low, down_high);
     }
+    return _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
+}
+
+// Lanes of `texel` below `low` or above `high`.
+[[gnu::target("avx2")]] inline __m256i Beyond(__m256i texel, int low, int high) {
+    return _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(low), texel),
+                           _mm256_cmpgt_epi32(texel, _mm256_set1_epi32(high)));
+}
+
+// TexelsInside of two quads' lanes at once along an axis whose size is a power of two; lanes that land
+// outside are set in `outside`.
+[[gnu::target("avx2")]] inline __m256i WideTexels(const LaneFloat* coordinate, int size, __m256i* outside) {
+    const __m256i fixed = WideFixed<false>(PairOf(coordinate), size);
+    const __m256i texel = _mm256_srai_epi32(_mm256_add_epi32(fixed, _mm256_set1_epi32(128)), 16);
+    *outside = _mm256_or_si256(*outside, Beyond(texel, 0, size - 1));
+    return texel;
+}
+
+// Eight lanes' 8-bit channels as kUnitFloats reads them.
+[[gnu::target("avx2")]] inline __m256 WideUnits(__m256 channel) {
+    return _mm256_div_ps(channel, _mm256_set1_ps(255.0f));
+}
+
+// Two quads' lanes of one channel to their quads.
+[[gnu::target("avx2")]] inline void StorePair(__m256 lanes, int channel, LaneVector* out) {
+    out[0].c[channel] = (LaneFloat)_mm256_castps256_ps128(lanes);
+    out[1].c[channel] = (LaneFloat)_mm256_extractf128_ps(lanes, 1);
+}
+
+// Channel `channel` (r, g, b, a: bytes 2, 1, 0, 3 of 0xAARRGGBB) of eight words, as floats.
+[[gnu::target("avx2")]] inline __m256 WideChannel(__m256i words, int channel) {
+    const int byte = (0x03000102 >> (8 * channel)) & 0xFF;
+    // Byte `byte` of each dword to its low byte, zeros (0x80) above it.
+    const __m256i pick = _mm256_add_epi32(_mm256_set1_epi32(int32_t(0x80808000u | uint32_t(byte))),
+                                          _mm256_setr_epi32(0, 4, 8, 12, 0, 4, 8, 12));
+    return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(words, pick));
+}
+
+// Point samples of a 32-bit level two quads at a time, from quad q on, while every lane of a pair lands
+// inside the level: the pair's eight words gathered at once, `set` or-ed into
+// each. Returns the quad it stopped at: the first of a pair with a lane outside, or the last odd one.
+[[gnu::target("avx2")]] int PointPairs8888(const TexelLevel& level, const LaneFloat* u, const LaneFloat* v,
+                                           int q, int quads, uint32_t set, LaneVector* out) {
+    const TexelLevel t = level;  // kept in registers across the stores to `out`
+    const __m256i pitch = _mm256_set1_epi32(t.row_pitch), ones = _mm256_set1_epi32(int32_t(set));
+    for (; q + 2 <= quads; q += 2) {
+        __m256i outside = _mm256_setzero_si256();
+        const __m256i x = WideTexels(u + q * kQuadStride, t.width, &outside),
+                      y = WideTexels(v + q * kQuadStride, t.height, &outside);
+        if (!_mm256_testz_si256(outside, outside)) break;
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), _mm256_slli_epi32(x, 2));
+        const __m256i w =
+            _mm256_or_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.bits), at, 1), ones);
+        for (int ch = 0; ch < 4; ++ch) StorePair(WideUnits(WideChannel(w, ch)), ch, &out[q]);
+    }
+    return q;
+}
+
+// BilinearLanes of two quads' lanes at once: the texel before each lane's sample point and the next one's
+// share of 256; lanes too far out, or whose four texels are not all inside the level, are set in `outside`.
+[[gnu::target("avx2")]] inline __m256i WideBilinear(const LaneFloat* coordinate, int size, __m256* share,
+                                                    __m256i* outside) {
+    const __m256i fixed = WideFixed<true>(PairOf(coordinate), size);
+    const __m256i snapped = _mm256_sub_epi32(
+        _mm256_slli_epi32(_mm256_srai_epi32(_mm256_add_epi32(fixed, _mm256_set1_epi32(128)), 8), 8),
+        _mm256_set1_epi32(32768));
+    const __m256i texel = _mm256_srai_epi32(snapped, 16);
+    *share = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srai_epi32(snapped, 8), _mm256_set1_epi32(255)));
+    *outside = _mm256_or_si256(
+        *outside, _mm256_or_si256(Beyond(fixed, -(1 << 30), (1 << 30) - 1), Beyond(texel, 0, size - 2)));
+    return texel;
+}
+
+// Bilinear samples of a 32-bit level two quads at a time, from quad q on, while every lane's four texels
+// of a pair lie inside the level: BilinearInside8888's sums on eight lanes, a
+// channel at a time, each row's texel pairs gathered as 64-bit words. Every product and sum is an integer
+// below 2^24, so the floats hold them exactly. Returns the quad it stopped at, as PointPairs8888 does.
+[[gnu::target("avx2")]] int BilinearPairs8888(const TexelLevel& level, const LaneFloat* u, const LaneFloat* v,
+                                              int q, int quads, uint32_t set, LaneVector* out) {
+    const TexelLevel t = level;  // kept in registers across the stores to `out`
+    const __m256i pitch = _mm256_set1_epi32(t.row_pitch), ones = _mm256_set1_epi32(int32_t(set));
+    const int* bits = reinterpret_cast<const int*>(t.bits);
+    for (; q + 2 <= quads; q += 2) {
+        __m256i outside = _mm256_setzero_si256();
+        __m256 fu, fv;
+        const __m256i i = WideBilinear(u + q * kQuadStride, t.width, &fu, &outside),
+                      j = WideBilinear(v + q * kQuadStride, t.height, &fv, &outside);
+        if (!_mm256_testz_si256(outside, outside)) break;
+        // Lanes 0, 1, 4, 5 in the low half, 2, 3, 6, 7 in the high: the order in which a shuffle of two
+        // gathers of a row's texel pairs puts each lane's pair back in place.
+        const __m256i at = _mm256_permutevar8x32_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(j, pitch), _mm256_slli_epi32(i, 2)),
+            _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+        __m256i corners[4];
+        for (int row = 0; row < 2; ++row) {
+            const __m256i from = row ? _mm256_add_epi32(at, pitch) : at;
+            const __m256 low = _mm256_castsi256_ps(_mm256_i32gather_epi64(
+                reinterpret_cast<const long long*>(bits), _mm256_castsi256_si128(from), 1));
+            const __m256 high = _mm256_castsi256_ps(_mm256_i32gather_epi64(
+                reinterpret_cast<const long long*>(bits), _mm256_extracti128_si256(from, 1), 1));
+            corners[2 * row] = _mm256_or_si256(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88)), ones);
+            corners[2 * row + 1] =
+                _mm256_or_si256(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0xDD)), ones);
+        }
+        const __m256 whole = _mm256_set1_ps(256.0f), left = _mm256_sub_ps(whole, fu),
+                     above = _mm256_sub_ps(whole, fv);
+        for (int ch = 0; ch < 4; ++ch) {
+            const __m256 top = _mm256_add_ps(_mm256_mul_ps(WideChannel(corners[0], ch), left),
+                                             _mm256_mul_ps(WideChannel(corners[1], ch), fu));
+            const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(WideChannel(corners[2], ch), left),
+                                                _mm256_mul_ps(WideChannel(corners[3], ch), fu));
+            const __m256 sum = _mm256_add_ps(_mm256_mul_ps(top, above), _mm256_mul_ps(bottom, fv));
+            const __m256 rounded = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_mul_ps(
+                _mm256_add_ps(sum, _mm256_set1_ps(32768.0f)), _mm256_set1_ps(1.0f / 65536.0f))));
+            StorePair(WideUnits(rounded), ch, &out[q]);
+        }
+    }
+    return q;
+}
+#else
+// Without AVX2's lanes no quads go in pairs.
+int PointPairs8888(const TexelLevel&, const LaneFloat*, const LaneFloat*, int q, int, uint32_t, LaneVector*) {
+    return q;
+}
+int BilinearPairs8888(const TexelLevel&, const LaneFloat*, const LaneFloat*, int q, int, uint32_t,
+                      LaneVector*) {
+    return q;
+}
+#endif
+
+// One quad by the stages' point rule, with the format's decoder inlined.
+template <D3DFORMAT F>
+[[gnu::always_inline]] inline void PointQuad(const ShaderSampler& s, const TexelLevel& t, const LaneFloat& u,
+                                             const LaneFloat& v, LaneVector* out) {
+    LaneInt x, y;
+    if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
+        // Every lane inside the texture: its words read as they are, with no border to choose.
+        if (TexelsInside(u, t.width, &x) && TexelsInside(v, t.height, &y)) {
+            const uint32_t set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+            auto word = [&](int l) {
+                uint32_t w;
+                std::memcpy(&w, t.bits + size_t(y[l]) * size_t(t.row_pitch) + size_t(x[l]) * 4, 4);
+                return w | set;
+            };
+            UnitChannels(ArgbLanes(LaneUInt{word(0), word(1), word(2), word(3)}), out);
+            return;
+        }
+    }
+    x = Texels(u, s.address[0], t.width), y = Texels(v, s.address[1], t.height);
+    UnitChannels(PackedTexels<F>(s, t, x, y), out);
+}
+
+// Whether a level's texels can be gathered by 32-bit offsets from its first, two quads at a time. The
+// point filter pairs quads only where both sizes are powers of two: on other sizes its float rule on four
+// lanes is faster than TexelFixed's doubles on eight.
+bool GathersPairs(const TexelLevel& t, bool linear) {
+    auto power_of_two = [](int size) { return (size & (size - 1)) == 0; };
+    return t.width > 0 && t.height > 0 && t.row_pitch > 0 && int64_t(t.row_pitch) * t.height <= INT32_MAX &&
+           (linear || (power_of_two(t.width) && power_of_two(t.height)));
 }
 
 // The address mode's texel for each lane's position along one axis (-1 for the border).
@@ -365,42 +557,83 @@ void PointLanes(const ShaderSampler& s, const SampleRequest& r, LaneVector* out)
     return __builtin_convertvector((top * fv[0] + bottom * fv[1] + 32768.0f) * (1.0f / 65536.0f), LaneInt);
 }
 
-// One level and the bilinear filter whatever the level of detail, by the stages' rule on lanes, with the
-// format's decoder inlined; a quad whose coordinates lie far outside the texture goes lane by lane.
+// One quad by the bilinear filter, by the stages' rule on lanes, with the format's decoder inlined; a quad
+// whose coordinates lie far outside the texture goes lane by lane.
 template <D3DFORMAT F>
-void BilinearQuads(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
-    const TexelLevel& t = s.levels[std::min(s.first_level, s.level_count - 1)];
-    for (int q = 0; q < r.quads; ++q) {
-        const LaneFloat &u = r.coordinates[0][q * kQuadStride], &v = r.coordinates[1][q * kQuadStride];
-        LaneInt i, j, wu, wv;
-        if (!BilinearLanes(u, t.width, &i, &wu) || !BilinearLanes(v, t.height, &j, &wv)) {
-            for (int l = 0; l < kShaderLanes; ++l)
-                Store(UnitColor(StageTexel<PackedReader<F>>(s, t, u[l], v[l], true)), l, &out[q]);
-            continue;
-        }
-        if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
-#if defined(__SSE2__)
-            const LaneInt inside = (i >= 0) & (i < t.width - 1) & (j >= 0) & (j < t.height - 1);
-            if (!LanesOf(~inside)) {
-                BilinearInside8888(t.bits, size_t(t.row_pitch), i, j, wu, wv,
-                                   F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0, &out[q]);
-                continue;
-            }
-#endif
-        }
-        const LaneInt x0 = AddressLanes(s.address[0], i, t.width),
-                      x1 = AddressLanes(s.address[0], i + 1, t.width);
-        const LaneInt y0 = AddressLanes(s.address[1], j, t.height),
-                      y1 = AddressLanes(s.address[1], j + 1, t.height);
-        const ColorLanes c00 = PackedTexels<F>(s, t, x0, y0), c10 = PackedTexels<F>(s, t, x1, y0),
-                         c01 = PackedTexels<F>(s, t, x0, y1), c11 = PackedTexels<F>(s, t, x1, y1);
-        const LaneFloat fu[2] = {256.0f - __builtin_convertvector(wu, LaneFloat),
-                                 __builtin_convertvector(wu, LaneFloat)};
-        const LaneFloat fv[2] = {256.0f - __builtin_convertvector(wv, LaneFloat),
-                                 __builtin_convertvector(wv, LaneFloat)};
-        for (int ch = 0; ch < 4; ++ch)
-            out[q].c[ch] = UnitLanes(BilinearChannel(c00.c[ch], c10.c[ch], c01.c[ch], c11.c[ch], fu, fv));
+[[gnu::always_inline]] inline void BilinearQuad(const ShaderSampler& s, const TexelLevel& t,
+                                                const LaneFloat& u, const LaneFloat& v, LaneVector* out) {
+    LaneInt i, j, wu, wv;
+    if (!BilinearLanes(u, t.width, &i, &wu) || !BilinearLanes(v, t.height, &j, &wv)) {
+        for (int l = 0; l < kShaderLanes; ++l)
+            Store(UnitColor(StageTexel<PackedReader<F>>(s, t, u[l], v[l], true)), l, out);
+        return;
     }
+    if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
+#if defined(__SSE2__)
+        const LaneInt inside = (i >= 0) & (i < t.width - 1) & (j >= 0) & (j < t.height - 1);
+        if (!LanesOf(~inside)) {
+            BilinearInside8888(t.bits, size_t(t.row_pitch), i, j, wu, wv,
+                               F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0, out);
+            return;
+        }
+#endif
+    }
+    const LaneInt x0 = AddressLanes(s.address[0], i, t.width),
+                  x1 = AddressLanes(s.address[0], i + 1, t.width);
+    const LaneInt y0 = AddressLanes(s.address[1], j, t.height),
+                  y1 = AddressLanes(s.address[1], j + 1, t.height);
+    const ColorLanes c00 = PackedTexels<F>(s, t, x0, y0), c10 = PackedTexels<F>(s, t, x1, y0),
+                     c01 = PackedTexels<F>(s, t, x0, y1), c11 = PackedTexels<F>(s, t, x1, y1);
+    const LaneFloat fu[2] = {256.0f - __builtin_convertvector(wu, LaneFloat),
+                             __builtin_convertvector(wu, LaneFloat)};
+    const LaneFloat fv[2] = {256.0f - __builtin_convertvector(wv, LaneFloat),
+                             __builtin_convertvector(wv, LaneFloat)};
+    for (int ch = 0; ch < 4; ++ch)
+        out->c[ch] = UnitLanes(BilinearChannel(c00.c[ch], c10.c[ch], c01.c[ch], c11.c[ch], fu, fv));
+}
+
+// One quad of a one-level request, by the bilinear filter where kLinear, else the point filter.
+template <D3DFORMAT F, bool kLinear>
+[[gnu::always_inline]] inline void OneLevelQuad(const ShaderSampler& s, const TexelLevel& t,
+                                                const SampleRequest& r, int q, LaneVector* out) {
+    const LaneFloat &u = r.coordinates[0][q * kQuadStride], &v = r.coordinates[1][q * kQuadStride];
+    if constexpr (kLinear)
+        BilinearQuad<F>(s, t, u, v, &out[q]);
+    else
+        PointQuad<F>(s, t, u, v, &out[q]);
+}
+
+// The same out of line, for the few quads the wider path leaves.
+template <D3DFORMAT F, bool kLinear>
+[[gnu::noinline]] void OneLevelQuadLeft(const ShaderSampler& s, const TexelLevel& t, const SampleRequest& r,
+                                        int q, LaneVector* out) {
+    OneLevelQuad<F, kLinear>(s, t, r, q, out);
+}
+
+// One level and one filter whatever the level of detail, by the stages' rule, the bilinear filter where
+// kLinear, with the format's decoder inlined. With `kWide` (32-bit levels), the quads go two at a time on
+// AVX2's lanes where they can, the rest one at a time; a level they cannot go on takes the SSE2 path.
+template <D3DFORMAT F, bool kWide, bool kLinear>
+void OneLevelQuads(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
+    // A copy, which the loop keeps in registers (its stores to `out` might otherwise alias it).
+    const TexelLevel t = s.levels[std::min(s.first_level, s.level_count - 1)];
+    if constexpr (kWide) {
+        if (!GathersPairs(t, kLinear)) return OneLevelQuads<F, false, kLinear>(s, r, out);
+        const uint32_t set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+        for (int q = 0; q < r.quads;) {
+            const int next = (kLinear ? BilinearPairs8888 : PointPairs8888)(
+                t, r.coordinates[0], r.coordinates[1], q, r.quads, set, out);
+            if (next == q) OneLevelQuadLeft<F, kLinear>(s, t, r, q++, out);
+            q = std::max(q, next);
+        }
+    } else {
+        for (int q = 0; q < r.quads; ++q) OneLevelQuad<F, kLinear>(s, t, r, q, out);
+    }
+}
+
+template <D3DFORMAT F, bool kWide>
+SampleFunction OneLevelQuadsFor(bool linear) {
+    return linear ? OneLevelQuads<F, kWide, true> : OneLevelQuads<F, kWide, false>;
 }
 
 // One level and one filter whatever the level of detail, by the stages' rule, lane by lane.
@@ -434,12 +667,19 @@ SampleFunction Choose(const ShaderSampler& s) {
     DispatchColorFormat(s.format, [&](auto format) {
         constexpr D3DFORMAT F = decltype(format)::value;
         chosen = ChooseFor<PackedReader<F>>(s);
-        if (chosen == StageLanes<PackedReader<F>>) chosen = s.linear_mag ? BilinearQuads<F> : PointLanes<F>;
+        if (chosen != StageLanes<PackedReader<F>>) return;
+        constexpr bool k8888 = F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8;
+        chosen = WideSampling() ? OneLevelQuadsFor<F, k8888>(s.linear_mag)
+                                : OneLevelQuadsFor<F, false>(s.linear_mag);
     });
     return chosen;
 }
 
 }  // namespace
+
+void AllowWideSampling(bool allowed) {
+    wide_sampling_allowed = allowed;
+}
 
 void SetSamplerStates(const DWORD* states, ShaderSampler* s) {
     s->address[0] = states[D3DSAMP_ADDRESSU];

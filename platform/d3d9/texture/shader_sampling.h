@@ -72,6 +72,10 @@ void SetSamplerStates(const DWORD* states, ShaderSampler* s);
 // Binds the texture (no levels: none) with the sampler states to the sampler, and chooses how it samples.
 void BindSampler(const SamplerTexture& texture, const DWORD* states, ShaderSampler* s);
 
+// Whether samplers bound from now on may take paths on AVX2's wider lanes where the processor has them (on
+// unless turned off; they sample the same texels as the SSE2 paths, which turning them off leaves).
+void AllowWideSampling(bool allowed);
+
 // Whether the sampler's level or filter depends on the level of detail (else it needs no gradients).
 inline bool TakesLevelOfDetail(const ShaderSampler& s) {
     return s.level_count > 0 && (s.mip_filter != D3DTEXF_NONE || s.linear_min != s.linear_mag);

@@ -4,10 +4,14 @@
 // kind: texture times diffuse, and the diffuse colour.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "platform/d3d9/d3d9_control.h"
 #include "platform/d3d9/geometry/draw.h"
+#include "platform/d3d9/texture/shader_sampling.h"
 #include "tests/platform/d3d9/game_shapes.h"
 #include "tools/shaders/shader_tokens.h"
 
@@ -109,6 +113,57 @@ void BM_ShadedCover(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * 400 * 300);
 }
 BENCHMARK(BM_ShadedCover)->ArgName("path")->DenseRange(kStagesFast, kShader)->Unit(benchmark::kMicrosecond);
+
+// texld's sampling alone: a 256x256 A8R8G8B8 texture four times magnified over 1024x768 pixels, as the
+// shader machine asks for it (blocks of four quads a request), point and linear, the quad as it is
+// (shape 0) and turned by ten degrees (shape 1). Items are pixels.
+void BM_SampleLanes(benchmark::State& state) {
+    constexpr int kSize = 256, kWidth = 1024, kHeight = 768, kQuads = 4;
+    std::vector<uint32_t> texels(kSize * kSize);
+    std::mt19937 rng(68);
+    for (uint32_t& t : texels) t = rng();
+    d3d9::SamplerTexture texture;
+    texture.format = D3DFMT_A8R8G8B8;
+    texture.level_count = 1;
+    texture.levels[0] = {reinterpret_cast<const uint8_t*>(texels.data()), kSize, kSize, 1, kSize * 4, 0};
+    const DWORD filter = DWORD(state.range(0));
+    std::vector<DWORD> states(D3D_SAMPLER_STATE_COUNT);
+    states[D3DSAMP_ADDRESSU] = states[D3DSAMP_ADDRESSV] = states[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+    states[D3DSAMP_MAGFILTER] = states[D3DSAMP_MINFILTER] = filter;
+    d3d9::ShaderSampler sampler;
+    d3d9::BindSampler(texture, states.data(), &sampler);
+    // Each quad's u and v at its pixel centres, in blocks of kQuads quads along a row of quads; turned,
+    // about the centre and a little smaller, so that every pixel stays on the texture.
+    const double turn = state.range(1) ? 10 * 3.14159265358979323846 / 180 : 0;
+    const double scale = state.range(1) ? 1.2 : 1.0;
+    std::vector<d3d9::LaneVector> quads;
+    for (int y = 0; y < kHeight; y += 2)
+        for (int x = 0; x < kWidth; x += 2) {
+            d3d9::LaneVector q{};
+            for (int l = 0; l < d3d9::kShaderLanes; ++l) {
+                const double dx = x + (l & 1) + 0.5 - kWidth / 2, dy = y + (l >> 1) + 0.5 - kHeight / 2;
+                q.c[0][l] = float(0.5 + (dx * std::cos(turn) + dy * std::sin(turn)) / (kWidth * scale));
+                q.c[1][l] = float(0.5 + (dy * std::cos(turn) - dx * std::sin(turn)) / (kHeight * scale));
+            }
+            quads.push_back(q);
+        }
+    std::vector<d3d9::LaneVector> out(kQuads);
+    for (auto _ : state) {
+        for (size_t q = 0; q < quads.size(); q += kQuads) {
+            d3d9::SampleRequest r;
+            for (int a = 0; a < 3; ++a) r.coordinates[a] = &quads[q].c[a < 2 ? a : 0];
+            r.quads = kQuads;
+            d3d9::SampleLanes(sampler, r, out.data());
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(BM_SampleLanes)
+    ->ArgNames({"filter", "shape"})
+    ->ArgsProduct({{D3DTEXF_POINT, D3DTEXF_LINEAR}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // A ps_2_x program that loops on for good: four nested rep blocks of 255, so each quad stops at the
 // machine's limit of instructions a run.

@@ -154,6 +154,18 @@ bool LanesTakeTheStagesTexels(const Samplers& s, const LaneFloat& u, const LaneF
     return true;
 }
 
+// Coordinates along an axis of a size, most inside the texture: texel edges and the coordinates a hair
+// around them where the rounding to 1/256 texel turns, random ones, NaN, far values and -0.
+std::vector<float> EdgeCoordinates(int size, std::mt19937& rng) {
+    std::uniform_real_distribution<float> any(-0.5f, 1.5f);
+    std::vector<float> c = {NAN, 1e30f, -1e30f, -0.0f, 2.0e5f, -3.5f, 32767.99f / float(size)};
+    for (int t = -2; t <= 2 * size; ++t)
+        for (double hair : {0.0, -128.0, -127.5, -128.5, 127.5, -32768.0})
+            c.push_back(float((t * 65536.0 + hair) / (size * 65536.0)));
+    for (int i = 0; i < 24; ++i) c.push_back(any(rng));
+    return c;
+}
+
 // Lanes of their own coordinates, as a quad's pixels give them (some shared between lanes, some not), on
 // 2D levels of 8-bit formats that the stages' sampler reads, inside the texture and outside it: each
 // lane's texel is the stages' texel at its coordinates.
@@ -164,17 +176,7 @@ TEST(ShaderSamplingTest, EachLaneTakesTheStagesTexel) {
     const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
                            D3DTADDRESS_MIRRORONCE};
     const int sizes[][2] = {{8, 5}, {16, 4}, {3, 7}};
-    // Coordinates along an axis of a size, most inside the texture: texel edges and the coordinates a
-    // hair around them where the rounding to 1/256 texel turns, random ones, NaN, far values and -0.
-    std::uniform_real_distribution<float> any(-0.5f, 1.5f);
-    auto coordinates = [&](int size) {
-        std::vector<float> c = {NAN, 1e30f, -1e30f, -0.0f, 2.0e5f, -3.5f, 32767.99f / float(size)};
-        for (int t = -2; t <= 2 * size; ++t)
-            for (double hair : {0.0, -128.0, -127.5, -128.5, 127.5, -32768.0})
-                c.push_back(float((t * 65536.0 + hair) / (size * 65536.0)));
-        for (int i = 0; i < 24; ++i) c.push_back(any(rng));
-        return c;
-    };
+    auto coordinates = [&](int size) { return EdgeCoordinates(size, rng); };
     // Four lanes' values by pattern: shared along a row, along a column, by none.
     auto lanes = [&](const std::vector<float>& c, int pattern) {
         const float a = c[rng() % c.size()], b = c[rng() % c.size()];
@@ -242,6 +244,62 @@ TEST(ShaderSamplingTest, ARequestOfSeveralQuadsSamplesEachAsItsOwn) {
                                 << "format " << level[0].format << " filter " << filter << " bound " << bound
                                 << " quad " << q << " channel " << c << " lane " << l;
                 }
+            }
+}
+
+// Requests of several quads of 32-bit levels, the wider lanes allowed (where the processor has them) and
+// not: every lane's texel is the stages' texel at its coordinates. Most quads lie inside the level, so
+// that pairs of quads go together; some have a lane near a texel edge, outside the level or not a number,
+// so that pairs fall back and the quads after them pair again.
+TEST(ShaderSamplingTest, QuadsInPairsTakeTheStagesTexels) {
+    struct WideSampling {
+        ~WideSampling() { d3d9::AllowWideSampling(true); }
+    } restore;
+    std::mt19937 rng(43);
+    const int sizes[][2] = {{16, 4}, {1, 2}, {64, 32}, {8, 5}, {2, 1}, {100, 75}, {3, 7}};
+    std::uniform_real_distribution<float> inside(0.0f, 1.0f);
+    constexpr int kQuads = 7;
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8})
+        for (const auto& size : sizes)
+            for (DWORD mode : {D3DTADDRESS_WRAP, D3DTADDRESS_BORDER, D3DTADDRESS_CLAMP}) {
+                std::vector<SurfaceStore> level = {RandomLevel(format, size[0], size[1], rng)};
+                // The X byte holds what was written there, and reads as 255.
+                if (format == D3DFMT_X8R8G8B8)
+                    for (uint8_t& b : level[0].bits) b = uint8_t(rng());
+                const std::vector<float> us = EdgeCoordinates(size[0], rng),
+                                         vs = EdgeCoordinates(size[1], rng);
+                for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+                    for (int request = 0; request < 40; ++request) {
+                        d3d9::LaneVector coordinates[kQuads] = {};
+                        for (int q = 0; q < kQuads; ++q)
+                            for (int l = 0; l < d3d9::kShaderLanes; ++l) {
+                                const bool edge = rng() % 16 == 0;
+                                coordinates[q].c[0][l] = edge ? us[rng() % us.size()] : inside(rng);
+                                coordinates[q].c[1][l] = edge ? vs[rng() % vs.size()] : inside(rng);
+                            }
+                        for (bool wide : {false, true}) {
+                            d3d9::AllowWideSampling(wide);
+                            const Samplers s = Make(level, mode, mode, filter, filter, D3DTEXF_NONE);
+                            d3d9::SampleRequest r;
+                            for (int a = 0; a < 3; ++a) r.coordinates[a] = &coordinates[0].c[a];
+                            r.quads = kQuads;
+                            d3d9::LaneVector out[kQuads];
+                            d3d9::SampleLanes(s.shader, r, out);
+                            for (int q = 0; q < kQuads; ++q)
+                                for (int l = 0; l < d3d9::kShaderLanes; ++l) {
+                                    const float u = coordinates[q].c[0][l], v = coordinates[q].c[1][l];
+                                    const d3d9::ColorF expected = d3d9::UnitColor(
+                                        d3d9::SampleStage(s.fixed, d3d9::TexelFixed(u, size[0]),
+                                                          d3d9::TexelFixed(v, size[1]), false));
+                                    ASSERT_TRUE(out[q].c[0][l] == expected.r &&
+                                                out[q].c[1][l] == expected.g &&
+                                                out[q].c[2][l] == expected.b && out[q].c[3][l] == expected.a)
+                                        << "format " << format << " size " << size[0] << "x" << size[1]
+                                        << " mode " << mode << " filter " << filter << " wide " << wide
+                                        << " quad " << q << " lane " << l << " at " << u << ", " << v;
+                                }
+                        }
+                    }
             }
 }
 
@@ -559,10 +617,18 @@ TEST(ShaderSamplingTest, MaxMipLevelLimitsTheBlendedLevelsOfTheLinearMipFilter) 
     }
 }
 
-// Every 8-bit value on every lane reads as the table of v / 255 has it.
+// Every 8-bit value on every lane reads as the table of v / 255 has it, and as the divide gives it to the
+// bit.
 TEST(ShaderSamplingTest, UnitLanesReadEveryByteAsTheTable) {
+    auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return b;
+    };
     for (int v = 0; v < 256; ++v) {
         const LaneFloat unit = d3d9::UnitLanes(d3d9::LaneInt{v, 255 - v, v / 2, 255});
+        volatile float dividend = float(v);  // divided at run time, not folded
+        EXPECT_EQ(bits(unit[0]), bits(dividend / 255.0f)) << v;
         EXPECT_EQ(unit[0], d3d9::kUnitFloats.v[v]) << v;
         EXPECT_EQ(unit[1], d3d9::kUnitFloats.v[255 - v]) << v;
         EXPECT_EQ(unit[2], d3d9::kUnitFloats.v[v / 2]) << v;
