@@ -69,8 +69,9 @@ TEST(WriteQuads, EveryCoverageEqualsItsPixelsWrittenOneByOne) {
             ASSERT_TRUE(SameBits(target, quadwise))
                 << "format " << c.format << " mask " << c.write_mask << " alpha test " << c.alpha_test
                 << " lanes " << q.lanes << " at " << q.x << "," << q.y;
-            if (q.lanes == d3d9::kAllLanes && !c.alpha_test)
+            if (q.lanes == d3d9::kAllLanes && !c.alpha_test) {
                 EXPECT_FALSE(SameBits(target, before)) << "format " << c.format << " wrote nothing";
+            }
         }
     }
 }
