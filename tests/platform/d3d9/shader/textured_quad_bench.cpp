@@ -3,7 +3,8 @@
 // stages (texture times diffuse, the axis-aligned path; texture times TFACTOR), a ps_2_0 and a ps_3_0
 // program (texld, mul by c0, mov to oC0), and, where EGL and OpenGL ES are at hand, Mesa's llvmpipe with one
 // rasteriser thread on a surfaceless display running the same program in GLSL. The same quad turned by ten
-// degrees (shape 1, 800x560 about the target's centre) takes the stand-in's general triangle paths. Each
+// degrees (shape 1, 800x560 about the target's centre) takes the stand-in's general triangle paths, and
+// paths 5 and 6 draw it through the stages' generic cascade (see Path). Each
 // picture is checked against the stand-in's ps_2_0 picture of its shape (one step apart at most; for the
 // turned quad inside its edges only, where coverage rules may differ, and but for texel-edge pixels) before
 // it is timed. Times are the process's CPU time (llvmpipe shades on its own thread); items are the quad's
@@ -36,7 +37,10 @@ constexpr int kWidth = 1024, kHeight = 768, kSize = 256;
 constexpr D3DCOLOR kTint = 0xFFC08040;
 constexpr float kTintF[4] = {0xC0 / 255.0f, 0x80 / 255.0f, 0x40 / 255.0f, 1.0f};
 
-enum Path { kStagesDiffuse, kStagesFactor, kPs20, kPs30, kLlvmpipe };
+// kStagesTwo and kStagesGouraud draw the turned quad's picture through the stages' generic cascade: a
+// second stage multiplying by a white diffuse colour, and a diffuse alpha that varies over the quad (which
+// the X8R8G8B8 target drops) modulating the texel's.
+enum Path { kStagesDiffuse, kStagesFactor, kPs20, kPs30, kLlvmpipe, kStagesTwo, kStagesGouraud };
 enum Shape { kAxisAligned, kTurned };
 
 struct Point {
@@ -143,12 +147,19 @@ class StandInQuad {
         device_->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
         device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
         device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device_->SetTextureStageState(0, D3DTSS_COLORARG2,
-                                      path == kStagesFactor ? D3DTA_TFACTOR : D3DTA_DIFFUSE);
+        const bool factor = path == kStagesFactor || path == kStagesTwo || path == kStagesGouraud;
+        device_->SetTextureStageState(0, D3DTSS_COLORARG2, factor ? D3DTA_TFACTOR : D3DTA_DIFFUSE);
         device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
         device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        device_->SetTextureStageState(0, D3DTSS_ALPHAARG2,
-                                      path == kStagesFactor ? D3DTA_TFACTOR : D3DTA_DIFFUSE);
+        device_->SetTextureStageState(
+            0, D3DTSS_ALPHAARG2, path == kStagesFactor || path == kStagesTwo ? D3DTA_TFACTOR : D3DTA_DIFFUSE);
+        if (path == kStagesTwo) {
+            device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+            device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+            device_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+            device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+            device_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+        }
         if (path == kPs20 || path == kPs30) {
             const std::vector<uint32_t> words = PixelShaderTokens(path == kPs30);
             if (device_->CreatePixelShader(reinterpret_cast<const DWORD*>(words.data()), &shader_) != D3D_OK)
@@ -157,8 +168,12 @@ class StandInQuad {
         }
         // Direct3D's pixel centres lie on whole coordinates, half a pixel before the window's.
         const std::array<Point, 4> c = Corners(shape);
+        auto diffuse = [&](int k) -> D3DCOLOR {
+            if (path == kStagesTwo) return 0xFFFFFFFF;
+            return path == kStagesGouraud ? 0x00FFFFFF | D3DCOLOR(0x40 + 0x30 * k) << 24 : kTint;
+        };
         auto corner = [&](int k) {
-            return bench::Vertex{float(c[k].x - 0.5), float(c[k].y - 0.5), 0, 1, kTint,
+            return bench::Vertex{float(c[k].x - 0.5), float(c[k].y - 0.5), 0, 1, diffuse(k),
                                  float(k & 1),        float(k >> 1)};
         };
         quad_ = {corner(0), corner(1), corner(2), corner(3), corner(2), corner(1)};
@@ -400,7 +415,7 @@ BENCHMARK(BM_TexturedQuad)
     ->ArgsProduct({{kStagesDiffuse, kStagesFactor, kPs20, kPs30, kLlvmpipe},
                    {D3DTEXF_POINT, D3DTEXF_LINEAR},
                    {kAxisAligned}})
-    ->ArgsProduct({{kStagesDiffuse, kStagesFactor, kPs20, kLlvmpipe},
+    ->ArgsProduct({{kStagesDiffuse, kStagesFactor, kPs20, kLlvmpipe, kStagesTwo, kStagesGouraud},
                    {D3DTEXF_POINT, D3DTEXF_LINEAR},
                    {kTurned}})
     ->MeasureProcessCPUTime()
