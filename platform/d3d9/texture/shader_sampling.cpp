@@ -387,9 +387,10 @@ template <bool kAnySize>
                            _mm256_cmpgt_epi32(texel, _mm256_set1_epi32(high)));
 }
 
-// TexelsInside of two quads' lanes at once along an axis whose size is a power of two; lanes that land
-// outside are set in `outside`.
+// TexelsInside of two quads' lanes at once; lanes that land outside (or, on a size that is not a power of
+// two, that the float rule is not sure of) are set in `outside`.
 [[gnu::target("avx2")]] inline __m256i WideTexels(const LaneFloat* coordinate, int size, __m256i* outside) {
+    if ((size & (size - 1)) != 0) return PointTexelLanes8(PairOf(coordinate), size, outside);
     const __m256i fixed = WideFixed<false>(PairOf(coordinate), size);
     const __m256i texel = _mm256_srai_epi32(_mm256_add_epi32(fixed, _mm256_set1_epi32(128)), 16);
     *outside = _mm256_or_si256(*outside, Beyond(texel, 0, size - 1));
@@ -417,8 +418,9 @@ template <bool kAnySize>
 }
 
 // Point samples of a 32-bit level two quads at a time, from quad q on, while every lane of a pair lands
-// inside the level: the pair's eight words gathered at once, `set` or-ed into
-// each. Returns the quad it stopped at: the first of a pair with a lane outside, or the last odd one.
+// inside the level (and, on a size that is not a power of two, clear of texel edges): the pair's eight
+// words gathered at once, `set` or-ed into each. Returns the quad it stopped at: the first of a pair with
+// a lane outside, or the last odd one.
 [[gnu::target("avx2")]] int PointPairs8888(const TexelLevel& level, const LaneFloat* u, const LaneFloat* v,
                                            int q, int quads, uint32_t set, LaneVector* out) {
     const TexelLevel t = level;  // kept in registers across the stores to `out`
@@ -530,13 +532,9 @@ template <D3DFORMAT F>
     UnitChannels(PackedTexels<F>(s, t, x, y), out);
 }
 
-// Whether a level's texels can be gathered by 32-bit offsets from its first, two quads at a time. The
-// point filter pairs quads only where both sizes are powers of two: on other sizes its float rule on four
-// lanes is faster than TexelFixed's doubles on eight.
-bool GathersPairs(const TexelLevel& t, bool linear) {
-    auto power_of_two = [](int size) { return (size & (size - 1)) == 0; };
-    return t.width > 0 && t.height > 0 && t.row_pitch > 0 && int64_t(t.row_pitch) * t.height <= INT32_MAX &&
-           (linear || (power_of_two(t.width) && power_of_two(t.height)));
+// Whether a level's texels can be gathered by 32-bit offsets from its first, two quads at a time.
+bool GathersPairs(const TexelLevel& t) {
+    return t.width > 0 && t.height > 0 && t.row_pitch > 0 && int64_t(t.row_pitch) * t.height <= INT32_MAX;
 }
 
 // The address mode's texel for each lane's position along one axis (-1 for the border).
@@ -618,7 +616,7 @@ void OneLevelQuads(const ShaderSampler& s, const SampleRequest& r, LaneVector* o
     // A copy, which the loop keeps in registers (its stores to `out` might otherwise alias it).
     const TexelLevel t = s.levels[std::min(s.first_level, s.level_count - 1)];
     if constexpr (kWide) {
-        if (!GathersPairs(t, kLinear)) return OneLevelQuads<F, false, kLinear>(s, r, out);
+        if (!GathersPairs(t)) return OneLevelQuads<F, false, kLinear>(s, r, out);
         const uint32_t set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
         for (int q = 0; q < r.quads;) {
             const int next = (kLinear ? BilinearPairs8888 : PointPairs8888)(

@@ -4,12 +4,17 @@
 // them for coordinates that keep clear of the edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "platform/d3d9/texture/point_texel_lanes.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include "platform/d3d9/texture/texel_coordinates.h"
 
 namespace d3d9_test {
@@ -109,6 +114,49 @@ TEST(PointTexelLanesTest, PixelCentresOfCopiesAndDoublingsAreGiven) {
         }
     }
 }
+
+#if defined(__x86_64__)
+// The eight-lane rule on eight coordinates: each lane's texel, or -1 where it is left to the exact rule.
+[[gnu::target("avx2")]] std::vector<int> EightLanes(const float* c, int size) {
+    __m256i unsure = _mm256_setzero_si256();
+    const __m256i texel = d3d9::PointTexelLanes8(_mm256_loadu_ps(c), size, &unsure);
+    alignas(32) int texels[8], left[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(texels), texel);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(left), unsure);
+    std::vector<int> out(8);
+    for (int l = 0; l < 8; ++l) out[l] = left[l] ? -1 : texels[l];
+    return out;
+}
+
+// Every lane of the eight-lane rule gives what the four-lane rule gives for its coordinate alone, and
+// leaves to the exact rule what it leaves: near every edge, outside the texture, beyond the 32-bit lanes
+// and not a number.
+TEST(PointTexelLanesTest, EightLanesGiveWhatFourGiveLaneByLane) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 rng(71);
+    std::uniform_real_distribution<float> across(-0.01f, 1.01f);
+    for (int size : kSizes) {
+        std::vector<float> cs = {-1.0f, 2.0f, 1e10f, -1e10f, 3e9f / float(size), inf, -inf, nan};
+        for (int k = -2; k <= size + 2; k += (k >= 2 && k < size - 2) ? std::max(1, size / 97) : 1)
+            for (float c : AroundEdge(k, size)) cs.push_back(c);
+        for (int n = 0; n < 400; ++n) cs.push_back(across(rng));
+        while (cs.size() % 8) cs.push_back(across(rng));
+        int given = 0;
+        for (size_t i = 0; i < cs.size(); i += 8) {
+            const std::vector<int> eight = EightLanes(&cs[i], size);
+            for (int l = 0; l < 8; ++l) {
+                LaneInt four;
+                const int expected =
+                    d3d9::PointTexelLanes(d3d9::Broadcast(cs[i + l]), size, &four) ? four[0] : -1;
+                EXPECT_EQ(eight[l], expected) << "size " << size << " coordinate " << cs[i + l];
+                given += expected >= 0;
+            }
+        }
+        EXPECT_GT(given, 400 * 9 / 10) << "size " << size;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace d3d9_test

@@ -256,7 +256,7 @@ TEST(ShaderSamplingTest, QuadsInPairsTakeTheStagesTexels) {
         ~WideSampling() { d3d9::AllowWideSampling(true); }
     } restore;
     std::mt19937 rng(43);
-    const int sizes[][2] = {{16, 4}, {1, 2}, {64, 32}, {8, 5}, {2, 1}, {100, 75}, {3, 7}};
+    const int sizes[][2] = {{16, 4}, {1, 2}, {64, 32}, {8, 5}, {2, 1}, {100, 75}, {3, 7}, {400, 300}};
     std::uniform_real_distribution<float> inside(0.0f, 1.0f);
     constexpr int kQuads = 7;
     for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8})
