@@ -184,6 +184,7 @@ class StageQuads {
             block_.specular = BroadcastColor(f.specular);
         }
         words_ = !at.gouraud && TexelWordsStage(f.diffuse);
+        store_words_ = words_ && store_.Prepare(p_);
     }
 
     void Run() {
@@ -329,6 +330,15 @@ class StageQuads {
         SampleStageWords(p_.stages[0].sampler, block_.u[0], block_.v[0], block_.minify[0], &texels);
         ShadeTexelWords(reinterpret_cast<const uint32_t*>(&texels), count_ * kShaderLanes, mul_, add_,
                         reinterpret_cast<uint32_t*>(&shaded));
+        if (store_words_) {
+            for (int q = 0; q < count_; ++q) {
+                LaneUInt w;
+                std::memcpy(&w, reinterpret_cast<const uint32_t*>(&shaded) + q * kShaderLanes, sizeof(w));
+                store_.StoreWords(pending_[q].x, pending_[q].y, pending_[q].lanes, w);
+            }
+            count_ = 0;
+            return;
+        }
         for (int q = 0; q < count_; ++q) {
             LaneUInt w;
             std::memcpy(&w, reinterpret_cast<const uint32_t*>(&shaded) + q * kShaderLanes, sizeof(w));
@@ -352,6 +362,10 @@ class StageQuads {
     int count_ = 0;
     bool words_ = false;
     uint32_t mul_ = 0, add_ = 0;
+    // A TexelWordsStage's shaded words stored as they are, with no channels in between, where WriteQuads
+    // would store them so.
+    QuadWordStore store_;
+    bool store_words_ = false;
 };
 
 }  // namespace

@@ -55,7 +55,11 @@ class QuadWordStore {
     void Store(int x, int y, LaneMask lanes, const LaneInt color[4]) const {
         const LaneUInt c[4] = {(LaneUInt)color[0], (LaneUInt)color[1], (LaneUInt)color[2],
                                (LaneUInt)color[3]};
-        const LaneUInt w = ((c[3] << 24) & own_alpha_) | alpha_ | c[0] << 16 | c[1] << 8 | c[2];
+        StoreWords(x, y, lanes, c[3] << 24 | c[0] << 16 | c[1] << 8 | c[2]);
+    }
+    // Store's quad given as 0xAARRGGBB words.
+    void StoreWords(int x, int y, LaneMask lanes, LaneUInt argb) const {
+        const LaneUInt w = (argb & (own_alpha_ | 0xFFFFFFu)) | alpha_;
         uint8_t* const bits = bits_;
         const size_t pitch = pitch_;
         if (lanes == kAllLanes) {  // both rows' words as they lie in the vector
