@@ -6,6 +6,7 @@
 #include "platform/d3d9/d3d9_types.h"
 #include "platform/d3d9/pixel/pixel_write.h"
 #include "platform/d3d9/shader/plane.h"
+#include "platform/d3d9/shader/shaded_colors.h"
 
 namespace d3d9 {
 
@@ -39,13 +40,6 @@ bool IsColor(const PixelInput& in) {
 // A colour channel from its 8-bit value rounded from a sum of weights: saturated and read as v / 255.
 float ColorUnit(double weighted, double total) {
     return float(std::clamp(std::floor(weighted / total + 0.5), 0.0, 255.0) / 255.0);
-}
-
-// The colour the program wrote for a quad's lanes (null: none, black) on 8-bit channels: saturated and
-// rounded; a colour its final copy saturated reads the same, Saturate being Saturate twice.
-void ShadedColors(const LaneVector* out, LaneInt channels[4]) {
-    for (int c = 0; c < 4; ++c)
-        channels[c] = out ? __builtin_convertvector(Saturate(out->c[c]) * 255.0f + 0.5f, LaneInt) : LaneInt{};
 }
 
 // The register the program's colour is read from, of quad 0 (the block's quads follow), or null.
@@ -272,14 +266,13 @@ class TriangleShader {
                                          Depth(i, l, pending_[i].w));
             return;
         }
-        const LaneVector* const out = ShadedColorSlot(d_);
+        // The colour the program wrote on 8-bit channels; a colour its final copy saturated reads the
+        // same, Saturate being Saturate twice.
+        LaneInt colors[kShaderBlockQuads][4];
+        ShadedColorBlock(ShadedColorSlot(d_), n, colors);
         if (stores_words_) {
-            for (int i = 0; i < n; ++i) {
-                if (!alive[i]) continue;
-                LaneInt color[4];
-                ShadedColors(out ? out + i : nullptr, color);
-                words_.Store(pending_[i].x, pending_[i].y, alive[i], color);
-            }
+            for (int i = 0; i < n; ++i)
+                if (alive[i]) words_.Store(pending_[i].x, pending_[i].y, alive[i], colors[i]);
             return;
         }
         const bool depth = p_.depth != nullptr;
@@ -288,7 +281,7 @@ class TriangleShader {
             if (!alive[i]) continue;
             ShadedQuad& q = shaded_[count++];
             q.x = pending_[i].x, q.y = pending_[i].y, q.lanes = alive[i];
-            ShadedColors(out ? out + i : nullptr, q.color);
+            std::copy(colors[i], colors[i] + 4, q.color);
             for (int l = 0; l < kShaderLanes && depth; ++l) q.depth[l] = Depth(i, l, pending_[i].w);
         }
         WriteQuads(p_, shaded_, count);
@@ -483,7 +476,7 @@ void PixelShaderDraw::ShadePixel(const RasterSetup& r, int px, int py, const Scr
     }
     ShadedQuad q;
     q.x = px, q.y = py, q.lanes = 1;
-    ShadedColors(ShadedColorSlot(d), q.color);
+    ShadedColorBlock(ShadedColorSlot(d), 1, &q.color);
     q.depth[0] = depth;
     WriteQuads(p, &q, 1);
 }

@@ -1,0 +1,16 @@
+// A program's colour output on 8-bit channels: saturated, times 255, plus one half, truncated.
+#pragma once
+
+#include "platform/d3d9/texture/lanes.h"
+
+namespace d3d9 {
+
+// The channels of quads 0..n-1 of `out` (registers one quad apart; null: black) into channels[quad].
+// The registers lie one after another, so the block is converted as one run of floats, eight at a time
+// where the processor has AVX2.
+void ShadedColorBlock(const LaneVector* out, int n, LaneInt (*channels)[4]);
+
+// The same four lanes at a time on SSE2, as the wide path must give them.
+void ShadedColorBlockNarrow(const LaneVector* out, int n, LaneInt (*channels)[4]);
+
+}  // namespace d3d9
