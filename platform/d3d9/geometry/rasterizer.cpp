@@ -330,21 +330,20 @@ class StageQuads {
         SampleStageWords(p_.stages[0].sampler, block_.u[0], block_.v[0], block_.minify[0], &texels);
         ShadeTexelWords(reinterpret_cast<const uint32_t*>(&texels), count_ * kShaderLanes, mul_, add_,
                         reinterpret_cast<uint32_t*>(&shaded));
+        auto words = [&](int q) {
+            LaneUInt w;
+            std::memcpy(&w, reinterpret_cast<const uint32_t*>(&shaded) + q * kShaderLanes, sizeof(w));
+            return w;
+        };
         if (store_words_) {
-            for (int q = 0; q < count_; ++q) {
-                LaneUInt w;
-                std::memcpy(&w, reinterpret_cast<const uint32_t*>(&shaded) + q * kShaderLanes, sizeof(w));
-                store_.StoreWords(pending_[q].x, pending_[q].y, pending_[q].lanes, w);
-            }
+            for (int q = 0; q < count_; ++q)
+                store_.StoreWords(pending_[q].x, pending_[q].y, pending_[q].lanes, words(q));
             count_ = 0;
             return;
         }
         for (int q = 0; q < count_; ++q) {
-            LaneUInt w;
-            std::memcpy(&w, reinterpret_cast<const uint32_t*>(&shaded) + q * kShaderLanes, sizeof(w));
-            LaneInt* color = pending_[q].color;
-            color[0] = LaneInt(w >> 16 & 255), color[1] = LaneInt(w >> 8 & 255);
-            color[2] = LaneInt(w & 255), color[3] = LaneInt(w >> 24);
+            const ColorLanes c = ArgbLanes(words(q));
+            for (int ch = 0; ch < 4; ++ch) pending_[q].color[ch] = LaneInt(c.c[ch]);
         }
         WriteQuads(p_, pending_, count_);
         count_ = 0;

@@ -45,20 +45,16 @@ ColorLanes ReadQuad(const QuadRows& rows, LaneMask lanes) {
 
 // Four pixels' words as Encode writes them on a 32-bit target.
 template <D3DFORMAT F>
-LaneUInt ArgbWords(const ColorLanes& c) {
-    const LaneUInt alpha = F == D3DFMT_X8R8G8B8 ? LaneUInt{} + 255 : c.c[3];
-    return alpha << 24 | c.c[0] << 16 | c.c[1] << 8 | c.c[2];
-}
-
-ColorLanes QuadColors(const ShadedQuad& q) {
-    return {{(LaneUInt)q.color[0], (LaneUInt)q.color[1], (LaneUInt)q.color[2], (LaneUInt)q.color[3]}};
+LaneUInt TargetWords(const ColorLanes& c) {
+    const LaneUInt w = ArgbWords(c);
+    return F == D3DFMT_X8R8G8B8 ? (w & 0xFFFFFFu) | 0xFF000000u : w;
 }
 
 // A quad's lanes written as Encode writes each pixel; two 32-bit pixels of a row go together.
 template <D3DFORMAT F>
 void StoreQuad(const QuadRows& rows, LaneMask lanes, const ColorLanes& c) {
     if constexpr (IsArgb32(F)) {
-        const LaneUInt w = ArgbWords<F>(c);
+        const LaneUInt w = TargetWords<F>(c);
         for (int r = 0; r < 2; ++r) StoreRowWords(rows.row[r], lanes >> (2 * r) & 3, w[2 * r], w[2 * r + 1]);
     } else {
         for (int l = 0; l < kShaderLanes; ++l)
@@ -76,7 +72,7 @@ void WriteQuad(const PixelPipeline& p, const ShadedQuad& q) {
         if ((lanes >> l & 1) && !DepthPasses(p, q.x + (l & 1), q.y + (l >> 1), q.depth[l]))
             lanes &= ~(1u << l);
     if (!lanes) return;
-    const ColorLanes c = QuadColors(q);
+    const ColorLanes c = ChannelLanes(q.color);
     const QuadRows rows = RowsOf(*p.target, q, lanes);
     StoreQuad<F>(rows, lanes, BlendedAndMasked(p, c, [&] { return ReadQuad<F>(rows, lanes); }));
 }

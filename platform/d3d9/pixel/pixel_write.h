@@ -53,9 +53,7 @@ class QuadWordStore {
     // The lanes of `lanes` of the quad at (x, y) (8-bit channels r, g, b, a); two pixels of a row go
     // together.
     void Store(int x, int y, LaneMask lanes, const LaneInt color[4]) const {
-        const LaneUInt c[4] = {(LaneUInt)color[0], (LaneUInt)color[1], (LaneUInt)color[2],
-                               (LaneUInt)color[3]};
-        StoreWords(x, y, lanes, c[3] << 24 | c[0] << 16 | c[1] << 8 | c[2]);
+        StoreWords(x, y, lanes, ArgbWords(ChannelLanes(color)));
     }
     // Store's quad given as 0xAARRGGBB words.
     void StoreWords(int x, int y, LaneMask lanes, LaneUInt argb) const {

@@ -65,6 +65,14 @@ struct ColorLanes {
 inline ColorLanes ArgbLanes(LaneUInt w) {
     return {{w >> 16 & 255, w >> 8 & 255, w & 255, w >> 24}};
 }
+// Four pixels' 0xAARRGGBB words, from their channels on lanes.
+inline LaneUInt ArgbWords(const ColorLanes& c) {
+    return c.c[3] << 24 | c.c[0] << 16 | c.c[1] << 8 | c.c[2];
+}
+// The channels r, g, b, a of a shaded quad (8-bit values on signed lanes) as ColorLanes.
+inline ColorLanes ChannelLanes(const LaneInt color[4]) {
+    return {{(LaneUInt)color[0], (LaneUInt)color[1], (LaneUInt)color[2], (LaneUInt)color[3]}};
+}
 // Four colours' channels on lanes.
 inline ColorLanes ColorsOnLanes(const Color* c) {
     auto channel = [&](int Color::*m) {

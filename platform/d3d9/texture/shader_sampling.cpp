@@ -1,5 +1,6 @@
 #include "platform/d3d9/texture/shader_sampling.h"
 
+#include "platform/d3d9/pixel/texel_lanes.h"
 #include "platform/d3d9/texture/point_texel_lanes.h"
 
 #include <algorithm>
@@ -23,8 +24,7 @@ bool wide_sampling_allowed = true;
 
 bool WideSampling() {
 #if defined(__x86_64__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && wide_sampling_allowed;
+    return HasAvx2() && wide_sampling_allowed;
 #else
     return false;
 #endif
