@@ -4,6 +4,8 @@
 
 #include "platform/d3d9/formats/format_table.h"
 #include "platform/d3d9/formats/surface_store.h"
+#include "platform/d3d9/pixel/texel_lanes.h"
+#include "platform/d3d9/texture/bilinear_words.h"
 
 namespace d3d9 {
 
@@ -13,6 +15,17 @@ Color FetchTexel8(const SurfaceStore& t, int x, int y) {
 }
 
 namespace {
+
+// Whether the stages' sampling may take AVX2's lanes (where the processor has them).
+bool wide_stage_sampling_allowed = true;
+
+bool WideStageSampling() {
+#if defined(__x86_64__)
+    return HasAvx2() && wide_stage_sampling_allowed;
+#else
+    return false;
+#endif
+}
 
 constexpr bool Is8888(D3DFORMAT f) {
     return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8;
@@ -24,11 +37,10 @@ uint32_t OpaqueBits(const SurfaceStore& t) {
 }
 
 #if defined(__SSE2__)
-// Bilinear's 0xAARRGGBB word of the 2x2 texels of a 32-bit texture from (i, j) on, all inside the level,
-// weighed by fu and fv.
-inline uint32_t BilinearWord8888(const SurfaceStore& t, int64_t i, int64_t j, int fu, int fv) {
-    const __m128i n =
-        BilinearRound(BilinearSums8888(t.At(int(i), int(j)), size_t(t.pitch), fu, fv, OpaqueBits(t)));
+// Bilinear's 0xAARRGGBB word of the 2x2 32-bit texels from p on (the bottom row `pitch` bytes on), weighed
+// by fu and fv, `set` or-ed into each texel.
+inline uint32_t BilinearWord8888(const uint8_t* p, size_t pitch, int fu, int fv, uint32_t set) {
+    const __m128i n = BilinearRound(BilinearSums8888(p, pitch, fu, fv, set));
     // Channels b, g, r, a on 32-bit lanes, each 0..255, packed to the bytes of one word.
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(n, n), n)));
 }
@@ -39,7 +51,8 @@ inline bool BilinearInside8888(const SurfaceStore& t, int64_t u, int64_t v, Colo
     const int64_t su = SnapTexelCoordinate(u) - 32768, sv = SnapTexelCoordinate(v) - 32768;
     const int64_t i = su >> 16, j = sv >> 16;
     if (!(i >= 0 && i < t.width - 1 && j >= 0 && j < t.height - 1)) return false;
-    *out = ColorFromArgb(BilinearWord8888(t, i, j, int((su >> 8) & 255), int((sv >> 8) & 255)));
+    *out = ColorFromArgb(BilinearWord8888(t.At(int(i), int(j)), size_t(t.pitch), int((su >> 8) & 255),
+                                          int((sv >> 8) & 255), OpaqueBits(t)));
     return true;
 }
 #endif
@@ -118,24 +131,38 @@ BlockUInt PointWords8888(const SamplerSetup& s, const int64_t* u, const int64_t*
 }
 
 // Bilinear filtering of a 32-bit texture at a block's positions, as words: the positions whose four
-// texels lie inside the level by Bilinear's sums on lanes (BilinearSums8888), the others by its integer
-// rule on the texels the address modes give.
+// texels lie inside the level by Bilinear's sums on lanes (eight positions at once on AVX2, else one at a
+// time), the others by its integer rule on the texels the address modes give.
 BlockUInt LinearWords8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
     const Words8888 words(s);
     const SurfaceStore& t = *s.texture;
+    BilinearTaps<kBlockLanes> taps;
     uint32_t w[kBlockLanes];
-    for (int l = 0; l < kBlockLanes; ++l) {
-        const int64_t su = SnapTexelCoordinate(u[l]) - 32768, sv = SnapTexelCoordinate(v[l]) - 32768;
-        const int64_t i = su >> 16, j = sv >> 16;
-        const int fu = int((su >> 8) & 255), fv = int((sv >> 8) & 255);
+    uint32_t rest = (1u << kBlockLanes) - 1;
 #if defined(__SSE2__)
-        if (i >= 0 && i < t.width - 1 && j >= 0 && j < t.height - 1) {
-            w[l] = BilinearWord8888(t, i, j, fu, fv);
-            continue;
-        }
+    const uint8_t* bits = t.bits.data();
+    const size_t pitch = size_t(t.pitch);
+    if (WideStageSampling()) {
+        taps.MakeAvx2(u, v, t.width, t.height, pitch);
+        if (taps.outside != rest) BilinearWords8888Avx2(bits, pitch, taps, OpaqueBits(t), w);
+    } else {
+        taps.Make(u, v, t.width, t.height, pitch);
+        for (int l = 0; l < kBlockLanes; ++l)
+            if (!(taps.outside >> l & 1))
+                w[l] = BilinearWord8888(bits + taps.offset[l], pitch, int(taps.fu[l]), int(taps.fv[l]),
+                                        OpaqueBits(t));
+    }
+    rest = taps.outside;
+#else
+    taps.Make(u, v, t.width, t.height, size_t(t.pitch));
 #endif
+    for (; rest; rest &= rest - 1) {
+        const int l = __builtin_ctz(rest);
+        const int64_t i = (SnapTexelCoordinate(u[l]) - 32768) >> 16,
+                      j = (SnapTexelCoordinate(v[l]) - 32768) >> 16;
         auto c = [&](int64_t x, int64_t y) { return ColorFromArgb(words.At(x, y)); };
-        w[l] = ArgbFromColor(Bilinear(c(i, j), c(i + 1, j), c(i, j + 1), c(i + 1, j + 1), fu, fv));
+        w[l] = ArgbFromColor(
+            Bilinear(c(i, j), c(i + 1, j), c(i, j + 1), c(i + 1, j + 1), int(taps.fu[l]), int(taps.fv[l])));
     }
     BlockUInt out;
     std::memcpy(&out, w, sizeof(out));
@@ -174,6 +201,10 @@ bool SampleStageWords(const SamplerSetup& s, const int64_t* u, const int64_t* v,
     if (!s.texture || !Is8888(s.texture->format)) return false;
     *out = (minify ? s.linear_min : s.linear_mag) ? LinearWords8888(s, u, v) : PointWords8888(s, u, v);
     return true;
+}
+
+void AllowWideStageSampling(bool allowed) {
+    wide_stage_sampling_allowed = allowed;
 }
 
 ColorF SampleStageFloat(const SamplerSetup& s, int64_t u, int64_t v, bool minify) {

@@ -47,6 +47,9 @@ ColorBlock SampleStageBlock(const SamplerSetup& s, const int64_t* u, const int64
 // SampleStageBlock's texels of a 32-bit texture as 0xAARRGGBB words (false, and nothing sampled, for a
 // texture of another format or none).
 bool SampleStageWords(const SamplerSetup& s, const int64_t* u, const int64_t* v, bool minify, BlockUInt* out);
+// Whether the block samplers may take paths on AVX2's wider lanes where the processor has them (on unless
+// turned off; they give the same words as the SSE2 paths, which turning them off leaves).
+void AllowWideStageSampling(bool allowed);
 ColorF SampleStageFloat(const SamplerSetup& s, int64_t u, int64_t v, bool minify);
 // The texel (x, y) of a stored texture level on 8-bit channels (block formats decoded).
 Color FetchTexel8(const SurfaceStore& texture, int x, int y);
