@@ -6,6 +6,7 @@
 #include "platform/d3d9/formats/surface_store.h"
 #include "platform/d3d9/pixel/texel_lanes.h"
 #include "platform/d3d9/texture/bilinear_words.h"
+#include "platform/d3d9/texture/texel_taps.h"
 
 namespace d3d9 {
 
@@ -120,54 +121,53 @@ ColorBlock ChannelsOf(BlockUInt words) {
             BlockInt(words >> 24)};
 }
 
-// Point sampling of a 32-bit texture at a block's positions, the words read straight into lanes.
-BlockUInt PointWords8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
-    const Words8888 words(s);
-    uint32_t w[kBlockLanes];
-    for (int l = 0; l < kBlockLanes; ++l) w[l] = words.At(TexelOf(u[l]), TexelOf(v[l]));
-    BlockUInt out;
-    std::memcpy(&out, w, sizeof(out));
-    return out;
-}
-
-// Bilinear filtering of a 32-bit texture at a block's positions, as words: the positions whose four
-// texels lie inside the level by Bilinear's sums on lanes (eight positions at once on AVX2, else one at a
-// time), the others by its integer rule on the texels the address modes give.
-BlockUInt LinearWords8888(const SamplerSetup& s, const int64_t* u, const int64_t* v) {
+// A 32-bit texture's words at a block's positions, point sampled or bilinear: where the positions read
+// made for the whole block first, the positions whose texels lie inside the level read (and weighed) on
+// lanes, eight at once on AVX2, the others through the address modes one at a time.
+void Words8888At(const SamplerSetup& s, bool linear, const int64_t* u, const int64_t* v, uint32_t* out) {
     const Words8888 words(s);
     const SurfaceStore& t = *s.texture;
-    BilinearTaps<kBlockLanes> taps;
-    uint32_t w[kBlockLanes];
-    uint32_t rest = (1u << kBlockLanes) - 1;
-#if defined(__SSE2__)
     const uint8_t* bits = t.bits.data();
     const size_t pitch = size_t(t.pitch);
-    if (WideStageSampling()) {
-        taps.MakeAvx2(u, v, t.width, t.height, pitch);
-        if (taps.outside != rest) BilinearWords8888Avx2(bits, pitch, taps, OpaqueBits(t), w);
-    } else {
-        taps.Make(u, v, t.width, t.height, pitch);
-        for (int l = 0; l < kBlockLanes; ++l)
-            if (!(taps.outside >> l & 1))
-                w[l] = BilinearWord8888(bits + taps.offset[l], pitch, int(taps.fu[l]), int(taps.fv[l]),
-                                        OpaqueBits(t));
-    }
-    rest = taps.outside;
-#else
-    taps.Make(u, v, t.width, t.height, size_t(t.pitch));
-#endif
-    for (; rest; rest &= rest - 1) {
-        const int l = __builtin_ctz(rest);
+    const uint32_t set = OpaqueBits(t);
+    TexelTaps<kBlockLanes> taps;
+    // Bilinear's integer rule on the texels the address modes give.
+    auto filtered = [&](int l) {
         const int64_t i = (SnapTexelCoordinate(u[l]) - 32768) >> 16,
                       j = (SnapTexelCoordinate(v[l]) - 32768) >> 16;
         auto c = [&](int64_t x, int64_t y) { return ColorFromArgb(words.At(x, y)); };
-        w[l] = ArgbFromColor(
+        return ArgbFromColor(
             Bilinear(c(i, j), c(i + 1, j), c(i, j + 1), c(i + 1, j + 1), int(taps.fu[l]), int(taps.fv[l])));
+    };
+#if defined(__SSE2__)
+    if (WideStageSampling()) {
+        taps.MakeAvx2(u, v, linear, t.width, t.height, pitch);
+        if (!linear)
+            PointWords8888Avx2(bits, taps, set, out);
+        else if (taps.outside != (1u << kBlockLanes) - 1)
+            BilinearWords8888Avx2(bits, pitch, taps, set, out);
+    } else
+#endif
+    {
+        taps.Make(u, v, linear, t.width, t.height, pitch);
+        for (int l = 0; l < kBlockLanes; ++l) {
+            if (taps.outside >> l & 1) continue;
+            const uint8_t* at = bits + taps.offset[l];
+            uint32_t w;
+            std::memcpy(&w, at, 4);
+#if defined(__SSE2__)
+            out[l] = linear ? BilinearWord8888(at, pitch, int(taps.fu[l]), int(taps.fv[l]), set) : w | set;
+#else
+            out[l] = linear ? filtered(l) : w | set;
+#endif
+        }
     }
-    BlockUInt out;
-    std::memcpy(&out, w, sizeof(out));
-    return out;
+    for (uint32_t rest = taps.outside; rest; rest &= rest - 1) {
+        const int l = __builtin_ctz(rest);
+        out[l] = linear ? filtered(l) : words.At(TexelOf(u[l]), TexelOf(v[l]));
+    }
 }
+
 #pragma GCC diagnostic pop
 
 }  // namespace
@@ -187,7 +187,11 @@ ColorBlock SampleStageBlock(const SamplerSetup& s, const int64_t* u, const int64
     if (!s.texture) return BroadcastColor({255, 255, 255, 255});
     const SurfaceStore& t = *s.texture;
     const bool linear = minify ? s.linear_min : s.linear_mag;
-    if (Is8888(t.format)) return ChannelsOf(linear ? LinearWords8888(s, u, v) : PointWords8888(s, u, v));
+    if (Is8888(t.format)) {
+        BlockUInt words;
+        Words8888At(s, linear, u, v, reinterpret_cast<uint32_t*>(&words));
+        return ChannelsOf(words);
+    }
     Color c[kBlockLanes];
     SampleTexelsAt(s, linear, u, v, kBlockLanes, c);
     ColorBlock out;
@@ -199,7 +203,7 @@ ColorBlock SampleStageBlock(const SamplerSetup& s, const int64_t* u, const int64
 bool SampleStageWords(const SamplerSetup& s, const int64_t* u, const int64_t* v, bool minify,
                       BlockUInt* out) {
     if (!s.texture || !Is8888(s.texture->format)) return false;
-    *out = (minify ? s.linear_min : s.linear_mag) ? LinearWords8888(s, u, v) : PointWords8888(s, u, v);
+    Words8888At(s, minify ? s.linear_min : s.linear_mag, u, v, reinterpret_cast<uint32_t*>(out));
     return true;
 }
 
