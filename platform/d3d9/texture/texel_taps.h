@@ -48,11 +48,7 @@ struct TexelTaps {
 // Four positions' snapped coordinates less `half` on 64-bit lanes, and whether each lies in [0, limit).
 [[gnu::target("avx2")]] inline __m256i SnappedTaps(const int64_t* at, int64_t half, __m256i limit,
                                                    __m256i* inside) {
-    // Read as two halves: the positions were most likely just stored 16 bytes at a time, and a wider read
-    // would wait for those stores to land instead of taking their bytes on the way.
-    const __m256i c = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2)), 1);
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     // (c + 128) rounded down to a multiple of 256, less half (a multiple of 256).
     const __m256i s = _mm256_and_si256(_mm256_sub_epi64(c, _mm256_set1_epi64x(half - 128)),
                                        _mm256_set1_epi64x(~int64_t(255)));
