@@ -97,14 +97,26 @@ class Words8888 {
         std::memcpy(&w, bits_ + size_t(j) * pitch_ + size_t(i) * 4, 4);
         return w | set_;
     }
+    // The column and row the address modes give for texel positions i and j (-1: the border colour).
+    int Column(int64_t i) const { return Address(address_u_, i, width_); }
+    int Row(int64_t j) const { return Address(address_v_, j, height_); }
+    // The texel at a column and row so given.
+    uint32_t Addressed(int x, int y) const { return x < 0 || y < 0 ? border_ : Inside(x, y); }
     uint32_t At(int64_t i, int64_t j) const {
         // Every mode leaves the level's own texels alone.
         if (uint64_t(i) < uint64_t(width_) && uint64_t(j) < uint64_t(height_)) return Inside(i, j);
-        const int x = TexelAddress(address_u_, i, width_), y = TexelAddress(address_v_, j, height_);
-        return x < 0 || y < 0 ? border_ : Inside(x, y);
+        return Addressed(Column(i), Row(j));
     }
 
   private:
+    // TexelAddress, without its divisions for a position less than a period outside the level under wrap
+    // (a bilinear position's texels half a texel before the level's first, say).
+    static int Address(DWORD mode, int64_t i, int size) {
+        if (mode == D3DTADDRESS_WRAP && i >= -int64_t(size) && i < 2 * int64_t(size))
+            return int(i < 0 ? i + size : i >= size ? i - size : i);
+        return TexelAddress(mode, i, size);
+    }
+
     DWORD address_u_, address_v_;
     const uint8_t* bits_;
     size_t pitch_;
@@ -135,9 +147,10 @@ void Words8888At(const SamplerSetup& s, bool linear, const int64_t* u, const int
     auto filtered = [&](int l) {
         const int64_t i = (SnapTexelCoordinate(u[l]) - 32768) >> 16,
                       j = (SnapTexelCoordinate(v[l]) - 32768) >> 16;
-        auto c = [&](int64_t x, int64_t y) { return ColorFromArgb(words.At(x, y)); };
+        const int x0 = words.Column(i), x1 = words.Column(i + 1), y0 = words.Row(j), y1 = words.Row(j + 1);
+        auto c = [&](int x, int y) { return ColorFromArgb(words.Addressed(x, y)); };
         return ArgbFromColor(
-            Bilinear(c(i, j), c(i + 1, j), c(i, j + 1), c(i + 1, j + 1), int(taps.fu[l]), int(taps.fv[l])));
+            Bilinear(c(x0, y0), c(x1, y0), c(x0, y1), c(x1, y1), int(taps.fu[l]), int(taps.fv[l])));
     };
 #if defined(__SSE2__)
     if (WideStageSampling()) {
