@@ -17,16 +17,8 @@ Color FetchTexel8(const SurfaceStore& t, int x, int y) {
 
 namespace {
 
-// Whether the stages' sampling may take AVX2's lanes (where the processor has them).
+// Whether the stages' block sampling may take AVX2's lanes (where the processor has them).
 bool wide_stage_sampling_allowed = true;
-
-bool WideStageSampling() {
-#if defined(__x86_64__)
-    return HasAvx2() && wide_stage_sampling_allowed;
-#else
-    return false;
-#endif
-}
 
 constexpr bool Is8888(D3DFORMAT f) {
     return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8;
@@ -153,7 +145,7 @@ void Words8888At(const SamplerSetup& s, bool linear, const int64_t* u, const int
             Bilinear(c(x0, y0), c(x1, y0), c(x0, y1), c(x1, y1), int(taps.fu[l]), int(taps.fv[l])));
     };
 #if defined(__SSE2__)
-    if (WideStageSampling()) {
+    if (wide_stage_sampling_allowed && HasAvx2()) {
         taps.MakeAvx2(u, v, linear, t.width, t.height, pitch);
         if (!linear)
             PointWords8888Avx2(bits, taps, set, out);
