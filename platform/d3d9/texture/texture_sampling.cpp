@@ -127,7 +127,8 @@ ColorBlock ChannelsOf(BlockUInt words) {
 
 // A 32-bit texture's words at a block's positions, point sampled or bilinear: where the positions read
 // made for the whole block first, the positions whose texels lie inside the level read (and weighed) on
-// lanes, eight at once on AVX2, the others through the address modes one at a time.
+// lanes, eight at once on AVX2, the others through the address modes one at a time. Without AVX2, point
+// sampling addresses and reads one position at a time.
 void Words8888At(const SamplerSetup& s, bool linear, const int64_t* u, const int64_t* v, uint32_t* out) {
     const Words8888 words(s);
     const SurfaceStore& t = *s.texture;
@@ -154,16 +155,18 @@ void Words8888At(const SamplerSetup& s, bool linear, const int64_t* u, const int
     } else
 #endif
     {
-        taps.Make(u, v, linear, t.width, t.height, pitch);
+        // Without wide lanes a point-sampled texel is best read as soon as it is addressed.
+        if (!linear) {
+            for (int l = 0; l < kBlockLanes; ++l) out[l] = words.At(TexelOf(u[l]), TexelOf(v[l]));
+            return;
+        }
+        taps.Make(u, v, true, t.width, t.height, pitch);
         for (int l = 0; l < kBlockLanes; ++l) {
             if (taps.outside >> l & 1) continue;
-            const uint8_t* at = bits + taps.offset[l];
-            uint32_t w;
-            std::memcpy(&w, at, 4);
 #if defined(__SSE2__)
-            out[l] = linear ? BilinearWord8888(at, pitch, int(taps.fu[l]), int(taps.fv[l]), set) : w | set;
+            out[l] = BilinearWord8888(bits + taps.offset[l], pitch, int(taps.fu[l]), int(taps.fv[l]), set);
 #else
-            out[l] = linear ? filtered(l) : w | set;
+            out[l] = filtered(l);
 #endif
         }
     }
