@@ -6,7 +6,6 @@
 #include "platform/d3d9/formats/surface_store.h"
 #include "platform/d3d9/pixel/texel_lanes.h"
 #include "platform/d3d9/texture/bilinear_words.h"
-#include "platform/d3d9/texture/texel_taps.h"
 
 namespace d3d9 {
 
@@ -125,57 +124,48 @@ ColorBlock ChannelsOf(BlockUInt words) {
             BlockInt(words >> 24)};
 }
 
-// A 32-bit texture's words at a block's positions, point sampled or bilinear: where the positions read
-// made for the whole block first, the positions whose texels lie inside the level read (and weighed) on
-// lanes, eight at once on AVX2, the others through the address modes one at a time. Without AVX2, point
-// sampling addresses and reads one position at a time.
+// A 32-bit texture's words at a block's positions, point sampled or bilinear. A point-sampled texel is
+// read as soon as it is addressed. Bilinear positions are first addressed for the whole block: those whose
+// four texels lie inside the level are then weighed on lanes (eight at once on AVX2), the others through
+// the address modes one at a time.
 void Words8888At(const SamplerSetup& s, bool linear, const int64_t* u, const int64_t* v, uint32_t* out) {
     const Words8888 words(s);
+    if (!linear) {
+        for (int l = 0; l < kBlockLanes; ++l) out[l] = words.At(TexelOf(u[l]), TexelOf(v[l]));
+        return;
+    }
     const SurfaceStore& t = *s.texture;
+    BilinearTaps<kBlockLanes> taps;
+#if defined(__SSE2__)
     const uint8_t* bits = t.bits.data();
     const size_t pitch = size_t(t.pitch);
-    const uint32_t set = OpaqueBits(t);
-    TexelTaps<kBlockLanes> taps;
+    if (wide_stage_sampling_allowed && HasAvx2()) {
+        taps.MakeAvx2(u, v, t.width, t.height, pitch);
+        if (taps.outside != (1u << kBlockLanes) - 1)
+            BilinearWords8888Avx2(bits, pitch, taps, OpaqueBits(t), out);
+    } else {
+        taps.Make(u, v, t.width, t.height, pitch);
+        for (int l = 0; l < kBlockLanes; ++l)
+            if (!(taps.outside >> l & 1))
+                out[l] = BilinearWord8888(bits + taps.offset[l], pitch, int(taps.fu[l]), int(taps.fv[l]),
+                                          OpaqueBits(t));
+    }
+    uint32_t rest = taps.outside;
+#else
+    taps.Make(u, v, t.width, t.height, size_t(t.pitch));
+    uint32_t rest = (1u << kBlockLanes) - 1;
+#endif
     // Bilinear's integer rule on the texels the address modes give.
-    auto filtered = [&](int l) {
+    for (; rest; rest &= rest - 1) {
+        const int l = __builtin_ctz(rest);
         const int64_t i = (SnapTexelCoordinate(u[l]) - 32768) >> 16,
                       j = (SnapTexelCoordinate(v[l]) - 32768) >> 16;
         const int x0 = words.Column(i), x1 = words.Column(i + 1), y0 = words.Row(j), y1 = words.Row(j + 1);
         auto c = [&](int x, int y) { return ColorFromArgb(words.Addressed(x, y)); };
-        return ArgbFromColor(
+        out[l] = ArgbFromColor(
             Bilinear(c(x0, y0), c(x1, y0), c(x0, y1), c(x1, y1), int(taps.fu[l]), int(taps.fv[l])));
-    };
-#if defined(__SSE2__)
-    if (wide_stage_sampling_allowed && HasAvx2()) {
-        taps.MakeAvx2(u, v, linear, t.width, t.height, pitch);
-        if (!linear)
-            PointWords8888Avx2(bits, taps, set, out);
-        else if (taps.outside != (1u << kBlockLanes) - 1)
-            BilinearWords8888Avx2(bits, pitch, taps, set, out);
-    } else
-#endif
-    {
-        // Without wide lanes a point-sampled texel is best read as soon as it is addressed.
-        if (!linear) {
-            for (int l = 0; l < kBlockLanes; ++l) out[l] = words.At(TexelOf(u[l]), TexelOf(v[l]));
-            return;
-        }
-        taps.Make(u, v, true, t.width, t.height, pitch);
-        for (int l = 0; l < kBlockLanes; ++l) {
-            if (taps.outside >> l & 1) continue;
-#if defined(__SSE2__)
-            out[l] = BilinearWord8888(bits + taps.offset[l], pitch, int(taps.fu[l]), int(taps.fv[l]), set);
-#else
-            out[l] = filtered(l);
-#endif
-        }
-    }
-    for (uint32_t rest = taps.outside; rest; rest &= rest - 1) {
-        const int l = __builtin_ctz(rest);
-        out[l] = linear ? filtered(l) : words.At(TexelOf(u[l]), TexelOf(v[l]));
     }
 }
-
 #pragma GCC diagnostic pop
 
 }  // namespace

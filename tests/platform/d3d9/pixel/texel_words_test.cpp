@@ -10,7 +10,6 @@
 #include "platform/d3d9/formats/surface_store.h"
 #include "platform/d3d9/pixel/texel_lanes.h"
 #include "platform/d3d9/texture/bilinear_words.h"
-#include "platform/d3d9/texture/texel_taps.h"
 #include "platform/d3d9/texture/texture_sampling.h"
 
 namespace d3d9 {
@@ -137,9 +136,9 @@ TEST(TexelWords, BlocksMatchSampleStageOnEveryLaneBothFiltersAndWidths) {
 }
 
 #if defined(__SSE2__)
-// The taps made on AVX2's lanes (point and bilinear) are Make's, and the words weighed there Bilinear's, over
+// The bilinear taps made on AVX2's lanes are Make's, and the words weighed there Bilinear's, over
 // every pair of weights and random texels.
-TEST(TexelWords, WideTapsAndBilinearWeightsMatchTheScalarRule) {
+TEST(TexelWords, WideBilinearTapsAndWeightsMatchTheScalarRule) {
     if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
     std::mt19937 rng(5);
     int mismatches = 0, checked = 0;
@@ -149,10 +148,9 @@ TEST(TexelWords, WideTapsAndBilinearWeightsMatchTheScalarRule) {
                 int64_t u[16], v[16];
                 for (int l = 0; l < 16; ++l)
                     u[l] = TapPosition(width, 3, &rng), v[l] = TapPosition(height, 3, &rng);
-                TexelTaps<16> narrow, wide;
-                const bool linear = n & 1;
-                narrow.Make(u, v, linear, width, height, size_t(width) * 4 + 12);
-                wide.MakeAvx2(u, v, linear, width, height, size_t(width) * 4 + 12);
+                BilinearTaps<16> narrow, wide;
+                narrow.Make(u, v, width, height, size_t(width) * 4 + 12);
+                wide.MakeAvx2(u, v, width, height, size_t(width) * 4 + 12);
                 mismatches += narrow.outside != wide.outside;
                 for (int l = 0; l < 16; ++l, ++checked)
                     mismatches += narrow.offset[l] != wide.offset[l] || narrow.fu[l] != wide.fu[l] ||
@@ -172,7 +170,7 @@ TEST(TexelWords, WideTapsAndBilinearWeightsMatchTheScalarRule) {
         for (uint32_t set : {0u, 0xFF000000u})
             for (int fv = 0; fv < 256; ++fv)
                 for (int fu = 0; fu < 256; fu += 8) {
-                    TexelTaps<8> taps;
+                    BilinearTaps<8> taps;
                     for (int l = 0; l < 8; ++l)
                         taps.offset[l] = 0, taps.fu[l] = uint32_t(fu + l), taps.fv[l] = uint32_t(fv);
                     uint32_t words[8];
