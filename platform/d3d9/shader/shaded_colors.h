@@ -1,6 +1,7 @@
 // A program's colour output on 8-bit channels: saturated, times 255, plus one half, truncated.
 #pragma once
 
+#include "platform/d3d9/pixel/pixel_write.h"
 #include "platform/d3d9/texture/lanes.h"
 
 namespace d3d9 {
@@ -12,5 +13,13 @@ void ShadedColorBlock(const LaneVector* out, int n, LaneInt (*channels)[4]);
 
 // The same four lanes at a time on SSE2, as the wide path must give them.
 void ShadedColorBlockNarrow(const LaneVector* out, int n, LaneInt (*channels)[4]);
+
+// The colours of quads 0..n-1 of `out` (as ShadedColorBlock gives them) stored by `store` at places[i]:
+// each quad's words made in registers and stored as they are made, with AVX2 where the processor has it.
+void StoreShadedBlock(const LaneVector* out, const QuadPlace* places, int n, const QuadWordStore& store);
+
+// The same with SSE2, as the wide path must store them.
+void StoreShadedBlockNarrow(const LaneVector* out, const QuadPlace* places, int n,
+                            const QuadWordStore& store);
 
 }  // namespace d3d9
