@@ -1,0 +1,145 @@
+// A straight pixel program run over a block of quads at once (its operands resolved once for every block)
+// must leave in every register of every quad, bit for bit, what the program run on that quad alone
+// leaves: sources plain, swizzled, negated, absolute, read from the register being written, constants,
+// partial masks, saturation, and each kind of instruction.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/platform/d3d9/shader/shader_test_support.h"
+
+namespace d3d9_test {
+namespace {
+
+struct BlockCase {
+    const char* name;
+    std::function<void(Tokens&)> body;  // over inputs v0, v1 and constants c0, c1, into r0..r4 and oC0
+};
+
+uint32_t In(int n, uint32_t swizzle = kSwizzleXyzw, uint8_t modifier = 0) {
+    return Source(kRegInput, uint32_t(n), swizzle, Modifier(modifier));
+}
+uint32_t Temp(int n, uint32_t swizzle = kSwizzleXyzw, uint8_t modifier = 0) {
+    return Source(kRegTemp, uint32_t(n), swizzle, Modifier(modifier));
+}
+uint32_t Const(int n, uint32_t swizzle = kSwizzleXyzw, uint8_t modifier = 0) {
+    return Source(kRegConst, uint32_t(n), swizzle, Modifier(modifier));
+}
+uint32_t Out(ShaderRegister file, int n, uint32_t mask = kMaskAll) {
+    return Destination(file, uint32_t(n), mask);
+}
+
+TEST(BlockRunTest, EveryQuadOfABlockHoldsWhatItsOwnRunLeaves) {
+    const uint32_t colour = Destination(kRegColourOut, 0);
+    const BlockCase cases[] = {
+        {"plain",
+         [&](Tokens& p) {
+             p.Op(kOpMad, {kR0, In(0), Const(0), In(1)});
+         }},
+        {"modified sources",
+         [&](Tokens& p) {
+             p.Op(kOpMad, {kR0, In(0, kSwizzleXyzw, sh::kModNegate), In(1, kSwizzleXyzw, sh::kModAbs),
+                           Const(1, kSwizzleXyzw, sh::kModAbsNegate)});
+             p.Op(kOpAdd,
+                  {Out(kRegTemp, 1), Temp(0, kSwizzleXyzw, sh::kModNegate), Temp(0, Swizzle(3, 2, 1, 0))});
+         }},
+        {"swizzles and masks",
+         [&](Tokens& p) {
+             p.Op(kOpMov, {kR0, Const(1)});
+             p.Op(kOpMov, {Out(kRegTemp, 0, 0x3), In(0, Swizzle(3, 2, 1, 0))});
+             p.Op(kOpMul, {Out(kRegTemp, 0, 0xC), In(1, Swizzle(0, 0, 1, 1)), Const(0, Swizzle(2, 2, 2, 2))});
+         }},
+        {"destination read as a source",
+         [&](Tokens& p) {
+             p.Op(kOpAdd, {kR0, In(0), In(1)});
+             p.Op(kOpMul, {kR0, Temp(0, Swizzle(1, 2, 3, 0)), Const(0)});  // reads components written before
+             p.Op(kOpAdd, {kR0, Temp(0), Temp(0, Swizzle(0, 0, 1, 2))});   // reads only those not yet written
+         }},
+        {"saturated",
+         [&](Tokens& p) {
+             p.Op(kOpMad, {kR0 | kSaturate, In(0), Const(1), In(1)});
+             p.Op(kOpAdd, {Out(kRegTemp, 1, 0x5) | kSaturate, Temp(0), In(0, kSwizzleXyzw, sh::kModNegate)});
+         }},
+        {"scalar, dot and vector instructions",
+         [&](Tokens& p) {
+             p.Op(Op(sh::kRcp), {kR0, In(0, Swizzle(1, 1, 1, 1))});
+             p.Op(Op(sh::kDp4), {Out(kRegTemp, 1), In(0), Const(0)});
+             p.Op(Op(sh::kDp3), {Out(kRegTemp, 2, 0x6), In(1, kSwizzleXyzw, sh::kModNegate), In(0)});
+             p.Op(Op(sh::kNrm), {Out(kRegTemp, 3), In(1)});
+             p.Op(Op(sh::kCmp), {Out(kRegTemp, 4), In(0), In(1), Const(1)});
+             p.Op(kOpLrp, {Out(kRegTemp, 4, 0x8), Const(0, Swizzle(3, 3, 3, 3)), Temp(4), Temp(1)});
+         }},
+    };
+    for (const BlockCase& k : cases) {
+        Tokens p = Program(kPs30);
+        DeclareSemantic(p, kRegInput, 0, 5, 0);
+        DeclareSemantic(p, kRegInput, 1, 5, 1);
+        Define(p, 0, {0.25f, -2.0f, 0.5f, 3.0f});
+        Define(p, 1, {-0.5f, 1.5f, 0.125f, 0.75f});
+        k.body(p);
+        p.Op(kOpMov, {colour, Temp(0)});
+        const std::vector<uint32_t> words = Words(p);
+        d3d9::ParsedShader parsed;
+        std::string why;
+        ASSERT_TRUE(d3d9::ParseShaderTokens(words.data(), words.size(), kSm3Models, &parsed, &why))
+            << k.name << ": " << why;
+        const d3d9::ShaderProgram program = d3d9::DecodeShader(parsed);
+        d3d9::ShaderMachine block, single;
+        block.Load(program, {}, nullptr);
+        single.Load(program, {}, nullptr);
+        const int quads = block.BlockQuads();
+        ASSERT_GT(quads, 1) << k.name;
+        auto input = [](int q, int index, int c, int l) {
+            return float(q * 7 - index * 13 + c * 3 - l) * 0.37f - (q == 5 ? 8.0f : 0.0f);
+        };
+        for (int q = 0; q < quads; ++q)
+            for (const d3d9::ShaderSemantic& in : program.inputs)
+                for (int c = 0; c < 4; ++c)
+                    for (int l = 0; l < d3d9::kShaderLanes; ++l)
+                        block.Slot(in.slot, q).c[c][l] = input(q, in.index, c, l);
+        block.RunBlock(quads);
+        for (int q = 0; q < quads; ++q) {
+            for (const d3d9::ShaderSemantic& in : program.inputs)
+                for (int c = 0; c < 4; ++c)
+                    for (int l = 0; l < d3d9::kShaderLanes; ++l)
+                        single.Slot(in.slot).c[c][l] = input(q, in.index, c, l);
+            single.Run(d3d9::kAllLanes);
+            for (uint16_t slot = 0; slot < program.slot_count; ++slot)
+                EXPECT_EQ(std::memcmp(&block.Slot(slot, q), &single.Slot(slot), sizeof(d3d9::LaneVector)), 0)
+                    << k.name << ", quad " << q << ", slot " << slot;
+        }
+    }
+}
+
+// The slots a program writes (so that a value put in any other stays there from run to run): its
+// destinations, written whole or in part, and none of the inputs and constants it only reads.
+TEST(BlockRunTest, WrittenSlotsAreTheProgramsDestinations) {
+    Tokens p = Program(kPs30);
+    DeclareSemantic(p, kRegInput, 0, 5, 0);
+    DeclareSemantic(p, kRegInput, 1, 5, 1);
+    Define(p, 0, {0.25f, -2.0f, 0.5f, 3.0f});
+    p.Op(kOpMul, {Out(kRegTemp, 1, 0x2), In(0), Const(0)});
+    p.Op(kOpAdd, {kR0, Temp(1), In(1)});
+    p.Op(kOpMov, {Destination(kRegColourOut, 0), Temp(0)});
+    const std::vector<uint32_t> words = Words(p);
+    d3d9::ParsedShader parsed;
+    ASSERT_TRUE(d3d9::ParseShaderTokens(words.data(), words.size(), kSm3Models, &parsed, nullptr));
+    const d3d9::ShaderProgram program = d3d9::DecodeShader(parsed);
+    d3d9::ShaderMachine m;
+    m.Load(program, {}, nullptr);
+    std::vector<uint16_t> written;
+    for (const d3d9::ShaderInstruction& in : program.code) written.push_back(in.destination.slot);
+    ASSERT_EQ(written.size(), 3u);
+    for (uint16_t slot : written) EXPECT_TRUE(m.Writes(slot)) << "slot " << slot;
+    for (const d3d9::ShaderSemantic& in : program.inputs)
+        EXPECT_FALSE(m.Writes(in.slot)) << "input " << in.index;
+    for (const auto& constant : program.constant_slots)
+        EXPECT_FALSE(m.Writes(constant[1])) << "c" << constant[0];
+    EXPECT_EQ(program.constant_slots.size(), 1u);
+}
+
+}  // namespace
+}  // namespace d3d9_test
