@@ -90,6 +90,7 @@ class QuadWordStore {
     // that follow each other are stored two at a time.
     template <typename Words>
     void StoreBlock(const QuadPlace* places, int n, Words words) const {
+        const QuadWordStore self = *this;  // in registers: the stores could change *this for all it knows
         for (int i = 0; i < n; ++i) {
             const QuadPlace& q = places[i];
             if (!q.lanes) continue;
@@ -97,12 +98,12 @@ class QuadWordStore {
             if (q.lanes == kAllLanes && i + 1 < n) {
                 const QuadPlace& next = places[i + 1];
                 if (next.lanes == kAllLanes && next.y == q.y && next.x == q.x + 2) {
-                    StoreWordPair(q.x, q.y, w, words(i + 1));
+                    self.StoreWordPair(q.x, q.y, w, words(i + 1));
                     ++i;
                     continue;
                 }
             }
-            StoreWords(q.x, q.y, q.lanes, w);
+            self.StoreWords(q.x, q.y, q.lanes, w);
         }
     }
 

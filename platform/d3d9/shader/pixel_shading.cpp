@@ -99,6 +99,10 @@ struct Interpolant {
     size_t column = 0;
     LaneFloat row;
     int row_y = -1;
+    // kByRow: `row` fills the first `filled` quads of its register, which nothing else writes (the
+    // program does not, nor another interpolant), so a block on the same row leaves them as they are.
+    bool kept = false;
+    int filled = 0;
     int64_t color[3];  // kColor: the vertices' 8-bit values
     Plane plane;       // kAffine: the value; kPerspective: the value times rhw
 };
@@ -124,6 +128,12 @@ class TriangleShader {
         weighs_ = p_.depth != nullptr;
         for (int i = 0; i < count_; ++i) weighs_ = weighs_ || items_[i].kind == Interpolant::kColor;
         bare_ = !weighs_ && count_ == 0 && program.position_slot == kNoSlot;
+        for (int k = 0; k < block_count_; ++k) {
+            Interpolant& item = block_items_[k];
+            for (int j = 0; j < block_count_; ++j)
+                item.kept &= j == k || block_items_[j].target != item.target;
+            for (int j = 0; j < count_; ++j) item.kept &= items_[j].target != item.target;
+        }
         for (int k = 0; k < block_count_; ++k)
             any_affine_ = any_affine_ || block_items_[k].kind == Interpolant::kAffine;
         for (int k = 0; k < 3; ++k) {
@@ -146,8 +156,10 @@ class TriangleShader {
             int64_t x = left & ~int64_t(1);
             for (; x < right && !(bare_ && whole(x)); x += 2) Quad(int(x), y, whole(x));
             // Whole quads that need nothing made quad by quad go to the block as they are.
-            for (; bare_ && x + 2 <= inner_right; x += 2) {
-                places_[count_pending_++] = {int(x), y, kAllLanes};
+            while (bare_ && x + 2 <= inner_right) {
+                const int n = int(std::min<int64_t>(block_ - count_pending_, (inner_right - x) >> 1));
+                for (int i = 0; i < n; ++i) places_[count_pending_ + i] = {int(x) + 2 * i, y, kAllLanes};
+                count_pending_ += n, x += 2 * n;
                 if (count_pending_ == block_) Flush();
             }
             for (; x < right; x += 2) Quad(int(x), y, whole(x));
@@ -179,6 +191,7 @@ class TriangleShader {
         }
         Interpolant& item = items_[count_++];
         item.target = target;
+        item.kept = !m_.Writes(in.slot);
         if (IsColor(in)) {
             item.kind = Interpolant::kColor;
             for (int k = 0; k < 3; ++k) item.color[k] = int64_t(a[k]);
@@ -312,11 +325,13 @@ class TriangleShader {
                     item.target[i * kQuadStride] = columns[(places_[i].x - first_column) >> 1];
                 continue;
             }
+            if (one_row && item.kept && item.row_y == places_[0].y && item.filled >= n) continue;
             for (int i = 0; i < n; ++i) {
                 const int y = places_[one_row ? 0 : i].y;
                 if (item.row_y != y) item.row = AffineLanes(item.plane, 0, y), item.row_y = y;
                 item.target[i * kQuadStride] = item.row;
             }
+            item.filled = one_row ? n : 0;
         }
     }
 
