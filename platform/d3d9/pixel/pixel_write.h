@@ -45,8 +45,8 @@ inline void StoreRowWords(uint8_t* row, LaneMask pair, uint32_t first, uint32_t 
 
 // Where a quad of a block lies and the pixels of it to write (lane l: (x + (l & 1), y + (l >> 1))).
 struct QuadPlace {
-    int x = 0, y = 0;
-    LaneMask lanes = 0;
+    int x, y;
+    LaneMask lanes;
 };
 
 // WriteQuads where it stores quads' colours as they are (a 32-bit target, no test, no blend, every

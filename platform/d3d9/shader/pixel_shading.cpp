@@ -78,7 +78,7 @@ bool SamplesTarget(const PixelShaderDraw& d, const SurfaceStore* target) {
 }
 
 Plane PlaneOf(const TriangleEdges& t, const double* a) {
-    Plane p;
+    Plane p{};
     const double area = double(t.area);
     for (int k = 0; k < 3; ++k) {
         const int i = (k + 1) % 3;
@@ -90,19 +90,20 @@ Plane PlaneOf(const TriangleEdges& t, const double* a) {
     return p;
 }
 
-// One component of an input that varies over a triangle.
+// One component of an input that varies over a triangle. Left unmade until Add takes it: a triangle takes
+// few of the 64 a shader has room for.
 struct Interpolant {
     // kByColumn, kByRow: an affine value on a rectangle that does not change along y (x): its quads'
     // lanes come from the draw's columns from `column` on, or from `row`, made once for the row pair.
     enum Kind : uint8_t { kColor, kAffine, kPerspective, kByColumn, kByRow } kind;
     LaneFloat* target;
-    size_t column = 0;
+    size_t column;
     LaneFloat row;
-    int row_y = -1;
+    int row_y;
     // kByRow: `row` fills the first `filled` quads of its register, which nothing else writes (the
     // program does not, nor another interpolant), so a block on the same row leaves them as they are.
-    bool kept = false;
-    int filled = 0;
+    bool kept;
+    int filled;
     int64_t color[3];  // kColor: the vertices' 8-bit values
     Plane plane;       // kAffine: the value; kPerspective: the value times rhw
 };
@@ -190,6 +191,8 @@ class TriangleShader {
             return;
         }
         Interpolant& item = items_[count_++];
+        item = Interpolant{};
+        item.row_y = -1;
         item.target = target;
         item.kept = !m_.Writes(in.slot);
         if (IsColor(in)) {
@@ -377,7 +380,7 @@ class TriangleShader {
     ShaderMachine& m_;
     bool whole_box_;
     bool perspective_ = false;
-    Plane rhw_;
+    Plane rhw_{};
     int64_t z_[3] = {};
     int64_t step_x_[3], step_y_[3];  // weights' change a pixel along x and y
     Interpolant items_[64];          // made quad by quad

@@ -6,9 +6,9 @@
 
 namespace d3d9 {
 
-// A value over the triangle as a function of the pixel: c0 + cx x + cy y (pixel units).
+// A value over the triangle as a function of the pixel: c0 + cx x + cy y (pixel units). Plane{} is 0.
 struct Plane {
-    double c0 = 0, cx = 0, cy = 0;
+    double c0, cx, cy;
     double At(int px, int py) const { return c0 + cx * px + cy * py; }
     // The value at lane l of a quad whose first pixel has the value `base`.
     double Lane(double base, int l) const {
