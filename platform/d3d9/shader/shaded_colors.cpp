@@ -45,10 +45,35 @@ LaneInt ShadedEightBits(LaneFloat v) {
     return (LaneUInt)_mm_or_si128(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
 }
 
-[[gnu::target("avx2"), gnu::flatten]] void StoreShadedBlockWide(const LaneVector* out,
+[[gnu::target("avx2"), gnu::flatten]] void StoreShadedBlockAvx2(const LaneVector* out,
                                                                 const QuadPlace* places, int n,
                                                                 const QuadWordStore& store) {
     store.StoreBlock(places, n, [&](int i) { return ShadedWordsWide(out[i]); });
+}
+
+// ShadedWordsWide on sixteen lanes: the whole quad converted at once (vmaxps and vminps take NaN and zeros
+// as maxps and minps do), each channel shifted to its place, then the four channels merged. The forms
+// with a zeroing mask (all lanes kept) stand for the plain ones, whose inline code GCC 12 warns of.
+[[gnu::target("avx512f")]] inline LaneUInt ShadedWords512(const LaneVector& v) {
+    constexpr __mmask16 kAll = 0xFFFF;
+    const __m512 x = _mm512_loadu_ps(reinterpret_cast<const float*>(&v));
+    const __m512 clamped =
+        _mm512_maskz_min_ps(kAll, _mm512_maskz_max_ps(kAll, x, _mm512_setzero_ps()), _mm512_set1_ps(1.0f));
+    const __m512i channels = _mm512_maskz_cvttps_epi32(
+        kAll, _mm512_add_ps(_mm512_mul_ps(clamped, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f)));
+    const __m512i placed = _mm512_maskz_sllv_epi32(
+        kAll, channels, _mm512_setr_epi32(16, 16, 16, 16, 8, 8, 8, 8, 0, 0, 0, 0, 24, 24, 24, 24));
+    const __m512i half =
+        _mm512_or_si512(placed, _mm512_maskz_shuffle_i64x2(0xFF, placed, placed, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m512i all =
+        _mm512_or_si512(half, _mm512_maskz_shuffle_i64x2(0xFF, half, half, _MM_SHUFFLE(2, 3, 0, 1)));
+    return (LaneUInt)_mm512_maskz_extracti32x4_epi32(0xF, all, 0);
+}
+
+[[gnu::target("avx512f"), gnu::flatten]] void StoreShadedBlockAvx512(const LaneVector* out,
+                                                                     const QuadPlace* places, int n,
+                                                                     const QuadWordStore& store) {
+    store.StoreBlock(places, n, [&](int i) { return ShadedWords512(out[i]); });
 }
 #endif
 
@@ -61,22 +86,31 @@ LaneUInt ShadedWords(const LaneVector& v) {
 
 }  // namespace
 
-void StoreShadedBlockNarrow(const LaneVector* out, const QuadPlace* places, int n,
-                            const QuadWordStore& store) {
-    if (out)
-        store.StoreBlock(places, n, [&](int i) { return ShadedWords(out[i]); });
-    else
+ShadedUnits WidestShadedUnits() {
+#if defined(__x86_64__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512) return ShadedUnits::kAvx512;
+    if (HasAvx2()) return ShadedUnits::kAvx2;
+#endif
+    return ShadedUnits::kSse2;
+}
+
+void StoreShadedBlockOn(ShadedUnits units, const LaneVector* out, const QuadPlace* places, int n,
+                        const QuadWordStore& store) {
+    if (!out) {
         store.StoreBlock(places, n, [](int) { return LaneUInt{}; });
+        return;
+    }
+#if defined(__x86_64__)
+    if (units == ShadedUnits::kAvx512) return StoreShadedBlockAvx512(out, places, n, store);
+    if (units == ShadedUnits::kAvx2) return StoreShadedBlockAvx2(out, places, n, store);
+#endif
+    store.StoreBlock(places, n, [&](int i) { return ShadedWords(out[i]); });
 }
 
 void StoreShadedBlock(const LaneVector* out, const QuadPlace* places, int n, const QuadWordStore& store) {
-#if defined(__x86_64__)
-    if (out && HasAvx2()) {
-        StoreShadedBlockWide(out, places, n, store);
-        return;
-    }
-#endif
-    StoreShadedBlockNarrow(out, places, n, store);
+    static const ShadedUnits widest = WidestShadedUnits();
+    StoreShadedBlockOn(widest, out, places, n, store);
 }
 
 void ShadedColorBlockNarrow(const LaneVector* out, int n, LaneInt (*channels)[4]) {

@@ -113,7 +113,7 @@ TEST(ShadedColorsTest, NoOutputIsBlack) {
             for (int l = 0; l < 4; ++l) EXPECT_EQ(channels[q][c][l], 0);
 }
 
-// A block's colours stored straight into a 32-bit target (the wide path and the four-lane one) must leave
+// A block's colours stored straight into a 32-bit target (on SSE2, AVX2 and AVX-512) must leave
 // the pixels that converting the channels and storing each quad's words one quad at a time leaves: blocks
 // of every length whose quads lie side by side in a row pair (stored two at a time), apart, on the next
 // row pair and with every coverage, their colours of every kind of float.
@@ -153,11 +153,12 @@ TEST(ShadedColorsTest, BlockStoredStraightEqualsChannelsStoredQuadByQuad) {
                 places[i] = {x, y % (kHeight - 1), lanes};
                 x += 2;
             }
-            d3d9::SurfaceStore targets[3];
-            for (d3d9::SurfaceStore& t : targets) {
+            auto target = [&] {
+                d3d9::SurfaceStore t;
                 t.Allocate(format, kWidth, kHeight);
                 t.bits.assign(t.bits.size(), 0x5a);
-            }
+                return t;
+            };
             auto store_for = [](d3d9::SurfaceStore& t) {
                 d3d9::PixelPipeline p;
                 p.target = &t;
@@ -165,17 +166,22 @@ TEST(ShadedColorsTest, BlockStoredStraightEqualsChannelsStoredQuadByQuad) {
                 EXPECT_TRUE(store.Prepare(p));
                 return store;
             };
-            d3d9::StoreShadedBlock(block, places, n, store_for(targets[0]));
-            d3d9::StoreShadedBlockNarrow(block, places, n, store_for(targets[1]));
+            d3d9::SurfaceStore one_by_one = target();
             LaneInt channels[kShaderBlockQuads][4];
             d3d9::ShadedColorBlockNarrow(block, n, channels);
-            const d3d9::QuadWordStore one_by_one = store_for(targets[2]);
+            const d3d9::QuadWordStore store = store_for(one_by_one);
             for (int i = 0; i < n; ++i)
-                if (places[i].lanes) one_by_one.Store(places[i].x, places[i].y, places[i].lanes, channels[i]);
-            ASSERT_TRUE(std::equal(targets[0].bits.begin(), targets[0].bits.end(), targets[2].bits.begin()))
-                << "wide, format " << format << " trial " << trial;
-            ASSERT_TRUE(std::equal(targets[1].bits.begin(), targets[1].bits.end(), targets[2].bits.begin()))
-                << "narrow, format " << format << " trial " << trial;
+                if (places[i].lanes) store.Store(places[i].x, places[i].y, places[i].lanes, channels[i]);
+            // Every set of units the processor has, and the widest as the draws choose it.
+            for (int units = 0; units <= int(d3d9::WidestShadedUnits()) + 1; ++units) {
+                d3d9::SurfaceStore stored = target();
+                if (units > int(d3d9::WidestShadedUnits()))
+                    d3d9::StoreShadedBlock(block, places, n, store_for(stored));
+                else
+                    d3d9::StoreShadedBlockOn(d3d9::ShadedUnits(units), block, places, n, store_for(stored));
+                ASSERT_TRUE(std::equal(stored.bits.begin(), stored.bits.end(), one_by_one.bits.begin()))
+                    << "units " << units << ", format " << format << " trial " << trial;
+            }
         }
     }
 }
