@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "platform/d3d9/shader/bytecode.h"
@@ -103,26 +104,81 @@ inline LaneInt Compared(uint8_t comparison, V a, V b) {
 
 // ---- component-wise operations: component c of the result from component c of each source ----
 
-inline LaneFloat Mov(V a, V, V) {
-    return a;
+// The operations that are one expression of their lanes, written once for lanes of any width: a quad's
+// four, or sixteen of a block's run of them (see ComponentWiseFlat).
+// Their sixteen-lane forms are only ever inlined into ComponentWiseFlat: no call passes such a vector.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+struct Moved {
+    template <typename T>
+    T operator()(const T& a, const T&, const T&) const {
+        return a;
+    }
+};
+struct Sum {
+    template <typename T>
+    T operator()(const T& a, const T& b, const T&) const {
+        return a + b;
+    }
+};
+struct Difference {
+    template <typename T>
+    T operator()(const T& a, const T& b, const T&) const {
+        return a - b;
+    }
+};
+struct Product {
+    template <typename T>
+    T operator()(const T& a, const T& b, const T&) const {
+        return a * b;
+    }
+};
+struct ProductSum {  // rounded after the product, then after the sum: never fused
+    template <typename T>
+    T operator()(const T& a, const T& b, const T& e) const {
+        return a * b + e;
+    }
+};
+struct Least {
+    template <typename T>
+    T operator()(const T& a, const T& b, const T&) const {
+        return a < b ? a : b;
+    }
+};
+struct Greatest {
+    template <typename T>
+    T operator()(const T& a, const T& b, const T&) const {
+        return a >= b ? a : b;
+    }
+};
+struct Interpolated {
+    template <typename T>
+    T operator()(const T& a, const T& b, const T& e) const {
+        return e + a * (b - e);
+    }
+};
+#pragma GCC diagnostic pop
+
+inline LaneFloat Mov(V a, V b, V e) {
+    return Moved{}(a, b, e);
 }
-inline LaneFloat Add(V a, V b, V) {
-    return a + b;
+inline LaneFloat Add(V a, V b, V e) {
+    return Sum{}(a, b, e);
 }
-inline LaneFloat Sub(V a, V b, V) {
-    return a - b;
+inline LaneFloat Sub(V a, V b, V e) {
+    return Difference{}(a, b, e);
 }
-inline LaneFloat Mul(V a, V b, V) {
-    return a * b;
+inline LaneFloat Mul(V a, V b, V e) {
+    return Product{}(a, b, e);
 }
 inline LaneFloat Mad(V a, V b, V e) {
-    return a * b + e;
+    return ProductSum{}(a, b, e);
 }
-inline LaneFloat Min(V a, V b, V) {
-    return a < b ? a : b;
+inline LaneFloat Min(V a, V b, V e) {
+    return Least{}(a, b, e);
 }
-inline LaneFloat Max(V a, V b, V) {
-    return a >= b ? a : b;
+inline LaneFloat Max(V a, V b, V e) {
+    return Greatest{}(a, b, e);
 }
 inline LaneFloat SetLess(V a, V b, V) {
     return a < b ? Broadcast(1) : Broadcast(0);
@@ -140,7 +196,7 @@ inline LaneFloat Fractions(V a, V, V) {
     return EachLane(a, Fraction);
 }
 inline LaneFloat Lerp(V a, V b, V e) {
-    return e + a * (b - e);
+    return Interpolated{}(a, b, e);
 }
 inline LaneFloat Choose(V a, V b, V e) {  // cmp: b where a >= 0, else e
     return a >= 0.0f ? b : e;
@@ -158,10 +214,89 @@ inline LaneFloat SetPredicate(V a, V b, V, uint8_t comparison) {
     return Compared(comparison, a, b) ? Broadcast(1) : Broadcast(0);
 }
 
-// The components of the mask, each from the same component of the sources: F(a, b, e) or, for an
-// operation that takes the instruction's controls, F(a, b, e, controls).
+// The lane-wise expression of a component-wise operation F, where it has one (else void).
 template <auto F>
-void ComponentWise(const Operands& in, LaneVector* out) {
+struct LaneWise {
+    using Kernel = void;
+};
+template <>
+struct LaneWise<Mov> {
+    using Kernel = Moved;
+};
+template <>
+struct LaneWise<Add> {
+    using Kernel = Sum;
+};
+template <>
+struct LaneWise<Sub> {
+    using Kernel = Difference;
+};
+template <>
+struct LaneWise<Mul> {
+    using Kernel = Product;
+};
+template <>
+struct LaneWise<Mad> {
+    using Kernel = ProductSum;
+};
+template <>
+struct LaneWise<Min> {
+    using Kernel = Least;
+};
+template <>
+struct LaneWise<Max> {
+    using Kernel = Greatest;
+};
+template <>
+struct LaneWise<Lerp> {
+    using Kernel = Interpolated;
+};
+
+// Whether every component is made and each source's components lie in order (no swizzle): the quads'
+// values of each source, and the results, are then one run of floats, taken lane by lane.
+inline bool IsFlat(const Operands& in) {
+    if (in.mask != 0xF) return false;
+    for (int i = 0; i < in.count && i < 3; ++i)
+        for (int c = 1; c < 4; ++c)
+            if (in.source[i][c] != in.source[i][0] + c) return false;
+    return true;
+}
+
+#if defined(__x86_64__)
+inline bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
+typedef float SixteenLanes __attribute__((vector_size(64)));
+
+// A flat component-wise operation (IsFlat) on AVX-512, sixteen lanes at a time: each lane takes the same
+// expression, compiled without contraction, as on four (and saturation as Saturate, NaN and -0 to +0).
+template <typename Kernel>
+[[gnu::target("avx512f"), gnu::flatten]] void ComponentWiseFlat(const Operands& in, LaneVector* out) {
+    const float* a = reinterpret_cast<const float*>(in.source[0][0]);
+    const float* b = in.count > 1 ? reinterpret_cast<const float*>(in.source[1][0]) : a;
+    const float* e = in.count > 2 ? reinterpret_cast<const float*>(in.source[2][0]) : a;
+    float* o = reinterpret_cast<float*>(out);
+    const SixteenLanes zero = {}, one = zero + 1.0f;
+    for (int k = 0; k < in.quads * 16; k += 16) {
+        SixteenLanes x, y, z;
+        std::memcpy(&x, a + k, 64);
+        std::memcpy(&y, b + k, 64);
+        std::memcpy(&z, e + k, 64);
+        SixteenLanes v = Kernel{}(x, y, z);
+        if (in.saturate) {
+            v = v > zero ? v : zero;
+            v = v < one ? v : one;
+        }
+        std::memcpy(o + k, &v, 64);
+    }
+}
+#endif
+
+// ComponentWise four lanes at a time, component by component.
+template <auto F>
+void ComponentWiseNarrow(const Operands& in, LaneVector* out) {
     for (int c = 0; c < 4; ++c) {
         if (!(in.mask >> c & 1)) continue;
         const LaneFloat* a = in.source[0][c];
@@ -177,6 +312,19 @@ void ComponentWise(const Operands& in, LaneVector* out) {
             out[q].c[c] = in.saturate ? Saturate(v) : v;
         }
     }
+}
+
+// The components of the mask, each from the same component of the sources: F(a, b, e) or, for an
+// operation that takes the instruction's controls, F(a, b, e, controls). An operation with a lane-wise
+// expression runs flat where it can (ComponentWiseFlat).
+template <auto F>
+void ComponentWise(const Operands& in, LaneVector* out) {
+#if defined(__x86_64__)
+    using Kernel = typename LaneWise<F>::Kernel;
+    if constexpr (!std::is_void_v<Kernel>)
+        if (in.quads > 1 && IsFlat(in) && HasAvx512()) return ComponentWiseFlat<Kernel>(in, out);
+#endif
+    ComponentWiseNarrow<F>(in, out);
 }
 
 // ---- replicated scalars: F of the first component of the source (or of two sources), in every

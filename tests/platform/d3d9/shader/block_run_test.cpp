@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/platform/d3d9/shader/shader_test_support.h"
@@ -139,6 +141,91 @@ TEST(BlockRunTest, WrittenSlotsAreTheProgramsDestinations) {
     for (const auto& constant : program.constant_slots)
         EXPECT_FALSE(m.Writes(constant[1])) << "c" << constant[0];
     EXPECT_EQ(program.constant_slots.size(), 1u);
+}
+
+// The lane-wise operations run flat over a block (sixteen lanes at a time where the processor has AVX-512)
+// against the same operations four lanes at a time, component by component: every operation, saturated
+// or not, written apart or over its first source, over values of every kind (NaN, infinities, zeros of
+// both signs, beyond [0, 1]).
+template <auto F>
+void ExpectFlatMatchesNarrow(const char* name) {
+    using Kernel = typename sh::LaneWise<F>::Kernel;
+    const int quads = d3d9::kShaderBlockQuads;
+    const float kSpecial[] = {0.0f,
+                              -0.0f,
+                              1.0f,
+                              -1.0f,
+                              0.5f,
+                              3.0e38f,
+                              -3.0e38f,
+                              1.0e-40f,
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()};
+    uint32_t seed = 68;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<d3d9::LaneVector> sources[3];
+    for (auto& source : sources) {
+        source.resize(quads);
+        for (d3d9::LaneVector& q : source)
+            for (d3d9::LaneFloat& c : q.c)
+                for (int l = 0; l < d3d9::kShaderLanes; ++l) {
+                    const uint32_t r = next();
+                    c[l] = r % 3 == 0 ? kSpecial[(r >> 8) % (sizeof kSpecial / sizeof kSpecial[0])]
+                                      : float(int(r >> 8) % 4000 - 1000) / 997.0f;
+                }
+    }
+    for (bool saturate : {false, true})
+        for (bool in_place : {false, true}) {
+            std::vector<d3d9::LaneVector> flat_first = sources[0], narrow_first = sources[0];
+            std::vector<d3d9::LaneVector> flat_out(quads), narrow_out(quads);
+            auto operands = [&](std::vector<d3d9::LaneVector>& first) {
+                sh::Operands o{};
+                for (int c = 0; c < 4; ++c) {
+                    o.source[0][c] = &first[0].c[c];
+                    o.source[1][c] = &sources[1][0].c[c];
+                    o.source[2][c] = &sources[2][0].c[c];
+                }
+                o.count = 3, o.quads = quads, o.mask = 0xF, o.saturate = saturate;
+                return o;
+            };
+            const sh::Operands flat = operands(flat_first), narrow = operands(narrow_first);
+            ASSERT_TRUE(sh::IsFlat(flat));
+            sh::ComponentWise<F>(flat, in_place ? flat_first.data() : flat_out.data());
+            sh::ComponentWiseNarrow<F>(narrow, in_place ? narrow_first.data() : narrow_out.data());
+            const auto& a = in_place ? flat_first : flat_out;
+            const auto& b = in_place ? narrow_first : narrow_out;
+            EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(d3d9::LaneVector) * quads), 0)
+                << name << (saturate ? " saturated" : "") << (in_place ? " in place" : "");
+        }
+    static_assert(!std::is_void_v<Kernel>, "a lane-wise operation");
+}
+
+TEST(BlockRunTest, FlatOperationsMatchThemFourLanesAtATime) {
+    ExpectFlatMatchesNarrow<sh::Mov>("mov");
+    ExpectFlatMatchesNarrow<sh::Add>("add");
+    ExpectFlatMatchesNarrow<sh::Sub>("sub");
+    ExpectFlatMatchesNarrow<sh::Mul>("mul");
+    ExpectFlatMatchesNarrow<sh::Mad>("mad");
+    ExpectFlatMatchesNarrow<sh::Min>("min");
+    ExpectFlatMatchesNarrow<sh::Max>("max");
+    ExpectFlatMatchesNarrow<sh::Lerp>("lrp");
+}
+
+// Only sources whose components lie in order, with every component made, run flat.
+TEST(BlockRunTest, OnlyUnswizzledWholeOperationsAreFlat) {
+    d3d9::LaneVector a[2], b[2];
+    sh::Operands o{};
+    for (int c = 0; c < 4; ++c) o.source[0][c] = &a[0].c[c], o.source[1][c] = &b[0].c[c];
+    o.count = 2, o.quads = 2, o.mask = 0xF;
+    EXPECT_TRUE(sh::IsFlat(o));
+    o.mask = 0x7;
+    EXPECT_FALSE(sh::IsFlat(o));
+    o.mask = 0xF;
+    o.source[1][3] = &b[0].c[0];  // a swizzled second source
+    EXPECT_FALSE(sh::IsFlat(o));
+    o.count = 1;  // which a one-source operation does not read
+    EXPECT_TRUE(sh::IsFlat(o));
 }
 
 }  // namespace
