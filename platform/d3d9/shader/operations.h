@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "platform/d3d9/shader/bytecode.h"
+#include "platform/d3d9/shader/wide_units.h"
 #include "platform/d3d9/texture/lanes.h"
 
 namespace d3d9::shader {
@@ -263,11 +264,6 @@ inline bool IsFlat(const Operands& in) {
 }
 
 #if defined(__x86_64__)
-inline bool HasAvx512() {
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
-}
-
 typedef float SixteenLanes __attribute__((vector_size(64)));
 
 // A flat component-wise operation (IsFlat) on AVX-512, sixteen lanes at a time: each lane takes the same

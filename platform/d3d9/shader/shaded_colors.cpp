@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/d3d9/pixel/texel_lanes.h"
+#include "platform/d3d9/shader/wide_units.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -88,8 +89,7 @@ LaneUInt ShadedWords(const LaneVector& v) {
 
 ShadedUnits WidestShadedUnits() {
 #if defined(__x86_64__)
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    if (avx512) return ShadedUnits::kAvx512;
+    if (HasAvx512()) return ShadedUnits::kAvx512;
     if (HasAvx2()) return ShadedUnits::kAvx2;
 #endif
     return ShadedUnits::kSse2;
