@@ -9,6 +9,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/d3d9/shader/bytecode.h"
 #include "platform/d3d9/shader/wide_units.h"
 #include "platform/d3d9/texture/lanes.h"
@@ -253,10 +257,9 @@ struct LaneWise<Lerp> {
     using Kernel = Interpolated;
 };
 
-// Whether every component is made and each source's components lie in order (no swizzle): the quads'
-// values of each source, and the results, are then one run of floats, taken lane by lane.
+// Whether each source's components lie in order (no swizzle): the quads' values of each source, and the
+// results, are then one run of floats, taken lane by lane (the components of the mask written).
 inline bool IsFlat(const Operands& in) {
-    if (in.mask != 0xF) return false;
     for (int i = 0; i < in.count && i < 3; ++i)
         for (int c = 1; c < 4; ++c)
             if (in.source[i][c] != in.source[i][0] + c) return false;
@@ -266,8 +269,9 @@ inline bool IsFlat(const Operands& in) {
 #if defined(__x86_64__)
 typedef float SixteenLanes __attribute__((vector_size(64)));
 
-// A flat component-wise operation (IsFlat) on AVX-512, sixteen lanes at a time: each lane takes the same
-// expression, compiled without contraction, as on four (and saturation as Saturate, NaN and -0 to +0).
+// A flat component-wise operation (IsFlat) on AVX-512, sixteen lanes at a time, the lanes of the mask's
+// components stored: each lane takes the same expression, compiled without contraction, as on four (and
+// saturation as Saturate, NaN and -0 to +0).
 template <typename Kernel>
 [[gnu::target("avx512f"), gnu::flatten]] void ComponentWiseFlat(const Operands& in, LaneVector* out) {
     const float* a = reinterpret_cast<const float*>(in.source[0][0]);
@@ -275,6 +279,10 @@ template <typename Kernel>
     const float* e = in.count > 2 ? reinterpret_cast<const float*>(in.source[2][0]) : a;
     float* o = reinterpret_cast<float*>(out);
     const SixteenLanes zero = {}, one = zero + 1.0f;
+    // Component c of a quad is its lanes 4c to 4c + 3.
+    __mmask16 written = 0;
+    for (int c = 0; c < 4; ++c)
+        if (in.mask >> c & 1) written |= __mmask16(0xF << (4 * c));
     for (int k = 0; k < in.quads * 16; k += 16) {
         SixteenLanes x, y, z;
         std::memcpy(&x, a + k, 64);
@@ -285,7 +293,7 @@ template <typename Kernel>
             v = v > zero ? v : zero;
             v = v < one ? v : one;
         }
-        std::memcpy(o + k, &v, 64);
+        _mm512_mask_storeu_ps(o + k, written, (__m512)v);
     }
 }
 #endif

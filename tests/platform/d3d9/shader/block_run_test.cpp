@@ -144,9 +144,9 @@ TEST(BlockRunTest, WrittenSlotsAreTheProgramsDestinations) {
 }
 
 // The lane-wise operations run flat over a block (sixteen lanes at a time where the processor has AVX-512)
-// against the same operations four lanes at a time, component by component: every operation, saturated
-// or not, written apart or over its first source, over values of every kind (NaN, infinities, zeros of
-// both signs, beyond [0, 1]).
+// against the same operations four lanes at a time, component by component: every operation, on every
+// component or some, saturated or not, written apart or over its first source, over values of every kind
+// (NaN, infinities, zeros of both signs, beyond [0, 1]).
 template <auto F>
 void ExpectFlatMatchesNarrow(const char* name) {
     using Kernel = typename sh::LaneWise<F>::Kernel;
@@ -175,29 +175,31 @@ void ExpectFlatMatchesNarrow(const char* name) {
                                       : float(int(r >> 8) % 4000 - 1000) / 997.0f;
                 }
     }
-    for (bool saturate : {false, true})
-        for (bool in_place : {false, true}) {
-            std::vector<d3d9::LaneVector> flat_first = sources[0], narrow_first = sources[0];
-            std::vector<d3d9::LaneVector> flat_out(quads), narrow_out(quads);
-            auto operands = [&](std::vector<d3d9::LaneVector>& first) {
-                sh::Operands o{};
-                for (int c = 0; c < 4; ++c) {
-                    o.source[0][c] = &first[0].c[c];
-                    o.source[1][c] = &sources[1][0].c[c];
-                    o.source[2][c] = &sources[2][0].c[c];
-                }
-                o.count = 3, o.quads = quads, o.mask = 0xF, o.saturate = saturate;
-                return o;
-            };
-            const sh::Operands flat = operands(flat_first), narrow = operands(narrow_first);
-            ASSERT_TRUE(sh::IsFlat(flat));
-            sh::ComponentWise<F>(flat, in_place ? flat_first.data() : flat_out.data());
-            sh::ComponentWiseNarrow<F>(narrow, in_place ? narrow_first.data() : narrow_out.data());
-            const auto& a = in_place ? flat_first : flat_out;
-            const auto& b = in_place ? narrow_first : narrow_out;
-            EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(d3d9::LaneVector) * quads), 0)
-                << name << (saturate ? " saturated" : "") << (in_place ? " in place" : "");
-        }
+    for (uint8_t mask : {0xF, 0x7, 0x8, 0x5})
+        for (bool saturate : {false, true})
+            for (bool in_place : {false, true}) {
+                std::vector<d3d9::LaneVector> flat_first = sources[0], narrow_first = sources[0];
+                std::vector<d3d9::LaneVector> flat_out(quads), narrow_out(quads);
+                auto operands = [&](std::vector<d3d9::LaneVector>& first) {
+                    sh::Operands o{};
+                    for (int c = 0; c < 4; ++c) {
+                        o.source[0][c] = &first[0].c[c];
+                        o.source[1][c] = &sources[1][0].c[c];
+                        o.source[2][c] = &sources[2][0].c[c];
+                    }
+                    o.count = 3, o.quads = quads, o.mask = mask, o.saturate = saturate;
+                    return o;
+                };
+                const sh::Operands flat = operands(flat_first), narrow = operands(narrow_first);
+                ASSERT_TRUE(sh::IsFlat(flat));
+                sh::ComponentWise<F>(flat, in_place ? flat_first.data() : flat_out.data());
+                sh::ComponentWiseNarrow<F>(narrow, in_place ? narrow_first.data() : narrow_out.data());
+                const auto& a = in_place ? flat_first : flat_out;
+                const auto& b = in_place ? narrow_first : narrow_out;
+                EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(d3d9::LaneVector) * quads), 0)
+                    << name << " mask " << int(mask) << (saturate ? " saturated" : "")
+                    << (in_place ? " in place" : "");
+            }
     static_assert(!std::is_void_v<Kernel>, "a lane-wise operation");
 }
 
@@ -212,7 +214,7 @@ TEST(BlockRunTest, FlatOperationsMatchThemFourLanesAtATime) {
     ExpectFlatMatchesNarrow<sh::Lerp>("lrp");
 }
 
-// Only sources whose components lie in order, with every component made, run flat.
+// Only sources whose components lie in order run flat.
 TEST(BlockRunTest, OnlyUnswizzledWholeOperationsAreFlat) {
     d3d9::LaneVector a[2], b[2];
     sh::Operands o{};
@@ -220,8 +222,7 @@ TEST(BlockRunTest, OnlyUnswizzledWholeOperationsAreFlat) {
     o.count = 2, o.quads = 2, o.mask = 0xF;
     EXPECT_TRUE(sh::IsFlat(o));
     o.mask = 0x7;
-    EXPECT_FALSE(sh::IsFlat(o));
-    o.mask = 0xF;
+    EXPECT_TRUE(sh::IsFlat(o));
     o.source[1][3] = &b[0].c[0];  // a swizzled second source
     EXPECT_FALSE(sh::IsFlat(o));
     o.count = 1;  // which a one-source operation does not read
