@@ -114,76 +114,39 @@ inline LaneInt Compared(uint8_t comparison, V a, V b) {
 // Their sixteen-lane forms are only ever inlined into ComponentWiseFlat: no call passes such a vector.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-struct Moved {
-    template <typename T>
-    T operator()(const T& a, const T&, const T&) const {
-        return a;
-    }
-};
-struct Sum {
-    template <typename T>
-    T operator()(const T& a, const T& b, const T&) const {
-        return a + b;
-    }
-};
-struct Difference {
-    template <typename T>
-    T operator()(const T& a, const T& b, const T&) const {
-        return a - b;
-    }
-};
-struct Product {
-    template <typename T>
-    T operator()(const T& a, const T& b, const T&) const {
-        return a * b;
-    }
-};
-struct ProductSum {  // rounded after the product, then after the sum: never fused
-    template <typename T>
-    T operator()(const T& a, const T& b, const T& e) const {
-        return a * b + e;
-    }
-};
-struct Least {
-    template <typename T>
-    T operator()(const T& a, const T& b, const T&) const {
-        return a < b ? a : b;
-    }
-};
-struct Greatest {
-    template <typename T>
-    T operator()(const T& a, const T& b, const T&) const {
-        return a >= b ? a : b;
-    }
-};
-struct Interpolated {
-    template <typename T>
-    T operator()(const T& a, const T& b, const T& e) const {
-        return e + a * (b - e);
-    }
+inline constexpr auto kMoved = [](const auto& a, const auto&, const auto&) { return a; };
+inline constexpr auto kSum = [](const auto& a, const auto& b, const auto&) { return a + b; };
+inline constexpr auto kDifference = [](const auto& a, const auto& b, const auto&) { return a - b; };
+inline constexpr auto kProduct = [](const auto& a, const auto& b, const auto&) { return a * b; };
+// Rounded after the product, then after the sum: never fused.
+inline constexpr auto kProductSum = [](const auto& a, const auto& b, const auto& e) { return a * b + e; };
+inline constexpr auto kLeast = [](const auto& a, const auto& b, const auto&) { return a < b ? a : b; };
+inline constexpr auto kGreatest = [](const auto& a, const auto& b, const auto&) { return a >= b ? a : b; };
+inline constexpr auto kInterpolated = [](const auto& a, const auto& b, const auto& e) {
+    return e + a * (b - e);
 };
 #pragma GCC diagnostic pop
 
 inline LaneFloat Mov(V a, V b, V e) {
-    return Moved{}(a, b, e);
+    return kMoved(a, b, e);
 }
 inline LaneFloat Add(V a, V b, V e) {
-    return Sum{}(a, b, e);
+    return kSum(a, b, e);
 }
 inline LaneFloat Sub(V a, V b, V e) {
-    return Difference{}(a, b, e);
+    return kDifference(a, b, e);
 }
 inline LaneFloat Mul(V a, V b, V e) {
-    return Product{}(a, b, e);
+    return kProduct(a, b, e);
 }
 inline LaneFloat Mad(V a, V b, V e) {
-    return ProductSum{}(a, b, e);
+    return kProductSum(a, b, e);
 }
 inline LaneFloat Min(V a, V b, V e) {
-    return Least{}(a, b, e);
+    return kLeast(a, b, e);
 }
 inline LaneFloat Max(V a, V b, V e) {
-    return Greatest{}(a, b, e);
+    return kGreatest(a, b, e);
 }
 inline LaneFloat SetLess(V a, V b, V) {
     return a < b ? Broadcast(1) : Broadcast(0);
@@ -201,7 +164,7 @@ inline LaneFloat Fractions(V a, V, V) {
     return EachLane(a, Fraction);
 }
 inline LaneFloat Lerp(V a, V b, V e) {
-    return Interpolated{}(a, b, e);
+    return kInterpolated(a, b, e);
 }
 inline LaneFloat Choose(V a, V b, V e) {  // cmp: b where a >= 0, else e
     return a >= 0.0f ? b : e;
@@ -219,43 +182,25 @@ inline LaneFloat SetPredicate(V a, V b, V, uint8_t comparison) {
     return Compared(comparison, a, b) ? Broadcast(1) : Broadcast(0);
 }
 
-// The lane-wise expression of a component-wise operation F, where it has one (else void).
+// The lane-wise expression of a component-wise operation F, where it has one (else null).
 template <auto F>
-struct LaneWise {
-    using Kernel = void;
-};
+inline constexpr std::nullptr_t kLaneWise = nullptr;
 template <>
-struct LaneWise<Mov> {
-    using Kernel = Moved;
-};
+inline constexpr auto kLaneWise<Mov> = kMoved;
 template <>
-struct LaneWise<Add> {
-    using Kernel = Sum;
-};
+inline constexpr auto kLaneWise<Add> = kSum;
 template <>
-struct LaneWise<Sub> {
-    using Kernel = Difference;
-};
+inline constexpr auto kLaneWise<Sub> = kDifference;
 template <>
-struct LaneWise<Mul> {
-    using Kernel = Product;
-};
+inline constexpr auto kLaneWise<Mul> = kProduct;
 template <>
-struct LaneWise<Mad> {
-    using Kernel = ProductSum;
-};
+inline constexpr auto kLaneWise<Mad> = kProductSum;
 template <>
-struct LaneWise<Min> {
-    using Kernel = Least;
-};
+inline constexpr auto kLaneWise<Min> = kLeast;
 template <>
-struct LaneWise<Max> {
-    using Kernel = Greatest;
-};
+inline constexpr auto kLaneWise<Max> = kGreatest;
 template <>
-struct LaneWise<Lerp> {
-    using Kernel = Interpolated;
-};
+inline constexpr auto kLaneWise<Lerp> = kInterpolated;
 
 // Whether each source's components lie in order (no swizzle): the quads' values of each source, and the
 // results, are then one run of floats, taken lane by lane (the components of the mask written).
@@ -273,7 +218,8 @@ typedef float SixteenLanes __attribute__((vector_size(64)));
 // components stored: each lane takes the same expression, compiled without contraction, as on four (and
 // saturation as Saturate, NaN and -0 to +0).
 template <typename Kernel>
-[[gnu::target("avx512f"), gnu::flatten]] void ComponentWiseFlat(const Operands& in, LaneVector* out) {
+[[gnu::target("avx512f"), gnu::flatten]] void ComponentWiseFlat(Kernel kernel, const Operands& in,
+                                                                LaneVector* out) {
     const float* a = reinterpret_cast<const float*>(in.source[0][0]);
     const float* b = in.count > 1 ? reinterpret_cast<const float*>(in.source[1][0]) : a;
     const float* e = in.count > 2 ? reinterpret_cast<const float*>(in.source[2][0]) : a;
@@ -288,7 +234,7 @@ template <typename Kernel>
         std::memcpy(&x, a + k, 64);
         std::memcpy(&y, b + k, 64);
         std::memcpy(&z, e + k, 64);
-        SixteenLanes v = Kernel{}(x, y, z);
+        SixteenLanes v = kernel(x, y, z);
         if (in.saturate) {
             v = v > zero ? v : zero;
             v = v < one ? v : one;
@@ -324,9 +270,8 @@ void ComponentWiseNarrow(const Operands& in, LaneVector* out) {
 template <auto F>
 void ComponentWise(const Operands& in, LaneVector* out) {
 #if defined(__x86_64__)
-    using Kernel = typename LaneWise<F>::Kernel;
-    if constexpr (!std::is_void_v<Kernel>)
-        if (in.quads > 1 && IsFlat(in) && HasAvx512()) return ComponentWiseFlat<Kernel>(in, out);
+    if constexpr (!std::is_null_pointer_v<std::decay_t<decltype(kLaneWise<F>)>>)
+        if (in.quads > 1 && IsFlat(in) && HasAvx512()) return ComponentWiseFlat(kLaneWise<F>, in, out);
 #endif
     ComponentWiseNarrow<F>(in, out);
 }

@@ -76,19 +76,11 @@ TEST(BlockRunTest, EveryQuadOfABlockHoldsWhatItsOwnRunLeaves) {
          }},
     };
     for (const BlockCase& k : cases) {
-        Tokens p = Program(kPs30);
-        DeclareSemantic(p, kRegInput, 0, 5, 0);
-        DeclareSemantic(p, kRegInput, 1, 5, 1);
-        Define(p, 0, {0.25f, -2.0f, 0.5f, 3.0f});
-        Define(p, 1, {-0.5f, 1.5f, 0.125f, 0.75f});
+        Tokens p = TwoInputProgram();
         k.body(p);
         p.Op(kOpMov, {colour, Temp(0)});
-        const std::vector<uint32_t> words = Words(p);
-        d3d9::ParsedShader parsed;
-        std::string why;
-        ASSERT_TRUE(d3d9::ParseShaderTokens(words.data(), words.size(), kSm3Models, &parsed, &why))
-            << k.name << ": " << why;
-        const d3d9::ShaderProgram program = d3d9::DecodeShader(parsed);
+        const d3d9::ShaderProgram program = Decoded(p, k.name);
+        ASSERT_FALSE(program.code.empty()) << k.name;
         d3d9::ShaderMachine block, single;
         block.Load(program, {}, nullptr);
         single.Load(program, {}, nullptr);
@@ -98,16 +90,10 @@ TEST(BlockRunTest, EveryQuadOfABlockHoldsWhatItsOwnRunLeaves) {
             return float(q * 7 - index * 13 + c * 3 - l) * 0.37f - (q == 5 ? 8.0f : 0.0f);
         };
         for (int q = 0; q < quads; ++q)
-            for (const d3d9::ShaderSemantic& in : program.inputs)
-                for (int c = 0; c < 4; ++c)
-                    for (int l = 0; l < d3d9::kShaderLanes; ++l)
-                        block.Slot(in.slot, q).c[c][l] = input(q, in.index, c, l);
+            FillInputs(block, program, q, [&](int index, int c, int l) { return input(q, index, c, l); });
         block.RunBlock(quads);
         for (int q = 0; q < quads; ++q) {
-            for (const d3d9::ShaderSemantic& in : program.inputs)
-                for (int c = 0; c < 4; ++c)
-                    for (int l = 0; l < d3d9::kShaderLanes; ++l)
-                        single.Slot(in.slot).c[c][l] = input(q, in.index, c, l);
+            FillInputs(single, program, 0, [&](int index, int c, int l) { return input(q, index, c, l); });
             single.Run(d3d9::kAllLanes);
             for (uint16_t slot = 0; slot < program.slot_count; ++slot)
                 EXPECT_EQ(std::memcmp(&block.Slot(slot, q), &single.Slot(slot), sizeof(d3d9::LaneVector)), 0)
@@ -119,17 +105,11 @@ TEST(BlockRunTest, EveryQuadOfABlockHoldsWhatItsOwnRunLeaves) {
 // The slots a program writes (so that a value put in any other stays there from run to run): its
 // destinations, written whole or in part, and none of the inputs and constants it only reads.
 TEST(BlockRunTest, WrittenSlotsAreTheProgramsDestinations) {
-    Tokens p = Program(kPs30);
-    DeclareSemantic(p, kRegInput, 0, 5, 0);
-    DeclareSemantic(p, kRegInput, 1, 5, 1);
-    Define(p, 0, {0.25f, -2.0f, 0.5f, 3.0f});
+    Tokens p = TwoInputProgram();
     p.Op(kOpMul, {Out(kRegTemp, 1, 0x2), In(0), Const(0)});
     p.Op(kOpAdd, {kR0, Temp(1), In(1)});
     p.Op(kOpMov, {Destination(kRegColourOut, 0), Temp(0)});
-    const std::vector<uint32_t> words = Words(p);
-    d3d9::ParsedShader parsed;
-    ASSERT_TRUE(d3d9::ParseShaderTokens(words.data(), words.size(), kSm3Models, &parsed, nullptr));
-    const d3d9::ShaderProgram program = d3d9::DecodeShader(parsed);
+    const d3d9::ShaderProgram program = Decoded(p, "written slots");
     d3d9::ShaderMachine m;
     m.Load(program, {}, nullptr);
     std::vector<uint16_t> written;
@@ -140,7 +120,7 @@ TEST(BlockRunTest, WrittenSlotsAreTheProgramsDestinations) {
         EXPECT_FALSE(m.Writes(in.slot)) << "input " << in.index;
     for (const auto& constant : program.constant_slots)
         EXPECT_FALSE(m.Writes(constant[1])) << "c" << constant[0];
-    EXPECT_EQ(program.constant_slots.size(), 1u);
+    EXPECT_EQ(program.constant_slots.size(), 1u);  // c0 only: c1 is defined but never read
 }
 
 // The lane-wise operations run flat over a block (sixteen lanes at a time where the processor has AVX-512)
@@ -149,7 +129,6 @@ TEST(BlockRunTest, WrittenSlotsAreTheProgramsDestinations) {
 // (NaN, infinities, zeros of both signs, beyond [0, 1]).
 template <auto F>
 void ExpectFlatMatchesNarrow(const char* name) {
-    using Kernel = typename sh::LaneWise<F>::Kernel;
     const int quads = d3d9::kShaderBlockQuads;
     const float kSpecial[] = {0.0f,
                               -0.0f,
@@ -200,7 +179,7 @@ void ExpectFlatMatchesNarrow(const char* name) {
                     << name << " mask " << int(mask) << (saturate ? " saturated" : "")
                     << (in_place ? " in place" : "");
             }
-    static_assert(!std::is_void_v<Kernel>, "a lane-wise operation");
+    static_assert(!std::is_null_pointer_v<std::decay_t<decltype(sh::kLaneWise<F>)>>, "a lane-wise operation");
 }
 
 TEST(BlockRunTest, FlatOperationsMatchThemFourLanesAtATime) {
