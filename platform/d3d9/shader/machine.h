@@ -32,6 +32,11 @@ constexpr int kShaderBlockQuads = 16;
 
 class ShaderMachine {
   public:
+    ShaderMachine() = default;
+    // A straight program's steps point into the machine's own registers: a copy would read the original's.
+    ShaderMachine(const ShaderMachine&) = delete;
+    ShaderMachine& operator=(const ShaderMachine&) = delete;
+
     // Makes the machine run `program` with the constants and the program's samplers (16 for pixel
     // shaders, 4 for vertex shaders; null when the program samples nothing).
     void Load(const ShaderProgram& program, const ShaderConstants& constants, const ShaderSampler* samplers);
