@@ -43,6 +43,12 @@ inline void StoreRowWords(uint8_t* row, LaneMask pair, uint32_t first, uint32_t 
     }
 }
 
+// Where a quad of a block lies and the pixels of it to write (lane l: (x + (l & 1), y + (l >> 1))).
+struct QuadPlace {
+    int x, y;
+    LaneMask lanes;
+};
+
 // WriteQuads where it stores quads' colours as they are (a 32-bit target, no test, no blend, every
 // channel written): each quad's words made and stored straight from its channels, with no ShadedQuad in
 // between.
@@ -57,7 +63,7 @@ class QuadWordStore {
     }
     // Store's quad given as 0xAARRGGBB words.
     void StoreWords(int x, int y, LaneMask lanes, LaneUInt argb) const {
-        const LaneUInt w = (argb & (own_alpha_ | 0xFFFFFFu)) | alpha_;
+        const LaneUInt w = Finished(argb);
         uint8_t* const bits = bits_;
         const size_t pitch = pitch_;
         if (lanes == kAllLanes) {  // both rows' words as they lie in the vector
@@ -72,7 +78,39 @@ class QuadWordStore {
                 StoreRowWords(bits + size_t(y + r) * pitch + size_t(x) * 4, pair, w[2 * r], w[2 * r + 1]);
     }
 
+    // Two whole quads side by side, the second at x + 2: each row's four words in one store.
+    void StoreWordPair(int x, int y, LaneUInt left, LaneUInt right) const {
+        const LaneUInt top = Finished(__builtin_shufflevector(left, right, 0, 1, 4, 5));
+        const LaneUInt bottom = Finished(__builtin_shufflevector(left, right, 2, 3, 6, 7));
+        uint8_t* const row = bits_ + size_t(y) * pitch_ + size_t(x) * 4;
+        std::memcpy(row, &top, 16);
+        std::memcpy(row + pitch_, &bottom, 16);
+    }
+    // The quads at places[0..n-1], quad i's words made by words(i) (0xAARRGGBB); a row pair's whole quads
+    // that follow each other are stored two at a time.
+    template <typename Words>
+    void StoreBlock(const QuadPlace* places, int n, Words words) const {
+        const QuadWordStore self = *this;  // in registers: the stores could change *this for all it knows
+        for (int i = 0; i < n; ++i) {
+            const QuadPlace& q = places[i];
+            if (!q.lanes) continue;
+            const LaneUInt w = words(i);
+            if (q.lanes == kAllLanes && i + 1 < n) {
+                const QuadPlace& next = places[i + 1];
+                if (next.lanes == kAllLanes && next.y == q.y && next.x == q.x + 2) {
+                    self.StoreWordPair(q.x, q.y, w, words(i + 1));
+                    ++i;
+                    continue;
+                }
+            }
+            self.StoreWords(q.x, q.y, q.lanes, w);
+        }
+    }
+
   private:
+    // A word as the target holds it: with its own alpha or 255.
+    LaneUInt Finished(LaneUInt argb) const { return (argb & (own_alpha_ | 0xFFFFFFu)) | alpha_; }
+
     uint8_t* bits_ = nullptr;
     size_t pitch_ = 0;
     // A word's alpha: the colour's (A8R8G8B8) or 255 (X8R8G8B8).

@@ -58,6 +58,14 @@ void ShaderMachine::Load(const ShaderProgram& program, const ShaderConstants& k,
     block_ = IsStraight(program) ? kShaderBlockQuads : 1;
     block_end_ = program.code.size();
     slots_.assign(size_t(program.slot_count) * size_t(block_), LaneVector{});
+    written_.assign(program.slot_count, false);
+    for (const ShaderInstruction& in : program.code) {
+        const ShaderDestination& d = in.destination;
+        if (in.info->kind == OpcodeKind::kFlow) continue;
+        const bool relative = d.relative != RelativeBy::kNone;
+        const int first = relative ? d.first : d.slot, end = relative ? d.first + d.count : d.slot + 1;
+        for (int slot = first; slot < end && slot < program.slot_count; ++slot) written_[size_t(slot)] = true;
+    }
     const int floats = std::clamp(k.float_count, 0, 256);
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 4; ++c) floats_[i][c] = i < floats ? k.floats[i][size_t(c)] : 0.0f;
@@ -73,6 +81,31 @@ void ShaderMachine::Load(const ShaderProgram& program, const ShaderConstants& k,
     for (const auto& [n, value] : program.bool_definitions) bools_[n] = value != 0;
     for (const auto& [n, slot] : program.constant_slots)
         for (int c = 0; c < 4; ++c) Fill(slot, c, Broadcast(floats_[n][c]));
+    ResolveBlock();
+}
+
+void ShaderMachine::ResolveBlock() {
+    steps_.clear();
+    if (block_ == 1) return;
+    active_ = kAllLanes;
+    for (const ShaderInstruction& in : program_->code) {
+        BlockStep step{};
+        Operands& o = step.operands;
+        for (int i = 0; i < in.source_count; ++i) {
+            const ShaderOperand& from = in.sources[i];
+            if (from.file != OperandFile::kLanes || from.modifier != kModNone) {
+                step.unresolved |= uint8_t(1u << i);
+                continue;
+            }
+            for (int c = 0; c < 4; ++c)
+                o.source[i][c] = &Slot(from.slot).c[SwizzleComponent(from.swizzle, c)];
+        }
+        o.count = in.source_count;
+        o.controls = in.controls;
+        o.mask = in.destination.mask;
+        step.straight = StraightFor(in);
+        steps_.push_back(step);
+    }
 }
 
 void ShaderMachine::Fill(uint16_t slot, int c, LaneFloat value) {
@@ -231,6 +264,12 @@ LaneVector* ShaderMachine::StraightDestination(const ShaderInstruction& in, bool
     return &Slot(d.slot);
 }
 
+LaneVector* ShaderMachine::StraightFor(const ShaderInstruction& in) {
+    const OpcodeKind kind = in.info->kind;
+    if (kind != OpcodeKind::kComponentWise && kind != OpcodeKind::kTexture) return nullptr;
+    return StraightDestination(in, kind == OpcodeKind::kComponentWise);
+}
+
 void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
     Operands o;
     for (int i = 0; i < in.source_count; ++i) Read(in.sources[i], i, quads, o.source[i]);
@@ -238,17 +277,21 @@ void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
     o.quads = quads;
     o.controls = in.controls;
     o.mask = in.destination.mask;
+    Operate(in, o, StraightFor(in));
+}
+
+void ShaderMachine::Operate(const ShaderInstruction& in, Operands& o, LaneVector* straight) {
     o.saturate = false;
     switch (in.info->kind) {
         case OpcodeKind::kComponentWise:
-            return ComponentWise(in, o);
+            return ComponentWise(in, o, straight);
         case OpcodeKind::kScalar:
         case OpcodeKind::kDot:
         case OpcodeKind::kVector:
             in.info->operate(o, result_);
-            return Write(in, result_, quads);
+            return Write(in, result_, o.quads);
         case OpcodeKind::kTexture:
-            return Texture(in, o);
+            return Texture(in, o, straight);
         case OpcodeKind::kKill:
             return Kill(o);
         default:  // nop (flow control runs in Jump)
@@ -256,9 +299,9 @@ void ShaderMachine::Execute(const ShaderInstruction& in, int quads) {
     }
 }
 
-void ShaderMachine::ComponentWise(const ShaderInstruction& in, Operands& o) {
+void ShaderMachine::ComponentWise(const ShaderInstruction& in, Operands& o, LaneVector* straight) {
     // Written straight to the destination where it may be (saturated there), else left for Write.
-    if (LaneVector* straight = StraightDestination(in, true)) {
+    if (straight) {
         o.saturate = in.destination.saturate;
         return in.info->operate(o, straight);
     }
@@ -266,9 +309,8 @@ void ShaderMachine::ComponentWise(const ShaderInstruction& in, Operands& o) {
     Write(in, result_, o.quads);
 }
 
-void ShaderMachine::Texture(const ShaderInstruction& in, const Operands& o) {
+void ShaderMachine::Texture(const ShaderInstruction& in, const Operands& o, LaneVector* straight) {
     // Samples give all four components: straight to a destination that takes them as they are.
-    LaneVector* const straight = StraightDestination(in, false);
     const bool whole = straight && in.destination.mask == 0xF && !in.destination.saturate;
     Sample(in, o.source, o.quads, whole ? straight : result_);
     if (!whole) Write(in, result_, o.quads);
@@ -404,7 +446,15 @@ LaneMask ShaderMachine::Run(LaneMask lanes) {
 void ShaderMachine::RunBlock(int quads) {
     active_ = kAllLanes;
     killed_ = 0;
-    for (size_t i = 0; i < block_end_; ++i) Execute(program_->code[i], quads);
+    for (size_t i = 0; i < block_end_; ++i) {
+        const ShaderInstruction& in = program_->code[i];
+        const BlockStep& step = steps_[i];
+        Operands o = step.operands;
+        o.quads = quads;
+        for (int k = 0; k < in.source_count; ++k)
+            if (step.unresolved >> k & 1) Read(in.sources[k], k, quads, o.source[k]);
+        Operate(in, o, step.straight);
+    }
     if (work_left_) *work_left_ -= int64_t(program_->code.size()) * quads;
 }
 

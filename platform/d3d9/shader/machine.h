@@ -32,6 +32,11 @@ constexpr int kShaderBlockQuads = 16;
 
 class ShaderMachine {
   public:
+    ShaderMachine() = default;
+    // A straight program's steps point into the machine's own registers: a copy would read the original's.
+    ShaderMachine(const ShaderMachine&) = delete;
+    ShaderMachine& operator=(const ShaderMachine&) = delete;
+
     // Makes the machine run `program` with the constants and the program's samplers (16 for pixel
     // shaders, 4 for vertex shaders; null when the program samples nothing).
     void Load(const ShaderProgram& program, const ShaderConstants& constants, const ShaderSampler* samplers);
@@ -44,6 +49,8 @@ class ShaderMachine {
     void Fill(uint16_t slot, int c, LaneFloat value);
     // The quads RunBlock takes at once: 1 unless the program is a straight pixel program.
     int BlockQuads() const { return block_; }
+    // Whether the program may write the slot: else what is put in it stays there from run to run.
+    bool Writes(uint16_t slot) const { return written_[slot]; }
 
     // The draw's work left, which the runs count down (null: unbounded). Once it is overspent, Run
     // runs nothing and leaves every lane dead, and RunBlock's callers drop their quads.
@@ -79,8 +86,11 @@ class ShaderMachine {
     // Runs an instruction that is no flow control over quads 0..quads-1 (more than one only for straight
     // programs): its sources read, then its kind's helper.
     void Execute(const ShaderInstruction& in, int quads);
-    void ComponentWise(const ShaderInstruction& in, shader::Operands& o);
-    void Texture(const ShaderInstruction& in, const shader::Operands& o);
+    // Runs the instruction's kind's helper on its sources as read; `straight`: the destination it may
+    // write as it goes (see StraightDestination), for the kinds that may.
+    void Operate(const ShaderInstruction& in, shader::Operands& o, LaneVector* straight);
+    void ComponentWise(const ShaderInstruction& in, shader::Operands& o, LaneVector* straight);
+    void Texture(const ShaderInstruction& in, const shader::Operands& o, LaneVector* straight);
     void Kill(const shader::Operands& o);
     // Resolves a source into its four components of quad 0 after swizzle and modifier (`scratch`: 0..3,
     // where values made up on the way are kept); quad q's follow at out[c] + q * kQuadStride.
@@ -92,6 +102,10 @@ class ShaderMachine {
     // instruction's source may be its destination if no component reads one written before it); null
     // when they must wait for Write.
     LaneVector* StraightDestination(const ShaderInstruction& in, bool component_wise);
+    // StraightDestination for the instruction's kind: component-wise and texture instructions.
+    LaneVector* StraightFor(const ShaderInstruction& in);
+    // Readies steps_ for RunBlock.
+    void ResolveBlock();
     LaneMask Condition(const ShaderOperand& o);
     LaneMask Compare(const ShaderInstruction& in);
     // texld and its forms for quads 0..quads-1 into out[q].
@@ -106,8 +120,17 @@ class ShaderMachine {
     const ShaderSampler* samplers_ = nullptr;
     int64_t* work_left_ = nullptr;
     std::vector<LaneVector> slots_;
+    std::vector<bool> written_;  // by slot: see Writes
     int block_ = 1;
-    size_t block_end_ = 0;                   // the instructions RunBlock runs
+    size_t block_end_ = 0;  // the instructions RunBlock runs
+    // A straight program's instruction with what does not change from block to block made once: the
+    // sources in lane slots read as they are, and its straight destination.
+    struct BlockStep {
+        shader::Operands operands;  // but the sources of `unresolved` and the quads
+        uint8_t unresolved;         // sources Read at each run (modified, or not in a lane slot)
+        LaneVector* straight;
+    };
+    std::vector<BlockStep> steps_;
     LaneVector made_[4][kShaderBlockQuads];  // relative reads and modified sources
     LaneVector result_[kShaderBlockQuads];
     float floats_[256][4] = {};

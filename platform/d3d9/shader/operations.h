@@ -6,9 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/d3d9/shader/bytecode.h"
+#include "platform/d3d9/shader/wide_units.h"
 #include "platform/d3d9/texture/lanes.h"
 
 namespace d3d9::shader {
@@ -103,26 +109,44 @@ inline LaneInt Compared(uint8_t comparison, V a, V b) {
 
 // ---- component-wise operations: component c of the result from component c of each source ----
 
-inline LaneFloat Mov(V a, V, V) {
-    return a;
+// The operations that are one expression of their lanes, written once for lanes of any width: a quad's
+// four, or sixteen of a block's run of them (see ComponentWiseFlat).
+// Their sixteen-lane forms are only ever inlined into ComponentWiseFlat: no call passes such a vector.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+inline constexpr auto kMoved = [](const auto& a, const auto&, const auto&) { return a; };
+inline constexpr auto kSum = [](const auto& a, const auto& b, const auto&) { return a + b; };
+inline constexpr auto kDifference = [](const auto& a, const auto& b, const auto&) { return a - b; };
+inline constexpr auto kProduct = [](const auto& a, const auto& b, const auto&) { return a * b; };
+// Rounded after the product, then after the sum: never fused.
+inline constexpr auto kProductSum = [](const auto& a, const auto& b, const auto& e) { return a * b + e; };
+inline constexpr auto kLeast = [](const auto& a, const auto& b, const auto&) { return a < b ? a : b; };
+inline constexpr auto kGreatest = [](const auto& a, const auto& b, const auto&) { return a >= b ? a : b; };
+inline constexpr auto kInterpolated = [](const auto& a, const auto& b, const auto& e) {
+    return e + a * (b - e);
+};
+#pragma GCC diagnostic pop
+
+inline LaneFloat Mov(V a, V b, V e) {
+    return kMoved(a, b, e);
 }
-inline LaneFloat Add(V a, V b, V) {
-    return a + b;
+inline LaneFloat Add(V a, V b, V e) {
+    return kSum(a, b, e);
 }
-inline LaneFloat Sub(V a, V b, V) {
-    return a - b;
+inline LaneFloat Sub(V a, V b, V e) {
+    return kDifference(a, b, e);
 }
-inline LaneFloat Mul(V a, V b, V) {
-    return a * b;
+inline LaneFloat Mul(V a, V b, V e) {
+    return kProduct(a, b, e);
 }
 inline LaneFloat Mad(V a, V b, V e) {
-    return a * b + e;
+    return kProductSum(a, b, e);
 }
-inline LaneFloat Min(V a, V b, V) {
-    return a < b ? a : b;
+inline LaneFloat Min(V a, V b, V e) {
+    return kLeast(a, b, e);
 }
-inline LaneFloat Max(V a, V b, V) {
-    return a >= b ? a : b;
+inline LaneFloat Max(V a, V b, V e) {
+    return kGreatest(a, b, e);
 }
 inline LaneFloat SetLess(V a, V b, V) {
     return a < b ? Broadcast(1) : Broadcast(0);
@@ -140,7 +164,7 @@ inline LaneFloat Fractions(V a, V, V) {
     return EachLane(a, Fraction);
 }
 inline LaneFloat Lerp(V a, V b, V e) {
-    return e + a * (b - e);
+    return kInterpolated(a, b, e);
 }
 inline LaneFloat Choose(V a, V b, V e) {  // cmp: b where a >= 0, else e
     return a >= 0.0f ? b : e;
@@ -158,10 +182,71 @@ inline LaneFloat SetPredicate(V a, V b, V, uint8_t comparison) {
     return Compared(comparison, a, b) ? Broadcast(1) : Broadcast(0);
 }
 
-// The components of the mask, each from the same component of the sources: F(a, b, e) or, for an
-// operation that takes the instruction's controls, F(a, b, e, controls).
+// The lane-wise expression of a component-wise operation F, where it has one (else null).
 template <auto F>
-void ComponentWise(const Operands& in, LaneVector* out) {
+inline constexpr std::nullptr_t kLaneWise = nullptr;
+template <>
+inline constexpr auto kLaneWise<Mov> = kMoved;
+template <>
+inline constexpr auto kLaneWise<Add> = kSum;
+template <>
+inline constexpr auto kLaneWise<Sub> = kDifference;
+template <>
+inline constexpr auto kLaneWise<Mul> = kProduct;
+template <>
+inline constexpr auto kLaneWise<Mad> = kProductSum;
+template <>
+inline constexpr auto kLaneWise<Min> = kLeast;
+template <>
+inline constexpr auto kLaneWise<Max> = kGreatest;
+template <>
+inline constexpr auto kLaneWise<Lerp> = kInterpolated;
+
+// Whether each source's components lie in order (no swizzle): the quads' values of each source, and the
+// results, are then one run of floats, taken lane by lane (the components of the mask written).
+inline bool IsFlat(const Operands& in) {
+    for (int i = 0; i < in.count && i < 3; ++i)
+        for (int c = 1; c < 4; ++c)
+            if (in.source[i][c] != in.source[i][0] + c) return false;
+    return true;
+}
+
+#if defined(__x86_64__)
+typedef float SixteenLanes __attribute__((vector_size(64)));
+
+// A flat component-wise operation (IsFlat) on AVX-512, sixteen lanes at a time, the lanes of the mask's
+// components stored: each lane takes the same expression, compiled without contraction, as on four (and
+// saturation as Saturate, NaN and -0 to +0).
+template <typename Kernel>
+[[gnu::target("avx512f"), gnu::flatten]] void ComponentWiseFlat(Kernel kernel, const Operands& in,
+                                                                LaneVector* out) {
+    const float* a = reinterpret_cast<const float*>(in.source[0][0]);
+    const float* b = in.count > 1 ? reinterpret_cast<const float*>(in.source[1][0]) : a;
+    const float* e = in.count > 2 ? reinterpret_cast<const float*>(in.source[2][0]) : a;
+    float* o = reinterpret_cast<float*>(out);
+    const SixteenLanes zero = {}, one = zero + 1.0f;
+    // Component c of a quad is its lanes 4c to 4c + 3.
+    __mmask16 written = 0;
+    for (int c = 0; c < 4; ++c)
+        if (in.mask >> c & 1) written |= __mmask16(0xF << (4 * c));
+    for (int k = 0; k < in.quads * 16; k += 16) {
+        SixteenLanes x, y, z;
+        std::memcpy(&x, a + k, 64);
+        std::memcpy(&y, b + k, 64);
+        std::memcpy(&z, e + k, 64);
+        SixteenLanes v = kernel(x, y, z);
+        if (in.saturate) {
+            v = v > zero ? v : zero;
+            v = v < one ? v : one;
+        }
+        _mm512_mask_storeu_ps(o + k, written, (__m512)v);
+    }
+}
+#endif
+
+// ComponentWise four lanes at a time, component by component.
+template <auto F>
+void ComponentWiseNarrow(const Operands& in, LaneVector* out) {
     for (int c = 0; c < 4; ++c) {
         if (!(in.mask >> c & 1)) continue;
         const LaneFloat* a = in.source[0][c];
@@ -177,6 +262,18 @@ void ComponentWise(const Operands& in, LaneVector* out) {
             out[q].c[c] = in.saturate ? Saturate(v) : v;
         }
     }
+}
+
+// The components of the mask, each from the same component of the sources: F(a, b, e) or, for an
+// operation that takes the instruction's controls, F(a, b, e, controls). An operation with a lane-wise
+// expression runs flat where it can (ComponentWiseFlat).
+template <auto F>
+void ComponentWise(const Operands& in, LaneVector* out) {
+#if defined(__x86_64__)
+    if constexpr (!std::is_null_pointer_v<std::decay_t<decltype(kLaneWise<F>)>>)
+        if (in.quads > 1 && IsFlat(in) && HasAvx512()) return ComponentWiseFlat(kLaneWise<F>, in, out);
+#endif
+    ComponentWiseNarrow<F>(in, out);
 }
 
 // ---- replicated scalars: F of the first component of the source (or of two sources), in every

@@ -78,7 +78,7 @@ bool SamplesTarget(const PixelShaderDraw& d, const SurfaceStore* target) {
 }
 
 Plane PlaneOf(const TriangleEdges& t, const double* a) {
-    Plane p;
+    Plane p{};
     const double area = double(t.area);
     for (int k = 0; k < 3; ++k) {
         const int i = (k + 1) % 3;
@@ -90,15 +90,20 @@ Plane PlaneOf(const TriangleEdges& t, const double* a) {
     return p;
 }
 
-// One component of an input that varies over a triangle.
+// One component of an input that varies over a triangle. Left unmade until Add takes it: a triangle takes
+// few of the 64 a shader has room for.
 struct Interpolant {
     // kByColumn, kByRow: an affine value on a rectangle that does not change along y (x): its quads'
     // lanes come from the draw's columns from `column` on, or from `row`, made once for the row pair.
     enum Kind : uint8_t { kColor, kAffine, kPerspective, kByColumn, kByRow } kind;
     LaneFloat* target;
-    size_t column = 0;
+    size_t column;
     LaneFloat row;
-    int row_y = -1;
+    int row_y;
+    // kByRow: `row` fills the first `filled` quads of its register, which nothing else writes (the
+    // program does not, nor another interpolant), so a block on the same row leaves them as they are.
+    bool kept;
+    int filled;
     int64_t color[3];  // kColor: the vertices' 8-bit values
     Plane plane;       // kAffine: the value; kPerspective: the value times rhw
 };
@@ -123,6 +128,15 @@ class TriangleShader {
         stores_words_ = eight_bits_ && words_.Prepare(p_);
         weighs_ = p_.depth != nullptr;
         for (int i = 0; i < count_; ++i) weighs_ = weighs_ || items_[i].kind == Interpolant::kColor;
+        bare_ = !weighs_ && count_ == 0 && program.position_slot == kNoSlot;
+        for (int k = 0; k < block_count_; ++k) {
+            Interpolant& item = block_items_[k];
+            for (int j = 0; j < block_count_; ++j)
+                item.kept &= j == k || block_items_[j].target != item.target;
+            for (int j = 0; j < count_; ++j) item.kept &= items_[j].target != item.target;
+        }
+        for (int k = 0; k < block_count_; ++k)
+            any_affine_ = any_affine_ || block_items_[k].kind == Interpolant::kAffine;
         for (int k = 0; k < 3; ++k) {
             z_[k] = DepthFixed(t.v[k]->z);
             step_x_[k] = -t.ey[k] << kSubpixelBits;
@@ -139,8 +153,17 @@ class TriangleShader {
             int64_t left = box.left, right = box.right, inner_left = box.left, inner_right = box.right;
             if (!whole_box_) RowSpans(y, &left, &right, &inner_left, &inner_right);
             if (y < box.top || y + 1 >= box.bottom) inner_left = inner_right = box.left;
-            for (int64_t x = left & ~int64_t(1); x < right; x += 2)
-                Quad(int(x), y, x >= inner_left && x + 2 <= inner_right);
+            auto whole = [&](int64_t x) { return x >= inner_left && x + 2 <= inner_right; };
+            int64_t x = left & ~int64_t(1);
+            for (; x < right && !(bare_ && whole(x)); x += 2) Quad(int(x), y, whole(x));
+            // Whole quads that need nothing made quad by quad go to the block as they are.
+            while (bare_ && x + 2 <= inner_right) {
+                const int n = int(std::min<int64_t>(block_ - count_pending_, (inner_right - x) >> 1));
+                for (int i = 0; i < n; ++i) places_[count_pending_ + i] = {int(x) + 2 * i, y, kAllLanes};
+                count_pending_ += n, x += 2 * n;
+                if (count_pending_ == block_) Flush();
+            }
+            for (; x < right; x += 2) Quad(int(x), y, whole(x));
         }
         Flush();
     }
@@ -168,7 +191,10 @@ class TriangleShader {
             return;
         }
         Interpolant& item = items_[count_++];
+        item = Interpolant{};
+        item.row_y = -1;
         item.target = target;
+        item.kept = !m_.Writes(in.slot);
         if (IsColor(in)) {
             item.kind = Interpolant::kColor;
             for (int k = 0; k < 3; ++k) item.color[k] = int64_t(a[k]);
@@ -227,8 +253,7 @@ class TriangleShader {
     // Readies the quad at (x, y) as the next of the block, shading the block when it is full. `whole`:
     // the triangle covers all its pixels.
     void Quad(int x, int y, bool whole) {
-        Pending& quad = pending_[count_pending_];
-        int64_t(&w)[3][kShaderLanes] = quad.w;
+        int64_t(&w)[3][kShaderLanes] = weights_[count_pending_];
         if (weighs_ || (!whole && !whole_box_)) Weigh(x, y, w);
         const LaneMask covered = whole ? kAllLanes : Covered(x, y, w);
         if (!covered) return;
@@ -241,8 +266,8 @@ class TriangleShader {
             pos.c[0] = Broadcast(float(x)) + LaneFloat{0, 1, 0, 1};
             pos.c[1] = Broadcast(float(y)) + LaneFloat{0, 0, 1, 1};
         }
-        quad.x = x, quad.y = y, quad.covered = covered;
-        if (++count_pending_ == block_) Flush();
+        places_[count_pending_++] = {x, y, covered};
+        if (count_pending_ == block_) Flush();
     }
 
     // Shades the pending quads and writes their covered pixels in order.
@@ -251,38 +276,35 @@ class TriangleShader {
         count_pending_ = 0;
         if (n == 0 || m_.OutOfWork()) return;
         FillBlockItems(n);
-        LaneMask alive[kShaderBlockQuads];
-        if (m_.BlockQuads() > 1) {
+        // The quads' places then keep the pixels the program left alive.
+        if (m_.BlockQuads() > 1)
             m_.RunBlock(n);
-            for (int i = 0; i < n; ++i) alive[i] = pending_[i].covered;
-        } else {
-            alive[0] = m_.Run(kAllLanes) & pending_[0].covered;
-        }
+        else
+            places_[0].lanes &= m_.Run(kAllLanes);
         if (!eight_bits_) {
             for (int i = 0; i < n; ++i)
                 for (int l = 0; l < kShaderLanes; ++l)
-                    if (alive[i] >> l & 1)
-                        WriteShadedFloat(d_, p_, i, l, pending_[i].x + (l & 1), pending_[i].y + (l >> 1),
-                                         Depth(i, l, pending_[i].w));
+                    if (places_[i].lanes >> l & 1)
+                        WriteShadedFloat(d_, p_, i, l, places_[i].x + (l & 1), places_[i].y + (l >> 1),
+                                         Depth(i, l, weights_[i]));
             return;
         }
         // The colour the program wrote on 8-bit channels; a colour its final copy saturated reads the
         // same, Saturate being Saturate twice.
-        LaneInt colors[kShaderBlockQuads][4];
-        ShadedColorBlock(ShadedColorSlot(d_), n, colors);
         if (stores_words_) {
-            for (int i = 0; i < n; ++i)
-                if (alive[i]) words_.Store(pending_[i].x, pending_[i].y, alive[i], colors[i]);
+            StoreShadedBlock(ShadedColorSlot(d_), places_, n, words_);
             return;
         }
+        LaneInt colors[kShaderBlockQuads][4];
+        ShadedColorBlock(ShadedColorSlot(d_), n, colors);
         const bool depth = p_.depth != nullptr;
         int count = 0;
         for (int i = 0; i < n; ++i) {
-            if (!alive[i]) continue;
+            if (!places_[i].lanes) continue;
             ShadedQuad& q = shaded_[count++];
-            q.x = pending_[i].x, q.y = pending_[i].y, q.lanes = alive[i];
+            q.x = places_[i].x, q.y = places_[i].y, q.lanes = places_[i].lanes;
             std::copy(colors[i], colors[i] + 4, q.color);
-            for (int l = 0; l < kShaderLanes && depth; ++l) q.depth[l] = Depth(i, l, pending_[i].w);
+            for (int l = 0; l < kShaderLanes && depth; ++l) q.depth[l] = Depth(i, l, weights_[i]);
         }
         WriteQuads(p_, shaded_, count);
     }
@@ -291,7 +313,9 @@ class TriangleShader {
     void FillBlockItems(int n) {
         const int first_column = t_.box.left & ~1;
         double x[kShaderBlockQuads], y[kShaderBlockQuads];
-        for (int i = 0; i < n; ++i) x[i] = pending_[i].x, y[i] = pending_[i].y;
+        for (int i = 0; i < n && any_affine_; ++i) x[i] = places_[i].x, y[i] = places_[i].y;
+        // The quads come row pair by row pair: a block within one row pair takes one row's lanes.
+        const bool one_row = places_[0].y == places_[n - 1].y;
         for (int k = 0; k < block_count_; ++k) {
             Interpolant& item = block_items_[k];
             if (item.kind == Interpolant::kAffine) {
@@ -301,14 +325,16 @@ class TriangleShader {
             if (item.kind == Interpolant::kByColumn) {
                 const LaneFloat* columns = d_.columns.data() + item.column;
                 for (int i = 0; i < n; ++i)
-                    item.target[i * kQuadStride] = columns[(pending_[i].x - first_column) >> 1];
+                    item.target[i * kQuadStride] = columns[(places_[i].x - first_column) >> 1];
                 continue;
             }
+            if (one_row && item.kept && item.row_y == places_[0].y && item.filled >= n) continue;
             for (int i = 0; i < n; ++i) {
-                const int y = pending_[i].y;
+                const int y = places_[one_row ? 0 : i].y;
                 if (item.row_y != y) item.row = AffineLanes(item.plane, 0, y), item.row_y = y;
                 item.target[i * kQuadStride] = item.row;
             }
+            item.filled = one_row ? n : 0;
         }
     }
 
@@ -354,7 +380,7 @@ class TriangleShader {
     ShaderMachine& m_;
     bool whole_box_;
     bool perspective_ = false;
-    Plane rhw_;
+    Plane rhw_{};
     int64_t z_[3] = {};
     int64_t step_x_[3], step_y_[3];  // weights' change a pixel along x and y
     Interpolant items_[64];          // made quad by quad
@@ -362,17 +388,16 @@ class TriangleShader {
     Interpolant block_items_[64];  // made for a block of quads at a time
     int block_count_ = 0;
     // The quads readied for the block: where they are, what they cover and the vertices' weights.
-    struct Pending {
-        int x, y;
-        LaneMask covered;
-        int64_t w[3][kShaderLanes];
-    };
-    Pending pending_[kShaderBlockQuads];
+    QuadPlace places_[kShaderBlockQuads];
+    int64_t weights_[kShaderBlockQuads][3][kShaderLanes];
     int count_pending_ = 0;
     int block_ = 1;
     // Every quad needs the vertices' weights (for depth or colours), not only those the triangle covers
     // in part.
     bool weighs_ = true;
+    // Nothing is made quad by quad for a whole quad: no weights, interpolants or position.
+    bool bare_ = false;
+    bool any_affine_ = false;               // an interpolant of kind kAffine
     ShadedQuad shaded_[kShaderBlockQuads];  // the block's quads on their way to the target
     bool eight_bits_ = true;                // see WritesEightBits
     // The colours go to the target as they are, stored by words_ (else through shaded_).

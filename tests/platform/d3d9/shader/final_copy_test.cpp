@@ -33,20 +33,12 @@ TEST(FinalCopyTest, TheForwardedRegisterHoldsWhatTheProgramLeavesInTheColour) {
         {"partly masked", Destination(kRegColourOut, 0, 0x7), Source(kRegTemp, 0), false, false},
     };
     for (const FinalCase& k : cases) {
-        Tokens p = Program(kPs30);
-        DeclareSemantic(p, kRegInput, 0, 5, 0);
-        DeclareSemantic(p, kRegInput, 1, 5, 1);
-        Define(p, 0, {0.25f, -2.0f, 0.5f, 3.0f});
-        Define(p, 1, {-0.5f, 1.5f, 0.125f, 0.75f});
+        Tokens p = TwoInputProgram();
         p.Op(kOpMov, {out, Source(kRegConst, 0)});  // overwritten whole or in part by the last copy
         p.Op(kOpMad, {kR0, Source(kRegInput, 0), Source(kRegConst, 0), Source(kRegInput, 1)});
         p.Op(kOpMov, {k.destination, k.source});
-        const std::vector<uint32_t> words = Words(p);
-        d3d9::ParsedShader parsed;
-        std::string why;
-        ASSERT_TRUE(d3d9::ParseShaderTokens(words.data(), words.size(), kSm3Models, &parsed, &why))
-            << k.name << ": " << why;
-        const d3d9::ShaderProgram program = d3d9::DecodeShader(parsed);
+        const d3d9::ShaderProgram program = Decoded(p, k.name);
+        ASSERT_FALSE(program.outputs.empty()) << k.name;
         const uint16_t colour = program.outputs.front().slot;
         d3d9::ShaderMachine block, whole;
         block.Load(program, {}, nullptr);
@@ -61,16 +53,10 @@ TEST(FinalCopyTest, TheForwardedRegisterHoldsWhatTheProgramLeavesInTheColour) {
             return float(q * 7 - slot * 13 + c * 3 - l) * 0.37f;
         };
         for (int q = 0; q < quads; ++q)
-            for (const d3d9::ShaderSemantic& in : program.inputs)
-                for (int c = 0; c < 4; ++c)
-                    for (int l = 0; l < d3d9::kShaderLanes; ++l)
-                        block.Slot(in.slot, q).c[c][l] = input(q, in.index, c, l);
+            FillInputs(block, program, q, [&](int index, int c, int l) { return input(q, index, c, l); });
         block.RunBlock(quads);
         for (int q = 0; q < quads; ++q) {
-            for (const d3d9::ShaderSemantic& in : program.inputs)
-                for (int c = 0; c < 4; ++c)
-                    for (int l = 0; l < d3d9::kShaderLanes; ++l)
-                        whole.Slot(in.slot).c[c][l] = input(q, in.index, c, l);
+            FillInputs(whole, program, 0, [&](int index, int c, int l) { return input(q, index, c, l); });
             whole.Run(d3d9::kAllLanes);
             d3d9::LaneVector forwarded = block.Slot(read, q);
             for (d3d9::LaneFloat& c : forwarded.c)

@@ -101,7 +101,8 @@ TEST(PlaneLanesTest, LanesTwoAtATimeAreTheLanesOneByOne) {
     }
 }
 
-// A block's lanes made two quads at a time are each quad's own, for blocks of every length up to 16.
+// A block's lanes made two (or eight) quads at a time are each quad's own, for blocks of every length up to
+// 16.
 TEST(PlaneLanesTest, ABlocksLanesAreEachQuadsOwn) {
     std::mt19937_64 rng(43);
     std::uniform_real_distribution<double> coefficient(-2.0, 2.0), scale(-30.0, 30.0);
@@ -113,11 +114,18 @@ TEST(PlaneLanesTest, ABlocksLanesAreEachQuadsOwn) {
         const int n = round % 17;
         double x[16], y[16];
         for (int i = 0; i < n; ++i) x[i] = pixel(rng) & ~1, y[i] = pixel(rng) & ~1;
-        LaneFloat out[16 * kStride] = {};
-        d3d9::AffineBlockLanes(p, x, y, n, out, kStride);
-        for (int i = 0; i < n; ++i)
-            ASSERT_TRUE(SameBits(out[i * kStride], AffineLanes(p, int(x[i]), int(y[i]))))
-                << p.c0 << " + " << p.cx << " x + " << p.cy << " y, quad " << i << " of " << n;
+        // On SSE2, and eight quads at a time where the processor has AVX-512.
+        for (bool wide : {false, true}) {
+            LaneFloat out[16 * kStride] = {};
+            if (wide)
+                d3d9::AffineBlockLanes(p, x, y, n, out, kStride);
+            else
+                d3d9::AffineBlockLanesNarrow(p, x, y, n, out, kStride);
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE(SameBits(out[i * kStride], AffineLanes(p, int(x[i]), int(y[i]))))
+                    << p.c0 << " + " << p.cx << " x + " << p.cy << " y, quad " << i << " of " << n
+                    << (wide ? " (wide)" : "");
+        }
     }
 }
 

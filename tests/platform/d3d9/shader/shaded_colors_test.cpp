@@ -2,11 +2,17 @@
 // wide conversion must give, bit for bit, what the four-lane one gives, over every kind of float.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
+
+#include "platform/d3d9/formats/surface_store.h"
+#include "platform/d3d9/pixel/pipeline.h"
+#include "platform/d3d9/pixel/pixel_write.h"
 
 #include "platform/d3d9/shader/machine.h"
 #include "platform/d3d9/shader/shaded_colors.h"
@@ -105,6 +111,102 @@ TEST(ShadedColorsTest, NoOutputIsBlack) {
     for (int q = 0; q < 3; ++q)
         for (int c = 0; c < 4; ++c)
             for (int l = 0; l < 4; ++l) EXPECT_EQ(channels[q][c][l], 0);
+}
+
+// A block's colours stored straight into a 32-bit target (on SSE2, AVX2 and AVX-512) must leave
+// the pixels that converting the channels and storing each quad's words one quad at a time leaves: blocks
+// of every length whose quads lie side by side in a row pair (stored two at a time), apart, on the next
+// row pair and with every coverage, their colours of every kind of float.
+TEST(ShadedColorsTest, BlockStoredStraightEqualsChannelsStoredQuadByQuad) {
+    constexpr int kWidth = 40, kHeight = 9;
+    std::mt19937 rng(68);
+    const float kSpecial[] = {0.0f,
+                              -0.0f,
+                              1.0f,
+                              2.0f,
+                              -1.0f,
+                              0.5f,
+                              float(127.5 / 255.0),
+                              std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()};
+    auto value = [&] {
+        const uint32_t r = rng();
+        if (r % 4 == 0) return kSpecial[r / 4 % (sizeof kSpecial / sizeof kSpecial[0])];
+        if (r % 4 == 1) return FromBits(uint32_t(rng()));
+        return float(int(r / 4 % 1400) - 200) / 1000.0f;
+    };
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+        for (int trial = 0; trial < 400; ++trial) {
+            LaneVector block[kShaderBlockQuads];
+            for (LaneVector& q : block)
+                for (auto& channel : q.c)
+                    for (int l = 0; l < 4; ++l) channel[l] = value();
+            // Runs of quads along a row pair, now and then a gap, a row pair further down or a part covered.
+            d3d9::QuadPlace places[kShaderBlockQuads];
+            int x = int(rng() % 8) * 2, y = int(rng() % 2) * 2;
+            const int n = trial % kShaderBlockQuads + 1;
+            for (int i = 0; i < n; ++i) {
+                const uint32_t r = rng();
+                if (r % 7 == 0) x += 2;
+                if (r % 11 == 0 || x + 2 > kWidth) x = int(rng() % 4) * 2, y += 2;
+                const d3d9::LaneMask lanes = r % 3 == 0 ? d3d9::LaneMask(r >> 8) % 16 : d3d9::kAllLanes;
+                places[i] = {x, y % (kHeight - 1), lanes};
+                x += 2;
+            }
+            auto target = [&] {
+                d3d9::SurfaceStore t;
+                t.Allocate(format, kWidth, kHeight);
+                t.bits.assign(t.bits.size(), 0x5a);
+                return t;
+            };
+            auto store_for = [](d3d9::SurfaceStore& t) {
+                d3d9::PixelPipeline p;
+                p.target = &t;
+                d3d9::QuadWordStore store;
+                EXPECT_TRUE(store.Prepare(p));
+                return store;
+            };
+            d3d9::SurfaceStore one_by_one = target();
+            LaneInt channels[kShaderBlockQuads][4];
+            d3d9::ShadedColorBlockNarrow(block, n, channels);
+            const d3d9::QuadWordStore store = store_for(one_by_one);
+            for (int i = 0; i < n; ++i)
+                if (places[i].lanes) store.Store(places[i].x, places[i].y, places[i].lanes, channels[i]);
+            // Every set of units the processor has, and the widest as the draws choose it.
+            for (int units = 0; units <= int(d3d9::WidestShadedUnits()) + 1; ++units) {
+                d3d9::SurfaceStore stored = target();
+                if (units > int(d3d9::WidestShadedUnits()))
+                    d3d9::StoreShadedBlock(block, places, n, store_for(stored));
+                else
+                    d3d9::StoreShadedBlockOn(d3d9::ShadedUnits(units), block, places, n, store_for(stored));
+                ASSERT_TRUE(std::equal(stored.bits.begin(), stored.bits.end(), one_by_one.bits.begin()))
+                    << "units " << units << ", format " << format << " trial " << trial;
+            }
+        }
+    }
+}
+
+// With no colour output the block's pixels are stored black (opaque on a target without alpha).
+TEST(ShadedColorsTest, BlockWithNoOutputIsStoredBlack) {
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+        d3d9::SurfaceStore target;
+        target.Allocate(format, 8, 2);
+        target.bits.assign(target.bits.size(), 0x5a);
+        d3d9::PixelPipeline p;
+        p.target = &target;
+        d3d9::QuadWordStore store;
+        ASSERT_TRUE(store.Prepare(p));
+        const d3d9::QuadPlace places[] = {{0, 0, d3d9::kAllLanes}, {2, 0, d3d9::kAllLanes}, {6, 0, 0x9}};
+        d3d9::StoreShadedBlock(nullptr, places, 3, store);
+        const uint32_t black = format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 8; ++x) {
+                uint32_t word;
+                std::memcpy(&word, target.bits.data() + y * target.pitch + x * 4, 4);
+                const bool written = x < 4 || (x == 6 && y == 0) || (x == 7 && y == 1);
+                EXPECT_EQ(word, written ? black : 0x5a5a5a5au) << x << "," << y << " format " << format;
+            }
+    }
 }
 
 }  // namespace

@@ -157,4 +157,38 @@ class ProgramRunner {
     const d3d9::ShaderSampler* samplers_ = nullptr;
 };
 
+// A ps_3_0 program over inputs v0 and v1 (TEXCOORD0 and 1) that defines c0 = (0.25, -2, 0.5, 3) and
+// c1 = (-0.5, 1.5, 0.125, 0.75), for the instructions that follow.
+inline Tokens TwoInputProgram() {
+    Tokens p = Program(kPs30);
+    DeclareSemantic(p, kRegInput, 0, 5, 0);
+    DeclareSemantic(p, kRegInput, 1, 5, 1);
+    Define(p, 0, {0.25f, -2.0f, 0.5f, 3.0f});
+    Define(p, 1, {-0.5f, 1.5f, 0.125f, 0.75f});
+    return p;
+}
+
+// A program's tokens parsed and decoded; a program that does not parse fails the test (`name` says which)
+// and gives an empty program.
+inline d3d9::ShaderProgram Decoded(const Tokens& p, const char* name) {
+    const std::vector<uint32_t> words = Words(p);
+    d3d9::ParsedShader parsed;
+    std::string why;
+    if (!d3d9::ParseShaderTokens(words.data(), words.size(), kSm3Models, &parsed, &why)) {
+        ADD_FAILURE() << name << ": " << why;
+        return {};
+    }
+    return d3d9::DecodeShader(parsed);
+}
+
+// Puts value(input index, component, lane) into every lane of the program's inputs in quad `quad` of the
+// machine.
+template <typename Value>
+void FillInputs(d3d9::ShaderMachine& m, const d3d9::ShaderProgram& program, int quad, Value value) {
+    for (const d3d9::ShaderSemantic& in : program.inputs)
+        for (int c = 0; c < 4; ++c)
+            for (int l = 0; l < d3d9::kShaderLanes; ++l)
+                m.Slot(in.slot, quad).c[c][l] = value(in.index, c, l);
+}
+
 }  // namespace d3d9_test
