@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/pixel/texel_lanes.h"
 #include "platform/d3d9/texture/point_texel_lanes.h"
+#include "platform/d3d9/texture/texel_groups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,15 +20,16 @@ namespace d3d9 {
 
 namespace {
 
-// Whether samplers bound from now on may take AVX2's paths (where the processor has them).
-bool wide_sampling_allowed = true;
+// The widest lanes samplers bound from now on may sample on.
+int sampling_lanes_allowed = 16;
 
-bool WideSampling() {
+// The widest lanes allowed that the processor has: 16 (AVX-512), 8 (AVX2) or 4.
+int SamplingLanes() {
 #if defined(__x86_64__)
-    return HasAvx2() && wide_sampling_allowed;
-#else
-    return false;
+    if (sampling_lanes_allowed >= 16 && HasAvx512()) return 16;
+    if (sampling_lanes_allowed >= 8 && HasAvx2()) return 8;
 #endif
+    return 4;
 }
 
 void Store(const ColorF& c, int lane, LaneVector* out) {
@@ -499,6 +501,7 @@ template <bool kAnySize>
     }
     return q;
 }
+
 #else
 // Without AVX2's lanes no quads go in pairs.
 int PointPairs8888(const TexelLevel&, const LaneFloat*, const LaneFloat*, int q, int, uint32_t, LaneVector*) {
@@ -609,18 +612,25 @@ template <D3DFORMAT F, bool kLinear>
 }
 
 // One level and one filter whatever the level of detail, by the stages' rule, the bilinear filter where
-// kLinear, with the format's decoder inlined. With `kWide` (32-bit levels), the quads go two at a time on
-// AVX2's lanes where they can, the rest one at a time; a level they cannot go on takes the SSE2 path.
-template <D3DFORMAT F, bool kWide, bool kLinear>
+// kLinear, with the format's decoder inlined. With kLanes of 8 or 16 (32-bit levels), the quads go two at
+// a time on AVX2's lanes, or four at a time on AVX-512's where its sides are powers of two, where they
+// can, the rest one at a time; a level they cannot go on takes the SSE2 path.
+template <D3DFORMAT F, int kLanes, bool kLinear>
 void OneLevelQuads(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
     // A copy, which the loop keeps in registers (its stores to `out` might otherwise alias it).
     const TexelLevel t = s.levels[std::min(s.first_level, s.level_count - 1)];
-    if constexpr (kWide) {
-        if (!GathersPairs(t)) return OneLevelQuads<F, false, kLinear>(s, r, out);
+    if constexpr (kLanes > 4) {
+        if (!GathersPairs(t)) return OneLevelQuads<F, 4, kLinear>(s, r, out);
         const uint32_t set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+        const LaneFloat *u = r.coordinates[0], *v = r.coordinates[1];
         for (int q = 0; q < r.quads;) {
-            const int next = (kLinear ? BilinearPairs8888 : PointPairs8888)(
-                t, r.coordinates[0], r.coordinates[1], q, r.quads, set, out);
+            int next = q, end = r.quads;
+            if constexpr (kLanes == 16) {
+                next = (kLinear ? BilinearGroups8888 : PointGroups8888)(t, u, v, q, r.quads, set, out);
+                // A group with a lane outside goes in pairs, and the groups go on after it.
+                end = std::min(r.quads, next + 4);
+            }
+            next = (kLinear ? BilinearPairs8888 : PointPairs8888)(t, u, v, next, end, set, out);
             if (next == q) OneLevelQuadLeft<F, kLinear>(s, t, r, q++, out);
             q = std::max(q, next);
         }
@@ -629,9 +639,16 @@ void OneLevelQuads(const ShaderSampler& s, const SampleRequest& r, LaneVector* o
     }
 }
 
-template <D3DFORMAT F, bool kWide>
+template <D3DFORMAT F, int kLanes>
 SampleFunction OneLevelQuadsFor(bool linear) {
-    return linear ? OneLevelQuads<F, kWide, true> : OneLevelQuads<F, kWide, false>;
+    return linear ? OneLevelQuads<F, kLanes, true> : OneLevelQuads<F, kLanes, false>;
+}
+
+// The lanes a 32-bit level is sampled on: AVX-512's only where its sides are powers of two.
+int LanesFor(const TexelLevel& t) {
+    const int lanes = SamplingLanes();
+    const bool powers = (t.width & (t.width - 1)) == 0 && (t.height & (t.height - 1)) == 0;
+    return lanes == 16 && !powers ? 8 : lanes;
 }
 
 // One level and one filter whatever the level of detail, by the stages' rule, lane by lane.
@@ -666,17 +683,26 @@ SampleFunction Choose(const ShaderSampler& s) {
         constexpr D3DFORMAT F = decltype(format)::value;
         chosen = ChooseFor<PackedReader<F>>(s);
         if (chosen != StageLanes<PackedReader<F>>) return;
-        constexpr bool k8888 = F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8;
-        chosen = WideSampling() ? OneLevelQuadsFor<F, k8888>(s.linear_mag)
-                                : OneLevelQuadsFor<F, false>(s.linear_mag);
+        if constexpr (F != D3DFMT_A8R8G8B8 && F != D3DFMT_X8R8G8B8) {
+            chosen = OneLevelQuadsFor<F, 4>(s.linear_mag);
+        } else {
+            const int lanes = LanesFor(s.levels[std::min(s.first_level, s.level_count - 1)]);
+            chosen = lanes == 16  ? OneLevelQuadsFor<F, 16>(s.linear_mag)
+                     : lanes == 8 ? OneLevelQuadsFor<F, 8>(s.linear_mag)
+                                  : OneLevelQuadsFor<F, 4>(s.linear_mag);
+        }
     });
     return chosen;
 }
 
 }  // namespace
 
+void AllowSamplingLanes(int lanes) {
+    sampling_lanes_allowed = lanes;
+}
+
 void AllowWideSampling(bool allowed) {
-    wide_sampling_allowed = allowed;
+    AllowSamplingLanes(allowed ? 16 : 4);
 }
 
 void SetSamplerStates(const DWORD* states, ShaderSampler* s) {
