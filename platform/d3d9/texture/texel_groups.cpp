@@ -1,5 +1,7 @@
 #include "platform/d3d9/texture/texel_groups.h"
 
+#include "platform/d3d9/texture/texel_pair_sums.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -14,6 +16,9 @@ bool HasAvx512() {
 }
 
 namespace {
+
+// Sixteen 32-bit lanes as the vector extension's operators take them.
+typedef int32_t GroupInt __attribute__((vector_size(64)));
 
 // gcc 12's AVX-512 intrinsics start their results from an undefined register, which it then reports as
 // maybe used uninitialized wherever they are inlined.
@@ -60,11 +65,6 @@ namespace {
     out[3].c[c] = (LaneFloat)_mm512_extractf32x4_ps(lanes, 3);
 }
 
-// The byte of channel c (r, g, b, a) in a 0xAARRGGBB word.
-constexpr int ChannelByte(int c) {
-    return (0x03000102 >> (8 * c)) & 0xFF;
-}
-
 // The texel each lane's coordinate lies in (TexelOf's snap of GroupFixed), lanes outside the level set in
 // `outside`.
 [[gnu::target("avx512f,avx512bw")]] inline __m512i GroupTexels(const LaneFloat* coordinate, int size,
@@ -96,13 +96,8 @@ constexpr int ChannelByte(int c) {
 // halves.
 [[gnu::target("avx512f,avx512bw")]] inline __m512i RowSums(__m512i low, __m512i high, int channel,
                                                            __m512i weights) {
-    const char b = char(ChannelByte(channel)), z = char(0x80);
-    // Dword d of each 128-bit lane: the channel's byte of the left and right texels of 64-bit word d
-    // (low, d < 2) or d - 2 (high), on 16-bit lanes.
-    const __m512i from_low = _mm512_broadcast_i32x4(
-        _mm_setr_epi8(b, z, char(b + 4), z, char(b + 8), z, char(b + 12), z, z, z, z, z, z, z, z, z));
-    const __m512i from_high = _mm512_broadcast_i32x4(
-        _mm_setr_epi8(z, z, z, z, z, z, z, z, b, z, char(b + 4), z, char(b + 8), z, char(b + 12), z));
+    const __m512i from_low = _mm512_broadcast_i32x4(ChannelPairPick(channel, false)),
+                  from_high = _mm512_broadcast_i32x4(ChannelPairPick(channel, true));
     const __m512i pairs =
         _mm512_or_si512(_mm512_shuffle_epi8(low, from_low), _mm512_shuffle_epi8(high, from_high));
     return _mm512_madd_epi16(pairs, weights);
@@ -164,9 +159,7 @@ constexpr int ChannelByte(int c) {
         for (int c = 0; c < 4; ++c) {
             const __m512i top = RowSums(rows[0][0], rows[0][1], c, weights),
                           bottom = RowSums(rows[1][0], rows[1][1], c, weights);
-            const __m512i sum = _mm512_add_epi32(_mm512_slli_epi32(top, 8),
-                                                 _mm512_mullo_epi32(_mm512_sub_epi32(bottom, top), fv));
-            StoreGroup(_mm512_srli_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(32768)), 16), c, &out[q]);
+            StoreGroup((__m512i)RowsWeighed((GroupInt)top, (GroupInt)bottom, (GroupInt)fv), c, &out[q]);
         }
     }
     return q;
