@@ -2,6 +2,8 @@
 
 #include "platform/d3d9/pixel/texel_lanes.h"
 #include "platform/d3d9/texture/point_texel_lanes.h"
+#include "platform/d3d9/texture/texel_groups.h"
+#include "platform/d3d9/texture/texel_pair_sums.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,15 +21,16 @@ namespace d3d9 {
 
 namespace {
 
-// Whether samplers bound from now on may take AVX2's paths (where the processor has them).
-bool wide_sampling_allowed = true;
+// The widest lanes samplers bound from now on may sample on.
+int sampling_lanes_allowed = 16;
 
-bool WideSampling() {
+// The widest lanes allowed that the processor has: 16 (AVX-512), 8 (AVX2) or 4.
+int SamplingLanes() {
 #if defined(__x86_64__)
-    return HasAvx2() && wide_sampling_allowed;
-#else
-    return false;
+    if (sampling_lanes_allowed >= 16 && HasAvx512()) return 16;
+    if (sampling_lanes_allowed >= 8 && HasAvx2()) return 8;
 #endif
+    return 4;
 }
 
 void Store(const ColorF& c, int lane, LaneVector* out) {
@@ -335,6 +338,9 @@ template <D3DFORMAT F>
 }
 
 #if defined(__x86_64__)
+// Eight 32-bit lanes as the vector extension's operators take them.
+typedef int32_t PairInt __attribute__((vector_size(32)));
+
 // Two quads' lanes at once: quad q's coordinates, then quad q + 1's.
 [[gnu::target("avx2")]] inline __m256 PairOf(const LaneFloat* coordinate) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256((__m128)coordinate[0]),
@@ -440,61 +446,66 @@ template <bool kAnySize>
 
 // BilinearLanes of two quads' lanes at once: the texel before each lane's sample point and the next one's
 // share of 256; lanes too far out, or whose four texels are not all inside the level, are set in `outside`.
-[[gnu::target("avx2")]] inline __m256i WideBilinear(const LaneFloat* coordinate, int size, __m256* share,
+[[gnu::target("avx2")]] inline __m256i WideBilinear(const LaneFloat* coordinate, int size, __m256i* share,
                                                     __m256i* outside) {
     const __m256i fixed = WideFixed<true>(PairOf(coordinate), size);
     const __m256i snapped = _mm256_sub_epi32(
         _mm256_slli_epi32(_mm256_srai_epi32(_mm256_add_epi32(fixed, _mm256_set1_epi32(128)), 8), 8),
         _mm256_set1_epi32(32768));
     const __m256i texel = _mm256_srai_epi32(snapped, 16);
-    *share = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srai_epi32(snapped, 8), _mm256_set1_epi32(255)));
+    *share = _mm256_and_si256(_mm256_srai_epi32(snapped, 8), _mm256_set1_epi32(255));
     *outside = _mm256_or_si256(
         *outside, _mm256_or_si256(Beyond(fixed, -(1 << 30), (1 << 30) - 1), Beyond(texel, 0, size - 2)));
     return texel;
 }
 
+// One row's weighted pairs of one channel on eight lanes: left * (256 - fu) + right * fu, from the row's
+// texel pairs gathered as 64-bit words (`low` holding lanes 0, 1, 4, 5 and `high` lanes 2, 3, 6, 7),
+// `weights` holding 256 - fu and fu on each lane's 16-bit halves.
+[[gnu::target("avx2")]] inline __m256i PairRowSums(__m256i low, __m256i high, int channel, __m256i weights) {
+    const __m256i from_low = _mm256_broadcastsi128_si256(ChannelPairPick(channel, false)),
+                  from_high = _mm256_broadcastsi128_si256(ChannelPairPick(channel, true));
+    const __m256i pairs =
+        _mm256_or_si256(_mm256_shuffle_epi8(low, from_low), _mm256_shuffle_epi8(high, from_high));
+    return _mm256_madd_epi16(pairs, weights);
+}
+
 // Bilinear samples of a 32-bit level two quads at a time, from quad q on, while every lane's four texels
-// of a pair lie inside the level: BilinearInside8888's sums on eight lanes, a
-// channel at a time, each row's texel pairs gathered as 64-bit words. Every product and sum is an integer
-// below 2^24, so the floats hold them exactly. Returns the quad it stopped at, as PointPairs8888 does.
+// of a pair lie inside the level: BilinearInside8888's sums on eight integer lanes, a channel at a time,
+// each row's texel pairs gathered as 64-bit words and weighed on 16-bit lanes (pmaddwd), then the rows by
+// fv as top * 256 + (bottom - top) * fv. Returns the quad it stopped at, as PointPairs8888 does.
 [[gnu::target("avx2")]] int BilinearPairs8888(const TexelLevel& level, const LaneFloat* u, const LaneFloat* v,
                                               int q, int quads, uint32_t set, LaneVector* out) {
     const TexelLevel t = level;  // kept in registers across the stores to `out`
-    const __m256i pitch = _mm256_set1_epi32(t.row_pitch), ones = _mm256_set1_epi32(int32_t(set));
-    const int* bits = reinterpret_cast<const int*>(t.bits);
+    const __m256i pitch = _mm256_set1_epi32(t.row_pitch);
+    const __m256i ones = _mm256_set1_epi64x(int64_t(uint64_t(set) << 32 | set));
+    const long long* bits = reinterpret_cast<const long long*>(t.bits);
     for (; q + 2 <= quads; q += 2) {
         __m256i outside = _mm256_setzero_si256();
-        __m256 fu, fv;
+        __m256i fu, fv;
         const __m256i i = WideBilinear(u + q * kQuadStride, t.width, &fu, &outside),
                       j = WideBilinear(v + q * kQuadStride, t.height, &fv, &outside);
         if (!_mm256_testz_si256(outside, outside)) break;
-        // Lanes 0, 1, 4, 5 in the low half, 2, 3, 6, 7 in the high: the order in which a shuffle of two
-        // gathers of a row's texel pairs puts each lane's pair back in place.
+        // Lanes 0, 1, 4, 5 to the low gather, 2, 3, 6, 7 to the high: the order in which PairRowSums puts
+        // each lane's pair back in place.
         const __m256i at = _mm256_permutevar8x32_epi32(
             _mm256_add_epi32(_mm256_mullo_epi32(j, pitch), _mm256_slli_epi32(i, 2)),
             _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
-        __m256i corners[4];
+        __m256i rows[2][2];
         for (int row = 0; row < 2; ++row) {
             const __m256i from = row ? _mm256_add_epi32(at, pitch) : at;
-            const __m256 low = _mm256_castsi256_ps(_mm256_i32gather_epi64(
-                reinterpret_cast<const long long*>(bits), _mm256_castsi256_si128(from), 1));
-            const __m256 high = _mm256_castsi256_ps(_mm256_i32gather_epi64(
-                reinterpret_cast<const long long*>(bits), _mm256_extracti128_si256(from, 1), 1));
-            corners[2 * row] = _mm256_or_si256(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88)), ones);
-            corners[2 * row + 1] =
-                _mm256_or_si256(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0xDD)), ones);
+            rows[row][0] =
+                _mm256_or_si256(_mm256_i32gather_epi64(bits, _mm256_castsi256_si128(from), 1), ones);
+            rows[row][1] =
+                _mm256_or_si256(_mm256_i32gather_epi64(bits, _mm256_extracti128_si256(from, 1), 1), ones);
         }
-        const __m256 whole = _mm256_set1_ps(256.0f), left = _mm256_sub_ps(whole, fu),
-                     above = _mm256_sub_ps(whole, fv);
+        const __m256i weights =
+            _mm256_or_si256(_mm256_slli_epi32(fu, 16), _mm256_sub_epi32(_mm256_set1_epi32(256), fu));
         for (int ch = 0; ch < 4; ++ch) {
-            const __m256 top = _mm256_add_ps(_mm256_mul_ps(WideChannel(corners[0], ch), left),
-                                             _mm256_mul_ps(WideChannel(corners[1], ch), fu));
-            const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(WideChannel(corners[2], ch), left),
-                                                _mm256_mul_ps(WideChannel(corners[3], ch), fu));
-            const __m256 sum = _mm256_add_ps(_mm256_mul_ps(top, above), _mm256_mul_ps(bottom, fv));
-            const __m256 rounded = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_mul_ps(
-                _mm256_add_ps(sum, _mm256_set1_ps(32768.0f)), _mm256_set1_ps(1.0f / 65536.0f))));
-            StorePair(WideUnits(rounded), ch, &out[q]);
+            const __m256i top = PairRowSums(rows[0][0], rows[0][1], ch, weights),
+                          bottom = PairRowSums(rows[1][0], rows[1][1], ch, weights);
+            const __m256i rounded = (__m256i)RowsWeighed((PairInt)top, (PairInt)bottom, (PairInt)fv);
+            StorePair(WideUnits(_mm256_cvtepi32_ps(rounded)), ch, &out[q]);
         }
     }
     return q;
@@ -609,18 +620,25 @@ template <D3DFORMAT F, bool kLinear>
 }
 
 // One level and one filter whatever the level of detail, by the stages' rule, the bilinear filter where
-// kLinear, with the format's decoder inlined. With `kWide` (32-bit levels), the quads go two at a time on
-// AVX2's lanes where they can, the rest one at a time; a level they cannot go on takes the SSE2 path.
-template <D3DFORMAT F, bool kWide, bool kLinear>
+// kLinear, with the format's decoder inlined. With kLanes of 8 or 16 (32-bit levels), the quads go two at
+// a time on AVX2's lanes, or four at a time on AVX-512's where its sides are powers of two, where they
+// can, the rest one at a time; a level they cannot go on takes the SSE2 path.
+template <D3DFORMAT F, int kLanes, bool kLinear>
 void OneLevelQuads(const ShaderSampler& s, const SampleRequest& r, LaneVector* out) {
     // A copy, which the loop keeps in registers (its stores to `out` might otherwise alias it).
     const TexelLevel t = s.levels[std::min(s.first_level, s.level_count - 1)];
-    if constexpr (kWide) {
-        if (!GathersPairs(t)) return OneLevelQuads<F, false, kLinear>(s, r, out);
+    if constexpr (kLanes > 4) {
+        if (!GathersPairs(t)) return OneLevelQuads<F, 4, kLinear>(s, r, out);
         const uint32_t set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+        const LaneFloat *u = r.coordinates[0], *v = r.coordinates[1];
         for (int q = 0; q < r.quads;) {
-            const int next = (kLinear ? BilinearPairs8888 : PointPairs8888)(
-                t, r.coordinates[0], r.coordinates[1], q, r.quads, set, out);
+            int next = q, end = r.quads;
+            if constexpr (kLanes == 16) {
+                next = (kLinear ? BilinearGroups8888 : PointGroups8888)(t, u, v, q, r.quads, set, out);
+                // A group with a lane outside goes in pairs, and the groups go on after it.
+                end = std::min(r.quads, next + 4);
+            }
+            next = (kLinear ? BilinearPairs8888 : PointPairs8888)(t, u, v, next, end, set, out);
             if (next == q) OneLevelQuadLeft<F, kLinear>(s, t, r, q++, out);
             q = std::max(q, next);
         }
@@ -629,9 +647,16 @@ void OneLevelQuads(const ShaderSampler& s, const SampleRequest& r, LaneVector* o
     }
 }
 
-template <D3DFORMAT F, bool kWide>
+template <D3DFORMAT F, int kLanes>
 SampleFunction OneLevelQuadsFor(bool linear) {
-    return linear ? OneLevelQuads<F, kWide, true> : OneLevelQuads<F, kWide, false>;
+    return linear ? OneLevelQuads<F, kLanes, true> : OneLevelQuads<F, kLanes, false>;
+}
+
+// The lanes a 32-bit level is sampled on: AVX-512's only where its sides are powers of two.
+int LanesFor(const TexelLevel& t) {
+    const int lanes = SamplingLanes();
+    const bool powers = (t.width & (t.width - 1)) == 0 && (t.height & (t.height - 1)) == 0;
+    return lanes == 16 && !powers ? 8 : lanes;
 }
 
 // One level and one filter whatever the level of detail, by the stages' rule, lane by lane.
@@ -666,17 +691,26 @@ SampleFunction Choose(const ShaderSampler& s) {
         constexpr D3DFORMAT F = decltype(format)::value;
         chosen = ChooseFor<PackedReader<F>>(s);
         if (chosen != StageLanes<PackedReader<F>>) return;
-        constexpr bool k8888 = F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8;
-        chosen = WideSampling() ? OneLevelQuadsFor<F, k8888>(s.linear_mag)
-                                : OneLevelQuadsFor<F, false>(s.linear_mag);
+        if constexpr (F != D3DFMT_A8R8G8B8 && F != D3DFMT_X8R8G8B8) {
+            chosen = OneLevelQuadsFor<F, 4>(s.linear_mag);
+        } else {
+            const int lanes = LanesFor(s.levels[std::min(s.first_level, s.level_count - 1)]);
+            chosen = lanes == 16  ? OneLevelQuadsFor<F, 16>(s.linear_mag)
+                     : lanes == 8 ? OneLevelQuadsFor<F, 8>(s.linear_mag)
+                                  : OneLevelQuadsFor<F, 4>(s.linear_mag);
+        }
     });
     return chosen;
 }
 
 }  // namespace
 
+void AllowSamplingLanes(int lanes) {
+    sampling_lanes_allowed = lanes;
+}
+
 void AllowWideSampling(bool allowed) {
-    wide_sampling_allowed = allowed;
+    AllowSamplingLanes(allowed ? 16 : 4);
 }
 
 void SetSamplerStates(const DWORD* states, ShaderSampler* s) {

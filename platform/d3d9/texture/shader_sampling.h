@@ -72,8 +72,10 @@ void SetSamplerStates(const DWORD* states, ShaderSampler* s);
 // Binds the texture (no levels: none) with the sampler states to the sampler, and chooses how it samples.
 void BindSampler(const SamplerTexture& texture, const DWORD* states, ShaderSampler* s);
 
-// Whether samplers bound from now on may take paths on AVX2's wider lanes where the processor has them (on
-// unless turned off; they sample the same texels as the SSE2 paths, which turning them off leaves).
+// The widest lanes samplers bound from now on may sample on where the processor has them: 16 (AVX-512,
+// the default), 8 (AVX2) or 4 (SSE2). Every width samples the same texels.
+void AllowSamplingLanes(int lanes);
+// AllowSamplingLanes(16) where allowed, else 4.
 void AllowWideSampling(bool allowed);
 
 // Whether the sampler's level or filter depends on the level of detail (else it needs no gradients).
