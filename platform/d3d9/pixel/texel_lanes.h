@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/d3d9/formats/color.h"
+#include "platform/d3d9/texture/wide_units.h"
 
 namespace d3d9 {
 
@@ -211,12 +212,6 @@ inline int BlendTexels8888Sse2(const uint8_t* texels, int n, int alphaScale, int
                          _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, d)));
     }
     return i;
-}
-
-// Whether the processor has AVX2's 256-bit integer lanes, asked once.
-inline bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 
 // Div255Lanes on AVX2's sixteen 16-bit lanes.

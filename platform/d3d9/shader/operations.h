@@ -14,7 +14,7 @@
 #endif
 
 #include "platform/d3d9/shader/bytecode.h"
-#include "platform/d3d9/shader/wide_units.h"
+#include "platform/d3d9/texture/wide_units.h"
 #include "platform/d3d9/texture/lanes.h"
 
 namespace d3d9::shader {

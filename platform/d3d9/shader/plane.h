@@ -2,7 +2,7 @@
 // interpolates them.
 #pragma once
 
-#include "platform/d3d9/shader/wide_units.h"
+#include "platform/d3d9/texture/wide_units.h"
 #include "platform/d3d9/texture/lanes.h"
 
 #if defined(__x86_64__)

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/d3d9/pixel/texel_lanes.h"
-#include "platform/d3d9/shader/wide_units.h"
+#include "platform/d3d9/texture/wide_units.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

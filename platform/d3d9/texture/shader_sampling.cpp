@@ -27,7 +27,7 @@ int sampling_lanes_allowed = 16;
 // The widest lanes allowed that the processor has: 16 (AVX-512), 8 (AVX2) or 4.
 int SamplingLanes() {
 #if defined(__x86_64__)
-    if (sampling_lanes_allowed >= 16 && HasAvx512()) return 16;
+    if (sampling_lanes_allowed >= 16 && HasAvx512Bw()) return 16;
     if (sampling_lanes_allowed >= 8 && HasAvx2()) return 8;
 #endif
     return 4;

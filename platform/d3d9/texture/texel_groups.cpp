@@ -10,11 +10,6 @@ namespace d3d9 {
 
 #if defined(__x86_64__)
 
-bool HasAvx512() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return has;
-}
-
 namespace {
 
 // Sixteen 32-bit lanes as the vector extension's operators take them.
@@ -169,9 +164,6 @@ typedef int32_t GroupInt __attribute__((vector_size(64)));
 
 #else
 
-bool HasAvx512() {
-    return false;
-}
 int PointGroups8888(const TexelLevel&, const LaneFloat*, const LaneFloat*, int q, int, uint32_t,
                     LaneVector*) {
     return q;
