@@ -105,6 +105,12 @@ inline LaneMask SignLanes(QuadInt64 v) {
 #endif
 }
 
+// The lanes of each LaneMask as all-ones 64-bit values.
+constexpr QuadInt64 kLaneMasks64[16] = {{0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},
+                                        {0, 0, -1, 0},  {-1, 0, -1, 0},  {0, -1, -1, 0},  {-1, -1, -1, 0},
+                                        {0, 0, 0, -1},  {-1, 0, 0, -1},  {0, -1, 0, -1},  {-1, -1, 0, -1},
+                                        {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+
 // floor((scale x sum_k w[k] x value[k] + offset) / divisor) at a 2x2 quad's pixels, a quotient and a
 // remainder each, stepped exactly two pixels along x at a time: the per-pixel rule's quotients without its
 // divisions. Quotients are kept modulo 2^64; those of covered pixels lie in range and are exact.
@@ -134,9 +140,16 @@ class QuadPlane {
         r_ = r + (-below & divisor_);
         q_ += QuadUInt64(step_q_ + 1 - below);
     }
-    int64_t At(int lane) const { return int64_t(q_[lane]); }
-    // The quad's quotients, every lane's (those of pixels outside the triangle may be any).
-    void Store(int64_t* to) const { std::memcpy(to, &q_, sizeof(q_)); }
+    // The quad's quotients on the lanes of `in` (all ones or zero), zero on the others (whose quotients may
+    // be any), as 64-bit values and as 32-bit ones (quotients that fit them).
+    void Store(int64_t* to, QuadInt64 in) const {
+        const QuadInt64 q = QuadInt64(q_) & in;
+        std::memcpy(to, &q, sizeof(q));
+    }
+    void Store(int32_t* to, QuadInt64 in) const {
+        const LaneInt q = __builtin_convertvector(QuadInt64(q_) & in, LaneInt);
+        std::memcpy(to, &q, sizeof(q));
+    }
 
   private:
     void Divide(__int128 n, uint64_t* q, int64_t* r) const {
@@ -170,6 +183,8 @@ class StageQuads {
             u_[s] = QuadPlane(t, at.u[s], 1, 0, t.area);
             v_[s] = QuadPlane(t, at.v[s], 1, 0, t.area);
         }
+        block_.diffuse = BroadcastColor(f.diffuse);
+        block_.specular = BroadcastColor(f.specular);
         if (at.gouraud) {
             int64_t c[8][3];
             for (int k = 0; k < 3; ++k) {
@@ -177,11 +192,17 @@ class StageQuads {
                 const int channels[8] = {d.r, d.g, d.b, d.a, s.r, s.g, s.b, s.a};
                 for (int ch = 0; ch < 8; ++ch) c[ch][k] = channels[ch];
             }
-            // RoundedColor's floor((2n + area) / 2 area).
-            for (int ch = 0; ch < 8; ++ch) colors_[ch] = QuadPlane(t, c[ch], 2, t.area, 2 * t.area);
-        } else {
-            block_.diffuse = BroadcastColor(f.diffuse);
-            block_.specular = BroadcastColor(f.specular);
+            for (int ch = 0; ch < 8; ++ch) {
+                // The weights sum to the area at every pixel: a channel equal at the vertices is that
+                // value everywhere.
+                if (c[ch][0] == c[ch][1] && c[ch][1] == c[ch][2]) {
+                    *Channel(ch) = BlockInt{} + int32_t(c[ch][0]);
+                    continue;
+                }
+                // RoundedColor's floor((2n + area) / 2 area).
+                varying_[varying_count_] = ch;
+                colors_[varying_count_++] = QuadPlane(t, c[ch], 2, t.area, 2 * t.area);
+            }
         }
         words_ = !at.gouraud && TexelWordsStage(f.diffuse);
         store_words_ = words_ && store_.Prepare(p_);
@@ -232,15 +253,21 @@ class StageQuads {
     int Textured(int i) const {
         return kWords ? 0 : textured_[i];
     }
+    // The interpolated colour channels, of the eight diffuse and specular ones.
     template <bool kWords>
-    bool Gouraud() const {
-        return !kWords && at_.gouraud;
+    int VaryingCount() const {
+        return kWords ? 0 : varying_count_;
+    }
+    BlockInt* Channel(int ch) {
+        ColorBlock& c = ch < 4 ? block_.diffuse : block_.specular;
+        BlockInt* const channels[4] = {&c.r, &c.g, &c.b, &c.a};
+        return channels[ch & 3];
     }
 
     // The quads of the row pair at y from x to end.
     template <bool kWords>
     void Row(int x, int end, int y) {
-        QuadInt64 w[3];
+        QuadInt64 w[3] = {};
         for (int k = 0; k < 3; ++k)
             for (int l = 0; l < kShaderLanes; ++l)
                 w[k][l] =
@@ -253,7 +280,7 @@ class StageQuads {
             const int s = Textured<kWords>(i);
             u[s].Start(w), v[s].Start(w);
         }
-        for (int ch = 0; ch < 8 && Gouraud<kWords>(); ++ch) colors_[ch].Start(w);
+        for (int i = 0; i < VaryingCount<kWords>(); ++i) colors_[i].Start(w);
         // From here on each weight carries its edge's bias: a pixel is covered where none is negative.
         for (int k = 0; k < 3; ++k) w[k] += t_.bias[k];
         const IntRect& box = t_.box;
@@ -267,7 +294,7 @@ class StageQuads {
                 const int s = Textured<kWords>(i);
                 u[s].Step(), v[s].Step();
             }
-            for (int ch = 0; ch < 8 && Gouraud<kWords>(); ++ch) colors_[ch].Step();
+            for (int i = 0; i < VaryingCount<kWords>(); ++i) colors_[i].Step();
         }
     }
 
@@ -279,27 +306,15 @@ class StageQuads {
         covered &= rows_ & (LaneMask(x >= box.left ? 5 : 0) | LaneMask(x + 1 < box.right ? 10 : 0));
         if (!covered) return;
         // The lanes not covered take placeholders in range: their values outside the triangle may be any.
+        const QuadInt64 in = kLaneMasks64[covered];
         QuadBlock& f = block_;
         const int first = count_ * kShaderLanes;
         for (int i = 0; i < TexturedCount<kWords>(); ++i) {
             const int s = Textured<kWords>(i);
-            if (covered == kAllLanes) {
-                u[s].Store(&f.u[s][first]), v[s].Store(&f.v[s][first]);
-                continue;
-            }
-            for (int l = 0; l < kShaderLanes; ++l) {
-                const bool in = covered >> l & 1;
-                f.u[s][first + l] = in ? u[s].At(l) : 0;
-                f.v[s][first + l] = in ? v[s].At(l) : 0;
-            }
+            u[s].Store(&f.u[s][first], in), v[s].Store(&f.v[s][first], in);
         }
-        if (Gouraud<kWords>()) {
-            BlockInt* channels[8] = {&f.diffuse.r,  &f.diffuse.g,  &f.diffuse.b,  &f.diffuse.a,
-                                     &f.specular.r, &f.specular.g, &f.specular.b, &f.specular.a};
-            for (int ch = 0; ch < 8; ++ch)
-                for (int l = 0; l < kShaderLanes; ++l)
-                    (*channels[ch])[first + l] = covered >> l & 1 ? int(colors_[ch].At(l)) : 0;
-        }
+        for (int i = 0; i < VaryingCount<kWords>(); ++i)
+            colors_[i].Store(reinterpret_cast<int32_t*>(Channel(varying_[i])) + first, in);
         ShadedQuad& out = pending_[count_++];
         out.x = x, out.y = y, out.lanes = covered;
         for (int l = 0; l < kShaderLanes && p_.depth; ++l) {
@@ -354,7 +369,9 @@ class StageQuads {
     const TriangleAttributes& at_;
     int64_t step_x_[3];  // the weights' change two pixels along x
     LaneMask rows_ = 0;  // the lanes of the row pair's rows inside the box
-    QuadPlane u_[kStageCount], v_[kStageCount], colors_[8];
+    QuadPlane u_[kStageCount], v_[kStageCount];
+    QuadPlane colors_[8];                      // the varying colour channels' planes
+    int varying_[8] = {}, varying_count_ = 0;  // the channels (diffuse r, g, b, a, specular r, g, b, a)
     int textured_[kStageCount] = {}, textured_count_ = 0;  // the stages with a texture
     QuadBlock block_;
     ShadedQuad pending_[kBlockQuads];
@@ -367,7 +384,47 @@ class StageQuads {
     bool store_words_ = false;
 };
 
+// StageQuads::Run compiled again for wider vector units, with everything it calls inline compiled into it
+// (its block's 16-bit-lane vectors then take one or two registers where SSE2 takes four). No "fma": the
+// arithmetic is integer, and no float contraction may change a bit of the plain path's.
+[[gnu::flatten, gnu::target("avx2")]] void RunStageQuadsAvx2(StageQuads& q) {
+    q.Run();
+}
+[[gnu::flatten, gnu::target("avx2,avx512f,avx512bw,avx512dq,avx512vl")]] void RunStageQuadsAvx512(
+    StageQuads& q) {
+    q.Run();
+}
+
+enum class StageUnits { kSse2, kAvx2, kAvx512 };
+
+StageUnits WidestStageUnits() {
+    static const StageUnits units = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                            __builtin_cpu_supports("avx512dq") &&
+                                            __builtin_cpu_supports("avx512vl")
+                                        ? StageUnits::kAvx512
+                                    : __builtin_cpu_supports("avx2") ? StageUnits::kAvx2
+                                                                     : StageUnits::kSse2;
+    return units;
+}
+
+std::atomic<bool> wide_stage_quads{true};
+
+void RunStageQuads(StageQuads& q) {
+    switch (wide_stage_quads.load(std::memory_order_relaxed) ? WidestStageUnits() : StageUnits::kSse2) {
+        case StageUnits::kAvx512:
+            return RunStageQuadsAvx512(q);
+        case StageUnits::kAvx2:
+            return RunStageQuadsAvx2(q);
+        case StageUnits::kSse2:
+            return q.Run();
+    }
+}
+
 }  // namespace
+
+void AllowWideStageQuads(bool allowed) {
+    wide_stage_quads.store(allowed, std::memory_order_relaxed);
+}
 
 uint64_t QuadShadedTriangleCount() {
     return quad_shaded_triangles.load(std::memory_order_relaxed);
@@ -513,7 +570,8 @@ void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const Screen
     // Quads on lanes give the loop below its pixels; they leave perspective-correct texturing (a division
     // a pixel), the floats of wide formats and multisampled coverage to it.
     if (FastPathsEnabled() && !at.perspective && !p.wide && !r.multisampled) {
-        StageQuads(r, tri, at, f).Run();
+        StageQuads quads(r, tri, at, f);
+        RunStageQuads(quads);
         quad_shaded_triangles.fetch_add(1, std::memory_order_relaxed);
         return;
     }

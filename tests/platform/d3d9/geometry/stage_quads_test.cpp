@@ -98,6 +98,18 @@ std::vector<LitVertex> Shapes(std::mt19937& rng) {
             vertex(24 + x * c - y * s, 26 + x * s + y * c, float(k & 1) * 1.5f - 0.25f, float(k >> 1));
     }
     out.insert(out.end(), {corner[0], corner[1], corner[2], corner[3], corner[2], corner[1]});
+    // Triangles whose vertices share some colour channels (only the alpha varying, or one specular channel,
+    // as drawn with one tint), which the quads may take as constants.
+    const uint32_t shared_masks[] = {0xFF000000u, 0x00FF0000u};
+    for (uint32_t varying : shared_masks) {
+        const D3DCOLOR diffuse = colour(rng), specular = colour(rng);
+        triangle(7.5, 3.0, 44.0, 9.5, 12.0, 36.5);
+        for (size_t k = out.size() - 3; k < out.size(); ++k) {
+            out[k].diffuse = (diffuse & ~varying) | (out[k].diffuse & varying);
+            out[k].specular =
+                varying == 0xFF000000u ? specular : (specular & ~varying) | (out[k].specular & varying);
+        }
+    }
     return out;
 }
 
@@ -155,9 +167,12 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
                 const std::vector<LitVertex> shapes = Shapes(rng);
                 const D3DCOLOR factor = rng(), clear = rng();
                 const DWORD address = addresses[round % 5], states = rng();
-                std::vector<uint32_t> pictures[2];
-                for (int quads = 0; quads < 2; ++quads) {
-                    d3d9::SetFastPathsEnabled(quads == 1);
+                // The per-pixel loop's picture, the quads' on SSE2's lanes, and theirs on the processor's
+                // widest.
+                std::vector<uint32_t> pictures[3];
+                for (int quads = 0; quads < 3; ++quads) {
+                    d3d9::SetFastPathsEnabled(quads >= 1);
+                    d3d9::AllowWideStageQuads(quads == 2);
                     SetStages(device, c);
                     device->SetTexture(0, c.textured ? textures[round % 4] : nullptr);
                     device->SetTexture(1, textures[(round + 1) % 4]);
@@ -197,11 +212,14 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
                 }
                 device->SetRenderTarget(0, back);
                 rt->Release();
-                ASSERT_EQ(pictures[0], pictures[1])
-                    << c.name << ", filter " << filter << ", target " << target << ", address " << address
-                    << ", states " << states << ", variant " << variant;
+                for (int quads = 1; quads < 3; ++quads)
+                    ASSERT_EQ(pictures[0], pictures[quads])
+                        << (quads == 2 ? "wide lanes, " : "") << c.name << ", filter " << filter
+                        << ", target " << target << ", address " << address << ", states " << states
+                        << ", variant " << variant;
             }
-    EXPECT_GE(d3d9::QuadShadedTriangleCount() - quads_before, uint64_t(round) * 9);
+    d3d9::AllowWideStageQuads(true);
+    EXPECT_GE(d3d9::QuadShadedTriangleCount() - quads_before, uint64_t(round) * 2 * 11);
     device->SetDepthStencilSurface(nullptr);
     depth->Release();
     back->Release();
