@@ -267,11 +267,13 @@ class StageQuads {
     // The quads of the row pair at y from x to end.
     template <bool kWords>
     void Row(int x, int end, int y) {
-        QuadInt64 w[3] = {};
+        // The quad's pixels lie (l & 1, l >> 1) from its top left one.
+        const QuadInt64 dx = QuadInt64{0, 1, 0, 1} << kSubpixelBits,
+                        dy = QuadInt64{0, 0, 1, 1} << kSubpixelBits;
+        QuadInt64 w[3];
         for (int k = 0; k < 3; ++k)
-            for (int l = 0; l < kShaderLanes; ++l)
-                w[k][l] =
-                    t_.Edge(k, int64_t(x + (l & 1)) << kSubpixelBits, int64_t(y + (l >> 1)) << kSubpixelBits);
+            w[k] = t_.Edge(k, int64_t(x) << kSubpixelBits, int64_t(y) << kSubpixelBits) + t_.ex[k] * dy -
+                   t_.ey[k] * dx;
         // A texel-words row steps copies of its stage's planes, which can stay in registers.
         QuadPlane local[2];
         QuadPlane *u = u_, *v = v_;
@@ -384,40 +386,18 @@ class StageQuads {
     bool store_words_ = false;
 };
 
-// StageQuads::Run compiled again for wider vector units, with everything it calls inline compiled into it
-// (its block's 16-bit-lane vectors then take one or two registers where SSE2 takes four). No "fma": the
-// arithmetic is integer, and no float contraction may change a bit of the plain path's.
+// StageQuads::Run compiled again for AVX2, with everything it calls inline compiled into it: its blocks'
+// 16-bit lanes then take one register where SSE2 takes two. (AVX-512's wider registers do not pay: the
+// blocks fill half of one.) No "fma": no float contraction may change a bit of the plain path's.
 [[gnu::flatten, gnu::target("avx2")]] void RunStageQuadsAvx2(StageQuads& q) {
     q.Run();
-}
-[[gnu::flatten, gnu::target("avx2,avx512f,avx512bw,avx512dq,avx512vl")]] void RunStageQuadsAvx512(
-    StageQuads& q) {
-    q.Run();
-}
-
-enum class StageUnits { kSse2, kAvx2, kAvx512 };
-
-StageUnits WidestStageUnits() {
-    static const StageUnits units = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                            __builtin_cpu_supports("avx512dq") &&
-                                            __builtin_cpu_supports("avx512vl")
-                                        ? StageUnits::kAvx512
-                                    : __builtin_cpu_supports("avx2") ? StageUnits::kAvx2
-                                                                     : StageUnits::kSse2;
-    return units;
 }
 
 std::atomic<bool> wide_stage_quads{true};
 
 void RunStageQuads(StageQuads& q) {
-    switch (wide_stage_quads.load(std::memory_order_relaxed) ? WidestStageUnits() : StageUnits::kSse2) {
-        case StageUnits::kAvx512:
-            return RunStageQuadsAvx512(q);
-        case StageUnits::kAvx2:
-            return RunStageQuadsAvx2(q);
-        case StageUnits::kSse2:
-            return q.Run();
-    }
+    if (wide_stage_quads.load(std::memory_order_relaxed) && HasAvx2()) return RunStageQuadsAvx2(q);
+    q.Run();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/d3d9/geometry/rasterizer.h"
+#include "platform/d3d9/pixel/texture_stages.h"
 #include "tests/platform/d3d9/d3d9_test_support.h"
 
 namespace d3d9_test {
@@ -225,6 +226,62 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
     back->Release();
     for (DWORD s = 0; s < 2; ++s) device->SetTexture(s, nullptr);
     for (IDirect3DTexture9* t : textures) t->Release();
+}
+
+// The block cascade's 16-bit division by 255 over every value the channels' products and blends reach.
+TEST(StageLanesTest, DivisionBy255IsExactOverEveryProduct) {
+    using d3d9::texture_stages::BlockShort;
+    using d3d9::texture_stages::BlockUShort;
+    using d3d9::texture_stages::LaneMath;
+    for (int first = 0; first <= 255 * 255; first += d3d9::kBlockLanes) {
+        BlockUShort v;
+        for (int l = 0; l < d3d9::kBlockLanes; ++l) v[l] = uint16_t(std::min(first + l, 255 * 255));
+        const BlockShort q = LaneMath::Div255(v);
+        for (int l = 0; l < d3d9::kBlockLanes; ++l) ASSERT_EQ(q[l], v[l] / 255) << v[l];
+    }
+}
+
+// Every operation of a stage on a block's lanes gives the per-pixel cascade's channels, for every pair of
+// arguments, blend weights and factor alphas running through their range, with and without the specular add.
+TEST(StageLanesTest, EveryOperationOnLanesGivesThePerPixelChannels) {
+    const DWORD ops[] = {D3DTOP_SELECTARG1,       D3DTOP_SELECTARG2,        D3DTOP_MODULATE,
+                         D3DTOP_MODULATE2X,       D3DTOP_MODULATE4X,        D3DTOP_ADD,
+                         D3DTOP_ADDSIGNED,        D3DTOP_ADDSIGNED2X,       D3DTOP_SUBTRACT,
+                         D3DTOP_ADDSMOOTH,        D3DTOP_BLENDDIFFUSEALPHA, D3DTOP_BLENDTEXTUREALPHA,
+                         D3DTOP_BLENDFACTORALPHA, D3DTOP_BLENDCURRENTALPHA, D3DTOP_BLENDTEXTUREALPHAPM};
+    d3d9::PixelPipeline p;
+    p.stage_count = 1;
+    d3d9::StageSetup& s = p.stages[0];
+    s.color_arg1 = D3DTA_DIFFUSE, s.color_arg2 = D3DTA_SPECULAR;
+    s.alpha_arg1 = D3DTA_SPECULAR, s.alpha_arg2 = D3DTA_DIFFUSE | D3DTA_COMPLEMENT;
+    s.result_arg = D3DTA_CURRENT;
+    for (DWORD op : ops)
+        for (bool specular_add : {false, true}) {
+            s.color_op = s.alpha_op = op;
+            p.specular_add = specular_add;
+            for (int first = 0; first < 65536; first += d3d9::kBlockLanes) {
+                p.texture_factor = {first >> 8 & 255, 255 - (first >> 8 & 255), first >> 4 & 255,
+                                    first >> 4 & 255};
+                d3d9::Fragment f[d3d9::kBlockLanes];
+                d3d9::QuadBlock block;
+                for (int l = 0; l < d3d9::kBlockLanes; ++l) {
+                    const int a1 = (first + l) >> 8, a2 = (first + l) & 255, w = (a1 * 3 + a2 * 5) & 255;
+                    f[l].diffuse = {a1, a2, 255 - a1, w};
+                    f[l].specular = {a2, a1, (a1 + a2) & 255, a1};
+                    const d3d9::Color* c[2] = {&f[l].diffuse, &f[l].specular};
+                    d3d9::ColorBlock* b[2] = {&block.diffuse, &block.specular};
+                    for (int k = 0; k < 2; ++k)
+                        b[k]->r[l] = c[k]->r, b[k]->g[l] = c[k]->g, b[k]->b[l] = c[k]->b,
+                        b[k]->a[l] = c[k]->a;
+                }
+                const d3d9::ColorBlock lanes = d3d9::StageColorBlock(p, block);
+                for (int l = 0; l < d3d9::kBlockLanes; ++l) {
+                    const d3d9::Color one = d3d9::StageColor(p, f[l]);
+                    ASSERT_EQ((d3d9::Color{lanes.r[l], lanes.g[l], lanes.b[l], lanes.a[l]}), one)
+                        << "op " << op << ", specular add " << specular_add << ", lane value " << first + l;
+                }
+            }
+        }
 }
 
 }  // namespace
