@@ -205,7 +205,7 @@ class StageQuads {
             }
         }
         words_ = !at.gouraud && TexelWordsStage(f.diffuse);
-        store_words_ = words_ && store_.Prepare(p_);
+        store_words_ = store_.Prepare(p_);
     }
 
     void Run() {
@@ -326,42 +326,46 @@ class StageQuads {
         if (count_ == kBlockQuads) Flush();
     }
 
-    // Shades the pending quads (the block's other lanes hold earlier quads' values) and writes them.
+    // Shades the pending quads (the block's other lanes hold earlier quads' values) and writes them: as
+    // 0xAARRGGBB words where QuadWordStore stores them as they are, else through WriteQuads.
     void Flush() {
         if (count_ == 0) return;
-        if (words_) return FlushWords();
-        const ColorBlock c = StageColorBlock(p_, block_);
-        const BlockInt* channels[4] = {&c.r, &c.g, &c.b, &c.a};
-        for (int q = 0; q < count_; ++q)
-            for (int ch = 0; ch < 4; ++ch)
-                std::memcpy(&pending_[q].color[ch],
-                            reinterpret_cast<const int32_t*>(channels[ch]) + q * kShaderLanes,
-                            sizeof(LaneInt));
-        WriteQuads(p_, pending_, count_);
-        count_ = 0;
-    }
-
-    // Flush for a TexelWordsStage.
-    void FlushWords() {
-        BlockUInt texels, shaded;
-        SampleStageWords(p_.stages[0].sampler, block_.u[0], block_.v[0], block_.minify[0], &texels);
-        ShadeTexelWords(reinterpret_cast<const uint32_t*>(&texels), count_ * kShaderLanes, mul_, add_,
-                        reinterpret_cast<uint32_t*>(&shaded));
-        auto words = [&](int q) {
-            LaneUInt w;
-            std::memcpy(&w, reinterpret_cast<const uint32_t*>(&shaded) + q * kShaderLanes, sizeof(w));
-            return w;
-        };
-        if (store_words_) {
+        BlockUInt words;
+        if (words_) {
+            BlockUInt texels;
+            SampleStageWords(p_.stages[0].sampler, block_.u[0], block_.v[0], block_.minify[0], &texels);
+            ShadeTexelWords(reinterpret_cast<const uint32_t*>(&texels), count_ * kShaderLanes, mul_, add_,
+                            reinterpret_cast<uint32_t*>(&words));
+        } else if (store_words_) {
+            words = StageWordsBlock(p_, block_);
+        } else {
+            const ColorBlock c = StageColorBlock(p_, block_);
+            const BlockInt* channels[4] = {&c.r, &c.g, &c.b, &c.a};
             for (int q = 0; q < count_; ++q)
-                store_.StoreWords(pending_[q].x, pending_[q].y, pending_[q].lanes, words(q));
+                for (int ch = 0; ch < 4; ++ch)
+                    std::memcpy(&pending_[q].color[ch],
+                                reinterpret_cast<const int32_t*>(channels[ch]) + q * kShaderLanes,
+                                sizeof(LaneInt));
+            return WriteAndClear();
+        }
+        for (int q = 0; q < count_; ++q) {
+            LaneUInt w;
+            std::memcpy(&w, reinterpret_cast<const uint32_t*>(&words) + q * kShaderLanes, sizeof(w));
+            if (store_words_) {
+                store_.StoreWords(pending_[q].x, pending_[q].y, pending_[q].lanes, w);
+                continue;
+            }
+            const ColorLanes c = ArgbLanes(w);
+            for (int ch = 0; ch < 4; ++ch) pending_[q].color[ch] = LaneInt(c.c[ch]);
+        }
+        if (store_words_) {
             count_ = 0;
             return;
         }
-        for (int q = 0; q < count_; ++q) {
-            const ColorLanes c = ArgbLanes(words(q));
-            for (int ch = 0; ch < 4; ++ch) pending_[q].color[ch] = LaneInt(c.c[ch]);
-        }
+        WriteAndClear();
+    }
+
+    void WriteAndClear() {
         WriteQuads(p_, pending_, count_);
         count_ = 0;
     }
@@ -380,8 +384,7 @@ class StageQuads {
     int count_ = 0;
     bool words_ = false;
     uint32_t mul_ = 0, add_ = 0;
-    // A TexelWordsStage's shaded words stored as they are, with no channels in between, where WriteQuads
-    // would store them so.
+    // The shaded quads stored as words, with no channels in between, where WriteQuads would store them so.
     QuadWordStore store_;
     bool store_words_ = false;
 };

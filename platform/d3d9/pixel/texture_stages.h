@@ -210,6 +210,15 @@ inline ColorBlock StageColorBlock(const PixelPipeline& p, const QuadBlock& f) {
     auto to32 = [](texture_stages::BlockShort v) { return __builtin_convertvector(v, BlockInt); };
     return {to32(c.r), to32(c.g), to32(c.b), to32(c.a)};
 }
+// StageColorBlock's colours as 0xAARRGGBB words.
+inline BlockUInt StageWordsBlock(const PixelPipeline& p, const QuadBlock& f) {
+    using texture_stages::BlockShort, texture_stages::BlockUShort;
+    const texture_stages::ColorShorts c = texture_stages::StageColorAs<texture_stages::LaneMath>(p, f);
+    auto pair = [](BlockShort low, BlockShort high) {
+        return __builtin_convertvector(BlockUShort(low) | BlockUShort(high) << 8, BlockUInt);
+    };
+    return pair(c.b, c.g) | pair(c.r, c.a) << 16;
+}
 inline ColorF StageColorFloat(const PixelPipeline& p, const Fragment& f) {
     return texture_stages::StageColorAs<texture_stages::FloatMath>(p, f);
 }
