@@ -122,7 +122,12 @@ class QuadPlane {
         for (int k = 0; k < 3; ++k) value_[k] = __int128(value[k]) * scale;
         // Two pixels along x add -ey[k] x 2 x 256 to weight k.
         const __int128 step = Interpolated(t.ey, [&](int k) { return -value_[k] * (2 << kSubpixelBits); });
-        Divide(step, &step_q_, &step_r_);
+        uint64_t step_q;
+        int64_t step_r;
+        Divide(step, &step_q, &step_r);
+        step_q_and_carry_ = QuadInt64{} + int64_t(step_q + 1);
+        step_r_less_divisor_ = QuadInt64{} + (step_r - divisor_);
+        divisor_lanes_ = QuadInt64{} + divisor_;
     }
     // The quad at (x, y) of pixel weights w[k][lane].
     void Start(const QuadInt64* w) {
@@ -136,9 +141,9 @@ class QuadPlane {
     }
     // Remainders stay in [0, divisor): one past it carries into the quotient.
     void Step() {
-        const QuadInt64 r = r_ + (step_r_ - divisor_), below = NegativeLanes(r);
-        r_ = r + (-below & divisor_);
-        q_ += QuadUInt64(step_q_ + 1 - below);
+        const QuadInt64 r = r_ + step_r_less_divisor_, below = NegativeLanes(r);
+        r_ = r + (-below & divisor_lanes_);
+        q_ += QuadUInt64(step_q_and_carry_ - below);
     }
     // The quad's quotients on the lanes of `in` (all ones or zero), zero on the others (whose quotients may
     // be any), as 64-bit values and as 32-bit ones (quotients that fit them).
@@ -164,8 +169,8 @@ class QuadPlane {
     __int128 offset_ = 0;
     QuadUInt64 q_ = {};
     QuadInt64 r_ = {};
-    uint64_t step_q_ = 0;
-    int64_t step_r_ = 0;
+    // The step's quotient plus one, its remainder less the divisor, and the divisor, on every lane.
+    QuadInt64 step_q_and_carry_ = {}, step_r_less_divisor_ = {}, divisor_lanes_ = {};
 };
 
 // A triangle's pixels through the stages a block of 2x2 quads at a time on lanes (texture_stages.h's
