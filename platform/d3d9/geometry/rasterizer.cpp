@@ -401,11 +401,16 @@ class StageQuads {
     q.Run();
 }
 
+// The plain path flattened as well: its blocks' cascade then lives in its loop, not in a call a block.
+[[gnu::flatten]] void RunStageQuadsSse2(StageQuads& q) {
+    q.Run();
+}
+
 std::atomic<bool> wide_stage_quads{true};
 
 void RunStageQuads(StageQuads& q) {
     if (wide_stage_quads.load(std::memory_order_relaxed) && HasAvx2()) return RunStageQuadsAvx2(q);
-    q.Run();
+    RunStageQuadsSse2(q);
 }
 
 }  // namespace
