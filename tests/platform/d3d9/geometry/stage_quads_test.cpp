@@ -1,7 +1,8 @@
-// The texture stages shaded 2x2 quads at a time on lanes give exactly the per-pixel loop's pixels: triangles
-// of several shapes and orientations, a turned quad and slivers, through a table of stage set-ups, point and
-// linear filtering, every address mode, alpha blending, the alpha test, a scissor rectangle, a depth test and
-// 16- and 32-bit targets.
+// The texture stages shaded 2x2 quads at a time on lanes give exactly the per-pixel loop's pixels, on SSE2's
+// lanes and on the processor's widest: triangles of several shapes and orientations, a turned quad, slivers
+// and vertices sharing colour channels, through a table of stage set-ups, point and linear filtering, every
+// address mode, alpha blending, the alpha test, a scissor rectangle, a depth test and 16- and 32-bit targets.
+// The block cascade's arithmetic on its own meets the per-pixel cascade's over every pair of 8-bit inputs.
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -99,8 +100,8 @@ std::vector<LitVertex> Shapes(std::mt19937& rng) {
             vertex(24 + x * c - y * s, 26 + x * s + y * c, float(k & 1) * 1.5f - 0.25f, float(k >> 1));
     }
     out.insert(out.end(), {corner[0], corner[1], corner[2], corner[3], corner[2], corner[1]});
-    // Triangles whose vertices share some colour channels (only the alpha varying, or one specular channel,
-    // as drawn with one tint), which the quads may take as constants.
+    // Triangles whose vertices share every colour channel but the diffuse alpha, or but the two reds (as
+    // drawn with one tint): the quads may take the shared ones as constants.
     const uint32_t shared_masks[] = {0xFF000000u, 0x00FF0000u};
     for (uint32_t varying : shared_masks) {
         const D3DCOLOR diffuse = colour(rng), specular = colour(rng);
@@ -129,8 +130,14 @@ void SetStages(IDirect3DDevice9* device, const StageCase& c) {
     }
 }
 
+// Turns the wide stage quads back on however the test ends.
+struct WideStageQuads {
+    ~WideStageQuads() { d3d9::AllowWideStageQuads(true); }
+};
+
 TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
     MakeDevice(48, 40);
+    const WideStageQuads restore;
     std::mt19937 rng(6868);
     auto texels = [&](int n) {
         std::vector<uint32_t> t(static_cast<size_t>(n));
@@ -219,7 +226,6 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
                         << ", target " << target << ", address " << address << ", states " << states
                         << ", variant " << variant;
             }
-    d3d9::AllowWideStageQuads(true);
     EXPECT_GE(d3d9::QuadShadedTriangleCount() - quads_before, uint64_t(round) * 2 * 11);
     device->SetDepthStencilSurface(nullptr);
     depth->Release();
