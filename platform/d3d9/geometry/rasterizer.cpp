@@ -184,9 +184,9 @@ class StageQuads {
         for (int s = 0; s < p_.stage_count; ++s) {
             block_.minify[s] = f.minify[s];
             if (!p_.stages[s].sampler.texture) continue;
+            u_[textured_count_] = QuadPlane(t, at.u[s], 1, 0, t.area);
+            v_[textured_count_] = QuadPlane(t, at.v[s], 1, 0, t.area);
             textured_[textured_count_++] = s;
-            u_[s] = QuadPlane(t, at.u[s], 1, 0, t.area);
-            v_[s] = QuadPlane(t, at.v[s], 1, 0, t.area);
         }
         block_.diffuse = BroadcastColor(f.diffuse);
         block_.specular = BroadcastColor(f.specular);
@@ -219,10 +219,13 @@ class StageQuads {
             int64_t left, right;
             t_.RowPairSpan(y, &left, &right);
             if (left >= right) continue;
+            const int x = int(left & ~int64_t(1));
             if (words_)
-                Row<true>(int(left & ~int64_t(1)), int(right), y);
+                Row<RowKind::kTexelWords>(x, int(right), y);
+            else if (textured_count_ == 1)
+                Row<RowKind::kOneTexture>(x, int(right), y);
             else
-                Row<false>(int(left & ~int64_t(1)), int(right), y);
+                Row<RowKind::kAny>(x, int(right), y);
         }
         Flush();
     }
@@ -248,20 +251,21 @@ class StageQuads {
         return true;
     }
 
-    // The textured stages' count, and whether the colours are interpolated: a TexelWordsStage (kWords) has
-    // stage 0 alone and constant colours.
-    template <bool kWords>
+    // How a row runs: a TexelWordsStage (stage 0 textured, constant colours), one textured stage, or any
+    // number of them. Rows of one textured stage step copies of its planes, which can stay in registers.
+    enum class RowKind { kTexelWords, kOneTexture, kAny };
+    template <RowKind kKind>
     int TexturedCount() const {
-        return kWords ? 1 : textured_count_;
+        return kKind == RowKind::kAny ? textured_count_ : 1;
     }
-    template <bool kWords>
+    template <RowKind kKind>
     int Textured(int i) const {
-        return kWords ? 0 : textured_[i];
+        return kKind == RowKind::kTexelWords ? 0 : textured_[i];
     }
     // The interpolated colour channels, of the eight diffuse and specular ones.
-    template <bool kWords>
+    template <RowKind kKind>
     int VaryingCount() const {
-        return kWords ? 0 : varying_count_;
+        return kKind == RowKind::kTexelWords ? 0 : varying_count_;
     }
     BlockInt* Channel(int ch) {
         ColorBlock& c = ch < 4 ? block_.diffuse : block_.specular;
@@ -270,7 +274,7 @@ class StageQuads {
     }
 
     // The quads of the row pair at y from x to end.
-    template <bool kWords>
+    template <RowKind kKind>
     void Row(int x, int end, int y) {
         // The quad's pixels lie (l & 1, l >> 1) from its top left one.
         const QuadInt64 dx = QuadInt64{0, 1, 0, 1} << kSubpixelBits,
@@ -279,34 +283,27 @@ class StageQuads {
         for (int k = 0; k < 3; ++k)
             w[k] = t_.Edge(k, int64_t(x) << kSubpixelBits, int64_t(y) << kSubpixelBits) + t_.ex[k] * dy -
                    t_.ey[k] * dx;
-        // A texel-words row steps copies of its stage's planes, which can stay in registers.
         QuadPlane local[2];
         QuadPlane *u = u_, *v = v_;
-        if (kWords) local[0] = u_[0], local[1] = v_[0], u = &local[0], v = &local[1];
-        for (int i = 0; i < TexturedCount<kWords>(); ++i) {
-            const int s = Textured<kWords>(i);
-            u[s].Start(w), v[s].Start(w);
-        }
-        for (int i = 0; i < VaryingCount<kWords>(); ++i) colors_[i].Start(w);
+        if (kKind != RowKind::kAny) local[0] = u_[0], local[1] = v_[0], u = &local[0], v = &local[1];
+        for (int i = 0; i < TexturedCount<kKind>(); ++i) u[i].Start(w), v[i].Start(w);
+        for (int i = 0; i < VaryingCount<kKind>(); ++i) colors_[i].Start(w);
         // From here on each weight carries its edge's bias: a pixel is covered where none is negative.
         for (int k = 0; k < 3; ++k) w[k] += t_.bias[k];
         const IntRect& box = t_.box;
         rows_ = LaneMask(y >= box.top ? 3 : 0) | LaneMask(y + 1 < box.bottom ? 12 : 0);
         for (;;) {
-            Quad<kWords>(x, y, w, u, v);
+            Quad<kKind>(x, y, w, u, v);
             x += 2;
             if (x >= end) break;
             for (int k = 0; k < 3; ++k) w[k] += step_x_[k];
-            for (int i = 0; i < TexturedCount<kWords>(); ++i) {
-                const int s = Textured<kWords>(i);
-                u[s].Step(), v[s].Step();
-            }
-            for (int i = 0; i < VaryingCount<kWords>(); ++i) colors_[i].Step();
+            for (int i = 0; i < TexturedCount<kKind>(); ++i) u[i].Step(), v[i].Step();
+            for (int i = 0; i < VaryingCount<kKind>(); ++i) colors_[i].Step();
         }
     }
 
     // The quad at (x, y) whose weights (with their biases) are w.
-    template <bool kWords>
+    template <RowKind kKind>
     void Quad(int x, int y, const QuadInt64* w, const QuadPlane* u, const QuadPlane* v) {
         const IntRect& box = t_.box;
         LaneMask covered = kAllLanes & ~SignLanes(w[0] | w[1] | w[2]);
@@ -316,11 +313,11 @@ class StageQuads {
         const QuadInt64 in = kLaneMasks64[covered];
         QuadBlock& f = block_;
         const int first = count_ * kShaderLanes;
-        for (int i = 0; i < TexturedCount<kWords>(); ++i) {
-            const int s = Textured<kWords>(i);
-            u[s].Store(&f.u[s][first], in), v[s].Store(&f.v[s][first], in);
+        for (int i = 0; i < TexturedCount<kKind>(); ++i) {
+            const int s = Textured<kKind>(i);
+            u[i].Store(&f.u[s][first], in), v[i].Store(&f.v[s][first], in);
         }
-        for (int i = 0; i < VaryingCount<kWords>(); ++i)
+        for (int i = 0; i < VaryingCount<kKind>(); ++i)
             colors_[i].Store(reinterpret_cast<int32_t*>(Channel(varying_[i])) + first, in);
         ShadedQuad& out = pending_[count_++];
         out.x = x, out.y = y, out.lanes = covered;
@@ -378,11 +375,11 @@ class StageQuads {
     const PixelPipeline& p_;
     const TriangleEdges& t_;
     const TriangleAttributes& at_;
-    int64_t step_x_[3];  // the weights' change two pixels along x
-    LaneMask rows_ = 0;  // the lanes of the row pair's rows inside the box
-    QuadPlane u_[kStageCount], v_[kStageCount];
-    QuadPlane colors_[8];                      // the varying colour channels' planes
-    int varying_[8] = {}, varying_count_ = 0;  // the channels (diffuse r, g, b, a, specular r, g, b, a)
+    int64_t step_x_[3];                          // the weights' change two pixels along x
+    LaneMask rows_ = 0;                          // the lanes of the row pair's rows inside the box
+    QuadPlane u_[kStageCount], v_[kStageCount];  // the textured stages' planes, in their order
+    QuadPlane colors_[8];                        // the varying colour channels' planes
+    int varying_[8] = {}, varying_count_ = 0;    // the channels (diffuse r, g, b, a, specular r, g, b, a)
     int textured_[kStageCount] = {}, textured_count_ = 0;  // the stages with a texture
     QuadBlock block_;
     ShadedQuad pending_[kBlockQuads];
