@@ -267,6 +267,7 @@ class StageQuads {
     int VaryingCount() const {
         return kKind == RowKind::kTexelWords ? 0 : varying_count_;
     }
+    // Channel ch of the block's diffuse (0 to 3) and specular (4 to 7) colours.
     BlockInt* Channel(int ch) {
         ColorBlock& c = ch < 4 ? block_.diffuse : block_.specular;
         BlockInt* const channels[4] = {&c.r, &c.g, &c.b, &c.a};
@@ -350,19 +351,20 @@ class StageQuads {
                                 sizeof(LaneInt));
             return WriteAndClear();
         }
-        for (int q = 0; q < count_; ++q) {
+        auto quad_words = [&](int q) {
             LaneUInt w;
             std::memcpy(&w, reinterpret_cast<const uint32_t*>(&words) + q * kShaderLanes, sizeof(w));
-            if (store_words_) {
-                store_.StoreWords(pending_[q].x, pending_[q].y, pending_[q].lanes, w);
-                continue;
-            }
-            const ColorLanes c = ArgbLanes(w);
-            for (int ch = 0; ch < 4; ++ch) pending_[q].color[ch] = LaneInt(c.c[ch]);
-        }
+            return w;
+        };
         if (store_words_) {
+            for (int q = 0; q < count_; ++q)
+                store_.StoreWords(pending_[q].x, pending_[q].y, pending_[q].lanes, quad_words(q));
             count_ = 0;
             return;
+        }
+        for (int q = 0; q < count_; ++q) {
+            const ColorLanes c = ArgbLanes(quad_words(q));
+            for (int ch = 0; ch < 4; ++ch) pending_[q].color[ch] = LaneInt(c.c[ch]);
         }
         WriteAndClear();
     }
