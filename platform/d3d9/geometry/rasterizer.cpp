@@ -105,6 +105,12 @@ inline LaneMask SignLanes(QuadInt64 v) {
 #endif
 }
 
+// The lanes of each LaneMask as all-ones 64-bit values.
+constexpr QuadInt64 kLaneMasks64[16] = {{0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},
+                                        {0, 0, -1, 0},  {-1, 0, -1, 0},  {0, -1, -1, 0},  {-1, -1, -1, 0},
+                                        {0, 0, 0, -1},  {-1, 0, 0, -1},  {0, -1, 0, -1},  {-1, -1, 0, -1},
+                                        {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+
 // floor((scale x sum_k w[k] x value[k] + offset) / divisor) at a 2x2 quad's pixels, a quotient and a
 // remainder each, stepped exactly two pixels along x at a time: the per-pixel rule's quotients without its
 // divisions. Quotients are kept modulo 2^64; those of covered pixels lie in range and are exact.
@@ -116,7 +122,12 @@ class QuadPlane {
         for (int k = 0; k < 3; ++k) value_[k] = __int128(value[k]) * scale;
         // Two pixels along x add -ey[k] x 2 x 256 to weight k.
         const __int128 step = Interpolated(t.ey, [&](int k) { return -value_[k] * (2 << kSubpixelBits); });
-        Divide(step, &step_q_, &step_r_);
+        uint64_t step_q;
+        int64_t step_r;
+        Divide(step, &step_q, &step_r);
+        step_q_and_carry_ = QuadInt64{} + int64_t(step_q + 1);
+        step_r_less_divisor_ = QuadInt64{} + (step_r - divisor_);
+        divisor_lanes_ = QuadInt64{} + divisor_;
     }
     // The quad at (x, y) of pixel weights w[k][lane].
     void Start(const QuadInt64* w) {
@@ -130,13 +141,20 @@ class QuadPlane {
     }
     // Remainders stay in [0, divisor): one past it carries into the quotient.
     void Step() {
-        const QuadInt64 r = r_ + (step_r_ - divisor_), below = NegativeLanes(r);
-        r_ = r + (-below & divisor_);
-        q_ += QuadUInt64(step_q_ + 1 - below);
+        const QuadInt64 r = r_ + step_r_less_divisor_, below = NegativeLanes(r);
+        r_ = r + (-below & divisor_lanes_);
+        q_ += QuadUInt64(step_q_and_carry_ - below);
     }
-    int64_t At(int lane) const { return int64_t(q_[lane]); }
-    // The quad's quotients, every lane's (those of pixels outside the triangle may be any).
-    void Store(int64_t* to) const { std::memcpy(to, &q_, sizeof(q_)); }
+    // The quad's quotients on the lanes of `in` (all ones or zero), zero on the others (whose quotients may
+    // be any), as 64-bit values and as 32-bit ones (quotients that fit them).
+    void Store(int64_t* to, QuadInt64 in) const {
+        const QuadInt64 q = QuadInt64(q_) & in;
+        std::memcpy(to, &q, sizeof(q));
+    }
+    void Store(int32_t* to, QuadInt64 in) const {
+        const LaneInt q = __builtin_convertvector(QuadInt64(q_) & in, LaneInt);
+        std::memcpy(to, &q, sizeof(q));
+    }
 
   private:
     void Divide(__int128 n, uint64_t* q, int64_t* r) const {
@@ -151,8 +169,8 @@ class QuadPlane {
     __int128 offset_ = 0;
     QuadUInt64 q_ = {};
     QuadInt64 r_ = {};
-    uint64_t step_q_ = 0;
-    int64_t step_r_ = 0;
+    // The step's quotient plus one, its remainder less the divisor, and the divisor, on every lane.
+    QuadInt64 step_q_and_carry_ = {}, step_r_less_divisor_ = {}, divisor_lanes_ = {};
 };
 
 // A triangle's pixels through the stages a block of 2x2 quads at a time on lanes (texture_stages.h's
@@ -166,10 +184,12 @@ class StageQuads {
         for (int s = 0; s < p_.stage_count; ++s) {
             block_.minify[s] = f.minify[s];
             if (!p_.stages[s].sampler.texture) continue;
+            u_[textured_count_] = QuadPlane(t, at.u[s], 1, 0, t.area);
+            v_[textured_count_] = QuadPlane(t, at.v[s], 1, 0, t.area);
             textured_[textured_count_++] = s;
-            u_[s] = QuadPlane(t, at.u[s], 1, 0, t.area);
-            v_[s] = QuadPlane(t, at.v[s], 1, 0, t.area);
         }
+        block_.diffuse = BroadcastColor(f.diffuse);
+        block_.specular = BroadcastColor(f.specular);
         if (at.gouraud) {
             int64_t c[8][3];
             for (int k = 0; k < 3; ++k) {
@@ -177,14 +197,20 @@ class StageQuads {
                 const int channels[8] = {d.r, d.g, d.b, d.a, s.r, s.g, s.b, s.a};
                 for (int ch = 0; ch < 8; ++ch) c[ch][k] = channels[ch];
             }
-            // RoundedColor's floor((2n + area) / 2 area).
-            for (int ch = 0; ch < 8; ++ch) colors_[ch] = QuadPlane(t, c[ch], 2, t.area, 2 * t.area);
-        } else {
-            block_.diffuse = BroadcastColor(f.diffuse);
-            block_.specular = BroadcastColor(f.specular);
+            for (int ch = 0; ch < 8; ++ch) {
+                // The weights sum to the area at every pixel: a channel equal at the vertices is that
+                // value everywhere.
+                if (c[ch][0] == c[ch][1] && c[ch][1] == c[ch][2]) {
+                    *Channel(ch) = BlockInt{} + int32_t(c[ch][0]);
+                    continue;
+                }
+                // RoundedColor's floor((2n + area) / 2 area).
+                varying_[varying_count_] = ch;
+                colors_[varying_count_++] = QuadPlane(t, c[ch], 2, t.area, 2 * t.area);
+            }
         }
         words_ = !at.gouraud && TexelWordsStage(f.diffuse);
-        store_words_ = words_ && store_.Prepare(p_);
+        store_words_ = store_.Prepare(p_);
     }
 
     void Run() {
@@ -193,10 +219,13 @@ class StageQuads {
             int64_t left, right;
             t_.RowPairSpan(y, &left, &right);
             if (left >= right) continue;
+            const int x = int(left & ~int64_t(1));
             if (words_)
-                Row<true>(int(left & ~int64_t(1)), int(right), y);
+                Row<RowKind::kTexelWords>(x, int(right), y);
+            else if (textured_count_ == 1)
+                Row<RowKind::kOneTexture>(x, int(right), y);
             else
-                Row<false>(int(left & ~int64_t(1)), int(right), y);
+                Row<RowKind::kAny>(x, int(right), y);
         }
         Flush();
     }
@@ -222,84 +251,75 @@ class StageQuads {
         return true;
     }
 
-    // The textured stages' count, and whether the colours are interpolated: a TexelWordsStage (kWords) has
-    // stage 0 alone and constant colours.
-    template <bool kWords>
+    // How a row runs: a TexelWordsStage (stage 0 textured, constant colours), one textured stage, or any
+    // number of them. Rows of one textured stage step copies of its planes, which can stay in registers.
+    enum class RowKind { kTexelWords, kOneTexture, kAny };
+    template <RowKind kKind>
     int TexturedCount() const {
-        return kWords ? 1 : textured_count_;
+        return kKind == RowKind::kAny ? textured_count_ : 1;
     }
-    template <bool kWords>
+    template <RowKind kKind>
     int Textured(int i) const {
-        return kWords ? 0 : textured_[i];
+        return kKind == RowKind::kTexelWords ? 0 : textured_[i];
     }
-    template <bool kWords>
-    bool Gouraud() const {
-        return !kWords && at_.gouraud;
+    // The interpolated colour channels, of the eight diffuse and specular ones.
+    template <RowKind kKind>
+    int VaryingCount() const {
+        return kKind == RowKind::kTexelWords ? 0 : varying_count_;
+    }
+    // Channel ch of the block's diffuse (0 to 3) and specular (4 to 7) colours.
+    BlockInt* Channel(int ch) {
+        ColorBlock& c = ch < 4 ? block_.diffuse : block_.specular;
+        BlockInt* const channels[4] = {&c.r, &c.g, &c.b, &c.a};
+        return channels[ch & 3];
     }
 
     // The quads of the row pair at y from x to end.
-    template <bool kWords>
+    template <RowKind kKind>
     void Row(int x, int end, int y) {
+        // The quad's pixels lie (l & 1, l >> 1) from its top left one.
+        const QuadInt64 dx = QuadInt64{0, 1, 0, 1} << kSubpixelBits,
+                        dy = QuadInt64{0, 0, 1, 1} << kSubpixelBits;
         QuadInt64 w[3];
         for (int k = 0; k < 3; ++k)
-            for (int l = 0; l < kShaderLanes; ++l)
-                w[k][l] =
-                    t_.Edge(k, int64_t(x + (l & 1)) << kSubpixelBits, int64_t(y + (l >> 1)) << kSubpixelBits);
-        // A texel-words row steps copies of its stage's planes, which can stay in registers.
+            w[k] = t_.Edge(k, int64_t(x) << kSubpixelBits, int64_t(y) << kSubpixelBits) + t_.ex[k] * dy -
+                   t_.ey[k] * dx;
         QuadPlane local[2];
         QuadPlane *u = u_, *v = v_;
-        if (kWords) local[0] = u_[0], local[1] = v_[0], u = &local[0], v = &local[1];
-        for (int i = 0; i < TexturedCount<kWords>(); ++i) {
-            const int s = Textured<kWords>(i);
-            u[s].Start(w), v[s].Start(w);
-        }
-        for (int ch = 0; ch < 8 && Gouraud<kWords>(); ++ch) colors_[ch].Start(w);
+        if (kKind != RowKind::kAny) local[0] = u_[0], local[1] = v_[0], u = &local[0], v = &local[1];
+        for (int i = 0; i < TexturedCount<kKind>(); ++i) u[i].Start(w), v[i].Start(w);
+        for (int i = 0; i < VaryingCount<kKind>(); ++i) colors_[i].Start(w);
         // From here on each weight carries its edge's bias: a pixel is covered where none is negative.
         for (int k = 0; k < 3; ++k) w[k] += t_.bias[k];
         const IntRect& box = t_.box;
         rows_ = LaneMask(y >= box.top ? 3 : 0) | LaneMask(y + 1 < box.bottom ? 12 : 0);
         for (;;) {
-            Quad<kWords>(x, y, w, u, v);
+            Quad<kKind>(x, y, w, u, v);
             x += 2;
             if (x >= end) break;
             for (int k = 0; k < 3; ++k) w[k] += step_x_[k];
-            for (int i = 0; i < TexturedCount<kWords>(); ++i) {
-                const int s = Textured<kWords>(i);
-                u[s].Step(), v[s].Step();
-            }
-            for (int ch = 0; ch < 8 && Gouraud<kWords>(); ++ch) colors_[ch].Step();
+            for (int i = 0; i < TexturedCount<kKind>(); ++i) u[i].Step(), v[i].Step();
+            for (int i = 0; i < VaryingCount<kKind>(); ++i) colors_[i].Step();
         }
     }
 
     // The quad at (x, y) whose weights (with their biases) are w.
-    template <bool kWords>
+    template <RowKind kKind>
     void Quad(int x, int y, const QuadInt64* w, const QuadPlane* u, const QuadPlane* v) {
         const IntRect& box = t_.box;
         LaneMask covered = kAllLanes & ~SignLanes(w[0] | w[1] | w[2]);
         covered &= rows_ & (LaneMask(x >= box.left ? 5 : 0) | LaneMask(x + 1 < box.right ? 10 : 0));
         if (!covered) return;
         // The lanes not covered take placeholders in range: their values outside the triangle may be any.
+        const QuadInt64 in = kLaneMasks64[covered];
         QuadBlock& f = block_;
         const int first = count_ * kShaderLanes;
-        for (int i = 0; i < TexturedCount<kWords>(); ++i) {
-            const int s = Textured<kWords>(i);
-            if (covered == kAllLanes) {
-                u[s].Store(&f.u[s][first]), v[s].Store(&f.v[s][first]);
-                continue;
-            }
-            for (int l = 0; l < kShaderLanes; ++l) {
-                const bool in = covered >> l & 1;
-                f.u[s][first + l] = in ? u[s].At(l) : 0;
-                f.v[s][first + l] = in ? v[s].At(l) : 0;
-            }
+        for (int i = 0; i < TexturedCount<kKind>(); ++i) {
+            const int s = Textured<kKind>(i);
+            u[i].Store(&f.u[s][first], in), v[i].Store(&f.v[s][first], in);
         }
-        if (Gouraud<kWords>()) {
-            BlockInt* channels[8] = {&f.diffuse.r,  &f.diffuse.g,  &f.diffuse.b,  &f.diffuse.a,
-                                     &f.specular.r, &f.specular.g, &f.specular.b, &f.specular.a};
-            for (int ch = 0; ch < 8; ++ch)
-                for (int l = 0; l < kShaderLanes; ++l)
-                    (*channels[ch])[first + l] = covered >> l & 1 ? int(colors_[ch].At(l)) : 0;
-        }
+        for (int i = 0; i < VaryingCount<kKind>(); ++i)
+            colors_[i].Store(reinterpret_cast<int32_t*>(Channel(varying_[i])) + first, in);
         ShadedQuad& out = pending_[count_++];
         out.x = x, out.y = y, out.lanes = covered;
         for (int l = 0; l < kShaderLanes && p_.depth; ++l) {
@@ -309,42 +329,47 @@ class StageQuads {
         if (count_ == kBlockQuads) Flush();
     }
 
-    // Shades the pending quads (the block's other lanes hold earlier quads' values) and writes them.
+    // Shades the pending quads (the block's other lanes hold earlier quads' values) and writes them: as
+    // 0xAARRGGBB words where QuadWordStore stores them as they are, else through WriteQuads.
     void Flush() {
         if (count_ == 0) return;
-        if (words_) return FlushWords();
-        const ColorBlock c = StageColorBlock(p_, block_);
-        const BlockInt* channels[4] = {&c.r, &c.g, &c.b, &c.a};
-        for (int q = 0; q < count_; ++q)
-            for (int ch = 0; ch < 4; ++ch)
-                std::memcpy(&pending_[q].color[ch],
-                            reinterpret_cast<const int32_t*>(channels[ch]) + q * kShaderLanes,
-                            sizeof(LaneInt));
-        WriteQuads(p_, pending_, count_);
-        count_ = 0;
-    }
-
-    // Flush for a TexelWordsStage.
-    void FlushWords() {
-        BlockUInt texels, shaded;
-        SampleStageWords(p_.stages[0].sampler, block_.u[0], block_.v[0], block_.minify[0], &texels);
-        ShadeTexelWords(reinterpret_cast<const uint32_t*>(&texels), count_ * kShaderLanes, mul_, add_,
-                        reinterpret_cast<uint32_t*>(&shaded));
-        auto words = [&](int q) {
+        BlockUInt words;
+        if (words_) {
+            BlockUInt texels;
+            SampleStageWords(p_.stages[0].sampler, block_.u[0], block_.v[0], block_.minify[0], &texels);
+            ShadeTexelWords(reinterpret_cast<const uint32_t*>(&texels), count_ * kShaderLanes, mul_, add_,
+                            reinterpret_cast<uint32_t*>(&words));
+        } else if (store_words_) {
+            words = StageWordsBlock(p_, block_);
+        } else {
+            const ColorBlock c = StageColorBlock(p_, block_);
+            const BlockInt* channels[4] = {&c.r, &c.g, &c.b, &c.a};
+            for (int q = 0; q < count_; ++q)
+                for (int ch = 0; ch < 4; ++ch)
+                    std::memcpy(&pending_[q].color[ch],
+                                reinterpret_cast<const int32_t*>(channels[ch]) + q * kShaderLanes,
+                                sizeof(LaneInt));
+            return WriteAndClear();
+        }
+        auto quad_words = [&](int q) {
             LaneUInt w;
-            std::memcpy(&w, reinterpret_cast<const uint32_t*>(&shaded) + q * kShaderLanes, sizeof(w));
+            std::memcpy(&w, reinterpret_cast<const uint32_t*>(&words) + q * kShaderLanes, sizeof(w));
             return w;
         };
         if (store_words_) {
             for (int q = 0; q < count_; ++q)
-                store_.StoreWords(pending_[q].x, pending_[q].y, pending_[q].lanes, words(q));
+                store_.StoreWords(pending_[q].x, pending_[q].y, pending_[q].lanes, quad_words(q));
             count_ = 0;
             return;
         }
         for (int q = 0; q < count_; ++q) {
-            const ColorLanes c = ArgbLanes(words(q));
+            const ColorLanes c = ArgbLanes(quad_words(q));
             for (int ch = 0; ch < 4; ++ch) pending_[q].color[ch] = LaneInt(c.c[ch]);
         }
+        WriteAndClear();
+    }
+
+    void WriteAndClear() {
         WriteQuads(p_, pending_, count_);
         count_ = 0;
     }
@@ -352,22 +377,46 @@ class StageQuads {
     const PixelPipeline& p_;
     const TriangleEdges& t_;
     const TriangleAttributes& at_;
-    int64_t step_x_[3];  // the weights' change two pixels along x
-    LaneMask rows_ = 0;  // the lanes of the row pair's rows inside the box
-    QuadPlane u_[kStageCount], v_[kStageCount], colors_[8];
+    int64_t step_x_[3];                          // the weights' change two pixels along x
+    LaneMask rows_ = 0;                          // the lanes of the row pair's rows inside the box
+    QuadPlane u_[kStageCount], v_[kStageCount];  // the textured stages' planes, in their order
+    QuadPlane colors_[8];                        // the varying colour channels' planes
+    int varying_[8] = {}, varying_count_ = 0;    // the channels (diffuse r, g, b, a, specular r, g, b, a)
     int textured_[kStageCount] = {}, textured_count_ = 0;  // the stages with a texture
     QuadBlock block_;
     ShadedQuad pending_[kBlockQuads];
     int count_ = 0;
     bool words_ = false;
     uint32_t mul_ = 0, add_ = 0;
-    // A TexelWordsStage's shaded words stored as they are, with no channels in between, where WriteQuads
-    // would store them so.
+    // The shaded quads stored as words, with no channels in between, where WriteQuads would store them so.
     QuadWordStore store_;
     bool store_words_ = false;
 };
 
+// StageQuads::Run compiled again for AVX2, with everything it calls inline compiled into it: its blocks'
+// 16-bit lanes then take one register where SSE2 takes two. (AVX-512's wider registers do not pay: the
+// blocks fill half of one.) No "fma": no float contraction may change a bit of the plain path's.
+[[gnu::flatten, gnu::target("avx2")]] void RunStageQuadsAvx2(StageQuads& q) {
+    q.Run();
+}
+
+// The plain path flattened as well: its blocks' cascade then lives in its loop, not in a call a block.
+[[gnu::flatten]] void RunStageQuadsSse2(StageQuads& q) {
+    q.Run();
+}
+
+std::atomic<bool> wide_stage_quads{true};
+
+void RunStageQuads(StageQuads& q) {
+    if (wide_stage_quads.load(std::memory_order_relaxed) && HasAvx2()) return RunStageQuadsAvx2(q);
+    RunStageQuadsSse2(q);
+}
+
 }  // namespace
+
+void AllowWideStageQuads(bool allowed) {
+    wide_stage_quads.store(allowed, std::memory_order_relaxed);
+}
 
 uint64_t QuadShadedTriangleCount() {
     return quad_shaded_triangles.load(std::memory_order_relaxed);
@@ -513,7 +562,8 @@ void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const Screen
     // Quads on lanes give the loop below its pixels; they leave perspective-correct texturing (a division
     // a pixel), the floats of wide formats and multisampled coverage to it.
     if (FastPathsEnabled() && !at.perspective && !p.wide && !r.multisampled) {
-        StageQuads(r, tri, at, f).Run();
+        StageQuads quads(r, tri, at, f);
+        RunStageQuads(quads);
         quad_shaded_triangles.fetch_add(1, std::memory_order_relaxed);
         return;
     }

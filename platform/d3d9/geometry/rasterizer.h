@@ -79,6 +79,9 @@ void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const Screen
                        const ScreenVertex& c);
 // How many triangles the stages have shaded 2x2 quads at a time on lanes (the others pixel by pixel).
 uint64_t QuadShadedTriangleCount();
+// Whether those quads may be shaded by code compiled for AVX2 where the processor has it: on unless turned
+// off, the same pixels as the SSE2 code that turning it off leaves.
+void AllowWideStageQuads(bool allowed);
 void RasterizeLine(const RasterSetup& r, const ScreenVertex& a, const ScreenVertex& b);
 void RasterizePoint(const RasterSetup& r, const ScreenVertex& a);
 

@@ -12,8 +12,8 @@
 
 namespace d3d9 {
 
-// LaneMath's values are 64-byte vectors, passed by value only between functions inlined into one another:
-// gcc's note that processors with 512-bit registers would pass them otherwise does not apply. (Its
+// LaneMath's values are 32-byte vectors, passed by value only between functions inlined into one another:
+// gcc's note that processors with 256-bit registers would pass them otherwise does not apply. (Its
 // templates are instantiated at the end of each file that uses them, so the note stays off from here on.)
 #pragma GCC diagnostic ignored "-Wpsabi"
 namespace texture_stages {
@@ -36,21 +36,34 @@ struct IntMath {
     }
 };
 
+// A block's channels on 16-bit lanes: every value the cascade forms from channels in 0..255 lies in
+// -256..1020, but for the products and blends, which lie in 0..65025 and are taken unsigned.
+typedef int16_t BlockShort __attribute__((vector_size(kBlockLanes * 2)));
+typedef uint16_t BlockUShort __attribute__((vector_size(kBlockLanes * 2)));
+struct ColorShorts {
+    BlockShort r, g, b, a;
+};
+
 struct LaneMath {
-    using C = ColorBlock;
-    using V = BlockInt;
+    using C = ColorShorts;
+    using V = BlockShort;
     static constexpr int kOne = 255, kHalf = 128;
-    // v / 255 for v in 0..65025 (every product of two channels), exact below 66299, by a multiply.
-    static V Div255(V v) { return V((BlockUInt(v) * 0x8081u) >> 23); }
-    static V Mul(V a, V b) { return Div255(a * b); }
+    // v / 255 for v in 0..65280 (every product of two channels), exact there, by shifts.
+    static V Div255(BlockUShort v) { return V((v + 1 + (v >> 8)) >> 8); }
+    static V Mul(V a, V b) { return Div255(BlockUShort(a) * BlockUShort(b)); }
     static V Top(V v) { return v < 255 ? v : 255; }
     static V Clamp(V v) { return Top(Bottom(v)); }
     static V Bottom(V v) { return v > 0 ? v : 0; }
-    static V Lerp(V a1, V a2, V w) { return Div255(a1 * w + a2 * (255 - w)); }
-    static ColorBlock From8(Color c) { return BroadcastColor(c); }
-    static const ColorBlock& From8(const ColorBlock& c) { return c; }
-    static ColorBlock Sample(const SamplerSetup& s, const QuadBlock& f, int stage) {
-        return SampleStageBlock(s, f.u[stage], f.v[stage], f.minify[stage]);
+    static V Lerp(V a1, V a2, V w) {
+        return Div255(BlockUShort(a1) * BlockUShort(w) + BlockUShort(a2) * BlockUShort(255 - w));
+    }
+    static V From32(BlockInt v) { return __builtin_convertvector(v, V); }
+    static ColorShorts From8(Color c) { return From8(BroadcastColor(c)); }
+    static ColorShorts From8(const ColorBlock& c) {
+        return {From32(c.r), From32(c.g), From32(c.b), From32(c.a)};
+    }
+    static ColorShorts Sample(const SamplerSetup& s, const QuadBlock& f, int stage) {
+        return From8(SampleStageBlock(s, f.u[stage], f.v[stage], f.minify[stage]));
     }
 };
 
@@ -193,7 +206,18 @@ inline Color StageColor(const PixelPipeline& p, const Fragment& f) {
     return texture_stages::StageColorAs<texture_stages::IntMath>(p, f);
 }
 inline ColorBlock StageColorBlock(const PixelPipeline& p, const QuadBlock& f) {
-    return texture_stages::StageColorAs<texture_stages::LaneMath>(p, f);
+    const texture_stages::ColorShorts c = texture_stages::StageColorAs<texture_stages::LaneMath>(p, f);
+    auto to32 = [](texture_stages::BlockShort v) { return __builtin_convertvector(v, BlockInt); };
+    return {to32(c.r), to32(c.g), to32(c.b), to32(c.a)};
+}
+// StageColorBlock's colours as 0xAARRGGBB words.
+inline BlockUInt StageWordsBlock(const PixelPipeline& p, const QuadBlock& f) {
+    using texture_stages::BlockShort, texture_stages::BlockUShort;
+    const texture_stages::ColorShorts c = texture_stages::StageColorAs<texture_stages::LaneMath>(p, f);
+    auto pair = [](BlockShort low, BlockShort high) {
+        return __builtin_convertvector(BlockUShort(low) | BlockUShort(high) << 8, BlockUInt);
+    };
+    return pair(c.b, c.g) | pair(c.r, c.a) << 16;
 }
 inline ColorF StageColorFloat(const PixelPipeline& p, const Fragment& f) {
     return texture_stages::StageColorAs<texture_stages::FloatMath>(p, f);

@@ -1,12 +1,14 @@
-// The texture stages shaded 2x2 quads at a time on lanes give exactly the per-pixel loop's pixels: triangles
-// of several shapes and orientations, a turned quad and slivers, through a table of stage set-ups, point and
-// linear filtering, every address mode, alpha blending, the alpha test, a scissor rectangle, a depth test and
-// 16- and 32-bit targets.
+// The texture stages shaded 2x2 quads at a time on lanes give exactly the per-pixel loop's pixels, on SSE2's
+// lanes and on the processor's widest: triangles of several shapes and orientations, a turned quad, slivers
+// and vertices sharing colour channels, through a table of stage set-ups, point and linear filtering, every
+// address mode, alpha blending, the alpha test, a scissor rectangle, a depth test and 16- and 32-bit targets.
+// The block cascade's arithmetic on its own meets the per-pixel cascade's over every pair of 8-bit inputs.
 #include <cmath>
 #include <cstring>
 #include <random>
 
 #include "platform/d3d9/geometry/rasterizer.h"
+#include "platform/d3d9/pixel/texture_stages.h"
 #include "tests/platform/d3d9/d3d9_test_support.h"
 
 namespace d3d9_test {
@@ -60,6 +62,10 @@ const StageCase kCases[] = {
      {{D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE},
       {D3DTOP_BLENDCURRENTALPHA, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_BLENDFACTORALPHA, D3DTA_TEXTURE,
        D3DTA_CURRENT}}},
+    {"texture on the second stage alone",
+     {{D3DTOP_ADDSIGNED, D3DTA_DIFFUSE, D3DTA_SPECULAR, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_SPECULAR},
+      {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_CURRENT}},
+     false},
     {"temp register, alpha replicate, premultiplied",
      {{D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE, D3DTOP_MODULATE, D3DTA_TEXTURE,
        D3DTA_DIFFUSE, D3DTA_TEMP},
@@ -98,6 +104,18 @@ std::vector<LitVertex> Shapes(std::mt19937& rng) {
             vertex(24 + x * c - y * s, 26 + x * s + y * c, float(k & 1) * 1.5f - 0.25f, float(k >> 1));
     }
     out.insert(out.end(), {corner[0], corner[1], corner[2], corner[3], corner[2], corner[1]});
+    // Triangles whose vertices share every colour channel but the diffuse alpha, or but the two reds (as
+    // drawn with one tint): the quads may take the shared ones as constants.
+    const uint32_t shared_masks[] = {0xFF000000u, 0x00FF0000u};
+    for (uint32_t varying : shared_masks) {
+        const D3DCOLOR diffuse = colour(rng), specular = colour(rng);
+        triangle(7.5, 3.0, 44.0, 9.5, 12.0, 36.5);
+        for (size_t k = out.size() - 3; k < out.size(); ++k) {
+            out[k].diffuse = (diffuse & ~varying) | (out[k].diffuse & varying);
+            out[k].specular =
+                varying == 0xFF000000u ? specular : (specular & ~varying) | (out[k].specular & varying);
+        }
+    }
     return out;
 }
 
@@ -116,8 +134,14 @@ void SetStages(IDirect3DDevice9* device, const StageCase& c) {
     }
 }
 
+// Turns the wide stage quads back on however the test ends.
+struct WideStageQuads {
+    ~WideStageQuads() { d3d9::AllowWideStageQuads(true); }
+};
+
 TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
     MakeDevice(48, 40);
+    const WideStageQuads restore;
     std::mt19937 rng(6868);
     auto texels = [&](int n) {
         std::vector<uint32_t> t(static_cast<size_t>(n));
@@ -155,9 +179,12 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
                 const std::vector<LitVertex> shapes = Shapes(rng);
                 const D3DCOLOR factor = rng(), clear = rng();
                 const DWORD address = addresses[round % 5], states = rng();
-                std::vector<uint32_t> pictures[2];
-                for (int quads = 0; quads < 2; ++quads) {
-                    d3d9::SetFastPathsEnabled(quads == 1);
+                // The per-pixel loop's picture, the quads' on SSE2's lanes, and theirs on the processor's
+                // widest.
+                std::vector<uint32_t> pictures[3];
+                for (int quads = 0; quads < 3; ++quads) {
+                    d3d9::SetFastPathsEnabled(quads >= 1);
+                    d3d9::AllowWideStageQuads(quads == 2);
                     SetStages(device, c);
                     device->SetTexture(0, c.textured ? textures[round % 4] : nullptr);
                     device->SetTexture(1, textures[(round + 1) % 4]);
@@ -197,16 +224,74 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
                 }
                 device->SetRenderTarget(0, back);
                 rt->Release();
-                ASSERT_EQ(pictures[0], pictures[1])
-                    << c.name << ", filter " << filter << ", target " << target << ", address " << address
-                    << ", states " << states << ", variant " << variant;
+                for (int quads = 1; quads < 3; ++quads)
+                    ASSERT_EQ(pictures[0], pictures[quads])
+                        << (quads == 2 ? "wide lanes, " : "") << c.name << ", filter " << filter
+                        << ", target " << target << ", address " << address << ", states " << states
+                        << ", variant " << variant;
             }
-    EXPECT_GE(d3d9::QuadShadedTriangleCount() - quads_before, uint64_t(round) * 9);
+    EXPECT_GE(d3d9::QuadShadedTriangleCount() - quads_before, uint64_t(round) * 2 * 11);
     device->SetDepthStencilSurface(nullptr);
     depth->Release();
     back->Release();
     for (DWORD s = 0; s < 2; ++s) device->SetTexture(s, nullptr);
     for (IDirect3DTexture9* t : textures) t->Release();
+}
+
+// The block cascade's 16-bit division by 255 over every value the channels' products and blends reach.
+TEST(StageLanesTest, DivisionBy255IsExactOverEveryProduct) {
+    using d3d9::texture_stages::BlockShort;
+    using d3d9::texture_stages::BlockUShort;
+    using d3d9::texture_stages::LaneMath;
+    for (int first = 0; first <= 255 * 255; first += d3d9::kBlockLanes) {
+        BlockUShort v;
+        for (int l = 0; l < d3d9::kBlockLanes; ++l) v[l] = uint16_t(std::min(first + l, 255 * 255));
+        const BlockShort q = LaneMath::Div255(v);
+        for (int l = 0; l < d3d9::kBlockLanes; ++l) ASSERT_EQ(q[l], v[l] / 255) << v[l];
+    }
+}
+
+// Every operation of a stage on a block's lanes gives the per-pixel cascade's channels, for every pair of
+// arguments, blend weights and factor alphas running through their range, with and without the specular add.
+TEST(StageLanesTest, EveryOperationOnLanesGivesThePerPixelChannels) {
+    const DWORD ops[] = {D3DTOP_SELECTARG1,       D3DTOP_SELECTARG2,        D3DTOP_MODULATE,
+                         D3DTOP_MODULATE2X,       D3DTOP_MODULATE4X,        D3DTOP_ADD,
+                         D3DTOP_ADDSIGNED,        D3DTOP_ADDSIGNED2X,       D3DTOP_SUBTRACT,
+                         D3DTOP_ADDSMOOTH,        D3DTOP_BLENDDIFFUSEALPHA, D3DTOP_BLENDTEXTUREALPHA,
+                         D3DTOP_BLENDFACTORALPHA, D3DTOP_BLENDCURRENTALPHA, D3DTOP_BLENDTEXTUREALPHAPM};
+    d3d9::PixelPipeline p;
+    p.stage_count = 1;
+    d3d9::StageSetup& s = p.stages[0];
+    s.color_arg1 = D3DTA_DIFFUSE, s.color_arg2 = D3DTA_SPECULAR;
+    s.alpha_arg1 = D3DTA_SPECULAR, s.alpha_arg2 = D3DTA_DIFFUSE | D3DTA_COMPLEMENT;
+    s.result_arg = D3DTA_CURRENT;
+    for (DWORD op : ops)
+        for (bool specular_add : {false, true}) {
+            s.color_op = s.alpha_op = op;
+            p.specular_add = specular_add;
+            for (int first = 0; first < 65536; first += d3d9::kBlockLanes) {
+                p.texture_factor = {first >> 8 & 255, 255 - (first >> 8 & 255), first >> 4 & 255,
+                                    first >> 4 & 255};
+                d3d9::Fragment f[d3d9::kBlockLanes];
+                d3d9::QuadBlock block;
+                for (int l = 0; l < d3d9::kBlockLanes; ++l) {
+                    const int a1 = (first + l) >> 8, a2 = (first + l) & 255, w = (a1 * 3 + a2 * 5) & 255;
+                    f[l].diffuse = {a1, a2, 255 - a1, w};
+                    f[l].specular = {a2, a1, (a1 + a2) & 255, a1};
+                    const d3d9::Color* c[2] = {&f[l].diffuse, &f[l].specular};
+                    d3d9::ColorBlock* b[2] = {&block.diffuse, &block.specular};
+                    for (int k = 0; k < 2; ++k)
+                        b[k]->r[l] = c[k]->r, b[k]->g[l] = c[k]->g, b[k]->b[l] = c[k]->b,
+                        b[k]->a[l] = c[k]->a;
+                }
+                const d3d9::ColorBlock lanes = d3d9::StageColorBlock(p, block);
+                for (int l = 0; l < d3d9::kBlockLanes; ++l) {
+                    const d3d9::Color one = d3d9::StageColor(p, f[l]);
+                    ASSERT_EQ((d3d9::Color{lanes.r[l], lanes.g[l], lanes.b[l], lanes.a[l]}), one)
+                        << "op " << op << ", specular add " << specular_add << ", lane value " << first + l;
+                }
+            }
+        }
 }
 
 }  // namespace
