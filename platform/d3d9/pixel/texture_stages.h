@@ -62,8 +62,18 @@ struct LaneMath {
     static ColorShorts From8(const ColorBlock& c) {
         return {From32(c.r), From32(c.g), From32(c.b), From32(c.a)};
     }
+    // A 32-bit texture's words are split into channels here, in the caller's own instructions (AVX2's
+    // where the block path is compiled for them), rather than stored as 32-bit channels and read back.
     static ColorShorts Sample(const SamplerSetup& s, const QuadBlock& f, int stage) {
+        BlockUInt words;
+        if (SampleStageWords(s, f.u[stage], f.v[stage], f.minify[stage], &words)) return FromWords(words);
         return From8(SampleStageBlock(s, f.u[stage], f.v[stage], f.minify[stage]));
+    }
+    // 0xAARRGGBB words' channels.
+    static ColorShorts FromWords(BlockUInt words) {
+        const BlockUShort low = __builtin_convertvector(words, BlockUShort),
+                          high = __builtin_convertvector(words >> 16, BlockUShort);
+        return {V(high & 255), V(low >> 8), V(low & 255), V(high >> 8)};
     }
 };
 
