@@ -106,12 +106,13 @@ struct BilinearTaps {
                            _mm256_set1_epi32(int32_t(set)));
 }
 
-// The snapped coordinates less half a texel (as Make takes them) at four positions, on 64-bit lanes, and
-// whether each lies in [0, limit).
-[[gnu::target("avx2")]] inline __m256i SnappedTaps(const int64_t* at, __m256i limit, __m256i* inside) {
+// The snapped coordinates less `less` (a multiple of 256: half a texel as Make takes them, 0 as the point
+// filter does) at four positions, on 64-bit lanes, and whether each lies in [0, limit).
+[[gnu::target("avx2")]] inline __m256i SnappedTaps(const int64_t* at, __m256i limit, __m256i* inside,
+                                                   int64_t less = 32768) {
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    // (c + 128) rounded down to a multiple of 256, less 32768 (itself a multiple of 256).
-    const __m256i s = _mm256_and_si256(_mm256_sub_epi64(c, _mm256_set1_epi64x(32768 - 128)),
+    // (c + 128) rounded down to a multiple of 256, less `less`.
+    const __m256i s = _mm256_and_si256(_mm256_sub_epi64(c, _mm256_set1_epi64x(less - 128)),
                                        _mm256_set1_epi64x(~int64_t(255)));
     *inside =
         _mm256_andnot_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), s), _mm256_cmpgt_epi64(limit, s));

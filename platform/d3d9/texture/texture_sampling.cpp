@@ -6,6 +6,7 @@
 #include "platform/d3d9/formats/surface_store.h"
 #include "platform/d3d9/pixel/texel_lanes.h"
 #include "platform/d3d9/texture/bilinear_words.h"
+#include "platform/d3d9/texture/point_words.h"
 
 namespace d3d9 {
 
@@ -124,17 +125,27 @@ ColorBlock ChannelsOf(BlockUInt words) {
             BlockInt(words >> 24)};
 }
 
-// A 32-bit texture's words at a block's positions, point sampled or bilinear. A point-sampled texel is
-// read as soon as it is addressed. Bilinear positions are first addressed for the whole block: those whose
+// A 32-bit texture's words at a block's positions, point sampled or bilinear. Point-sampled texels inside
+// the level are read by AVX2's gathers where the processor has them, the others (all of them on SSE2) as
+// soon as they are addressed. Bilinear positions are first addressed for the whole block: those whose
 // four texels lie inside the level are then weighed on lanes (eight at once on AVX2), the others through
 // the address modes one at a time.
 void Words8888At(const SamplerSetup& s, bool linear, const int64_t* u, const int64_t* v, uint32_t* out) {
     const Words8888 words(s);
+    const SurfaceStore& t = *s.texture;
     if (!linear) {
-        for (int l = 0; l < kBlockLanes; ++l) out[l] = words.At(TexelOf(u[l]), TexelOf(v[l]));
+        uint32_t rest = (1u << kBlockLanes) - 1;
+#if defined(__SSE2__)
+        if (wide_stage_sampling_allowed && HasAvx2() && PointGatherFits(t.height, size_t(t.pitch)))
+            rest = PointWords8888Avx2<kBlockLanes>(t.bits.data(), size_t(t.pitch), t.width, t.height, u, v,
+                                                   OpaqueBits(t), out);
+#endif
+        for (; rest; rest &= rest - 1) {
+            const int l = __builtin_ctz(rest);
+            out[l] = words.At(TexelOf(u[l]), TexelOf(v[l]));
+        }
         return;
     }
-    const SurfaceStore& t = *s.texture;
     BilinearTaps<kBlockLanes> taps;
 #if defined(__SSE2__)
     const uint8_t* bits = t.bits.data();

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "platform/d3d9/formats/surface_store.h"
 #include "platform/d3d9/pixel/texel_lanes.h"
 #include "platform/d3d9/texture/bilinear_words.h"
+#include "platform/d3d9/texture/point_words.h"
 #include "platform/d3d9/texture/texture_sampling.h"
 
 namespace d3d9 {
@@ -183,6 +185,54 @@ TEST(TexelWords, WideBilinearTapsAndWeightsMatchTheScalarRule) {
                 }
     }
     EXPECT_GT(checked, 0);
+    EXPECT_EQ(mismatches, 0);
+}
+
+// The gathered point texels are the texels TexelOf picks, exactly where those lie inside the level, at
+// every pair of positions on and around its edges' snap steps and far away (whose low 32 bits may look
+// inside): the others are left to the caller.
+TEST(TexelWords, WidePointGatherReadsExactlyTheTexelsInsideTheLevel) {
+    if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
+    std::mt19937 rng(9);
+    int mismatches = 0, inside = 0, outside = 0;
+    for (int width : {1, 3, 64})
+        for (int height : {1, 5})
+            for (uint32_t set : {0u, 0xFF000000u}) {
+                const SurfaceStore t = RandomTexture(D3DFMT_A8R8G8B8, width, height, &rng);
+                auto edges = [](int size) {
+                    std::vector<int64_t> at;
+                    for (int64_t base : {int64_t(0), int64_t(size) << 16, int64_t(1) << 32, int64_t(1) << 40,
+                                         -(int64_t(1) << 32), -(int64_t(1) << 40)})
+                        for (int64_t nudge : {-129, -128, -127, 0, 127, 128, 32768})
+                            at.push_back(base + nudge);
+                    return at;
+                };
+                const std::vector<int64_t> us = edges(width), vs = edges(height);
+                std::vector<int64_t> u, v;
+                for (int64_t a : us)
+                    for (int64_t b : vs) u.push_back(a), v.push_back(b);
+                while (u.size() % 16) u.push_back(0), v.push_back(0);
+                for (size_t b = 0; b < u.size(); b += 16) {
+                    uint32_t words[16];
+                    const uint32_t left = PointWords8888Avx2<16>(t.bits.data(), size_t(t.pitch), t.width,
+                                                                 t.height, &u[b], &v[b], set, words);
+                    for (int l = 0; l < 16; ++l) {
+                        const int64_t i = TexelOf(u[b + l]), j = TexelOf(v[b + l]);
+                        const bool in = i >= 0 && i < width && j >= 0 && j < height;
+                        mismatches += in == bool(left >> l & 1);
+                        if (!in) {
+                            ++outside;
+                            continue;
+                        }
+                        uint32_t w;
+                        std::memcpy(&w, t.At(int(i), int(j)), 4);
+                        mismatches += words[l] != (w | set);
+                        ++inside;
+                    }
+                }
+            }
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(outside, 0);
     EXPECT_EQ(mismatches, 0);
 }
 #endif
