@@ -64,7 +64,9 @@ struct LaneMath {
     }
     // A 32-bit texture's words are split into channels here, in the caller's own instructions (AVX2's
     // where the block path is compiled for them), rather than stored as 32-bit channels and read back.
+    // A stage without a texture reads white, made here as well.
     static ColorShorts Sample(const SamplerSetup& s, const QuadBlock& f, int stage) {
+        if (!s.texture) return From8(Color{255, 255, 255, 255});
         BlockUInt words;
         if (SampleStageWords(s, f.u[stage], f.v[stage], f.minify[stage], &words)) return FromWords(words);
         return From8(SampleStageBlock(s, f.u[stage], f.v[stage], f.minify[stage]));
