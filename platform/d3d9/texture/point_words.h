@@ -1,9 +1,11 @@
 // The point filter on a 32-bit texture at many positions at once, as 0xAARRGGBB words: the positions whose
-// texel lies inside the level addressed and read on AVX2's lanes, eight at a time, by its gathers.
+// texel lies inside the level addressed on AVX2's lanes, eight at a time, then read one by one (which beats
+// AVX2's gathers here).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/d3d9/texture/bilinear_words.h"
 
@@ -11,13 +13,13 @@ namespace d3d9 {
 
 #if defined(__SSE2__)
 // Whether every byte of a level of `height` rows `pitch` bytes apart lies less than 2^31 bytes from its
-// first: the gathers' offsets are signed 32-bit values.
-inline bool PointGatherFits(int height, size_t pitch) {
+// first, as the 32-bit offsets made on the lanes need.
+inline bool PointOffsetsFit(int height, size_t pitch) {
     return uint64_t(height) * pitch <= uint64_t(INT32_MAX);
 }
 
 // The texels (TexelOf's) at kCount positions on a level of width x height with rows `pitch` bytes apart (as
-// PointGatherFits allows), `set` or-ed into each word, into out: only for positions whose texel lies inside
+// PointOffsetsFit allows), `set` or-ed into each word, into out: only for positions whose texel lies inside
 // the level. Returns the others, whose words in out are placeholders for the caller to replace.
 template <int kCount>
 [[gnu::target("avx2")]] uint32_t PointWords8888Avx2(const uint8_t* bits, size_t pitch, int width, int height,
@@ -26,7 +28,7 @@ template <int kCount>
     static_assert(kCount % 8 == 0);
     const __m256i limit_u = _mm256_set1_epi64x(int64_t(width) << 16);
     const __m256i limit_v = _mm256_set1_epi64x(int64_t(height) << 16);
-    const __m256i rows = _mm256_set1_epi32(int32_t(pitch)), opaque = _mm256_set1_epi32(int32_t(set));
+    const __m256i rows = _mm256_set1_epi32(int32_t(pitch));
     uint32_t outside = 0;
     for (int l = 0; l < kCount; l += 8) {
         __m256i in[4];
@@ -38,9 +40,13 @@ template <int kCount>
         // Inside the level a coordinate's 32 low bits are all of it.
         const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(sv, 16), rows),
                                             _mm256_slli_epi32(_mm256_srli_epi32(su, 16), 2));
-        const __m256i texels = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
-                                                           reinterpret_cast<const int*>(bits), at, inside, 1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + l), _mm256_or_si256(texels, opaque));
+        alignas(32) uint32_t offset[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offset), _mm256_and_si256(at, inside));
+        for (int k = 0; k < 8; ++k) {
+            uint32_t w;
+            std::memcpy(&w, bits + offset[k], 4);
+            out[l + k] = w | set;
+        }
         outside |= uint32_t(~_mm256_movemask_ps(_mm256_castsi256_ps(inside)) & 255) << l;
     }
     return outside;

@@ -126,7 +126,7 @@ ColorBlock ChannelsOf(BlockUInt words) {
 }
 
 // A 32-bit texture's words at a block's positions, point sampled or bilinear. Point-sampled texels inside
-// the level are read by AVX2's gathers where the processor has them, the others (all of them on SSE2) as
+// the level are addressed on AVX2's lanes where the processor has them, the others (all of them on SSE2) as
 // soon as they are addressed. Bilinear positions are first addressed for the whole block: those whose
 // four texels lie inside the level are then weighed on lanes (eight at once on AVX2), the others through
 // the address modes one at a time.
@@ -136,7 +136,7 @@ void Words8888At(const SamplerSetup& s, bool linear, const int64_t* u, const int
     if (!linear) {
         uint32_t rest = (1u << kBlockLanes) - 1;
 #if defined(__SSE2__)
-        if (wide_stage_sampling_allowed && HasAvx2() && PointGatherFits(t.height, size_t(t.pitch)))
+        if (wide_stage_sampling_allowed && HasAvx2() && PointOffsetsFit(t.height, size_t(t.pitch)))
             rest = PointWords8888Avx2<kBlockLanes>(t.bits.data(), size_t(t.pitch), t.width, t.height, u, v,
                                                    OpaqueBits(t), out);
 #endif

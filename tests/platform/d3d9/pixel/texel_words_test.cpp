@@ -188,10 +188,10 @@ TEST(TexelWords, WideBilinearTapsAndWeightsMatchTheScalarRule) {
     EXPECT_EQ(mismatches, 0);
 }
 
-// The gathered point texels are the texels TexelOf picks, exactly where those lie inside the level, at
-// every pair of positions on and around its edges' snap steps and far away (whose low 32 bits may look
-// inside): the others are left to the caller.
-TEST(TexelWords, WidePointGatherReadsExactlyTheTexelsInsideTheLevel) {
+// The point texels addressed on AVX2's lanes are the texels TexelOf picks, exactly where those lie inside the
+// level, at every pair of positions on and around its edges' snap steps and far away (whose low 32 bits may
+// look inside): the others are left to the caller.
+TEST(TexelWords, WidePointWordsReadExactlyTheTexelsInsideTheLevel) {
     if (!HasAvx2()) GTEST_SKIP() << "no AVX2";
     std::mt19937 rng(9);
     int mismatches = 0, inside = 0, outside = 0;
