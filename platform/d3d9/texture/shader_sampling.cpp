@@ -1,6 +1,7 @@
 #include "platform/d3d9/texture/shader_sampling.h"
 
 #include "platform/d3d9/pixel/texel_lanes.h"
+#include "platform/d3d9/texture/bilinear_words.h"
 #include "platform/d3d9/texture/point_texel_lanes.h"
 #include "platform/d3d9/texture/texel_groups.h"
 #include "platform/d3d9/texture/texel_pair_sums.h"
@@ -338,9 +339,6 @@ template <D3DFORMAT F>
 }
 
 #if defined(__x86_64__)
-// Eight 32-bit lanes as the vector extension's operators take them.
-typedef int32_t PairInt __attribute__((vector_size(32)));
-
 // Two quads' lanes at once: quad q's coordinates, then quad q + 1's.
 [[gnu::target("avx2")]] inline __m256 PairOf(const LaneFloat* coordinate) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256((__m128)coordinate[0]),
@@ -416,7 +414,7 @@ template <bool kAnySize>
 
 // Channel `channel` (r, g, b, a: bytes 2, 1, 0, 3 of 0xAARRGGBB) of eight words, as floats.
 [[gnu::target("avx2")]] inline __m256 WideChannel(__m256i words, int channel) {
-    const int byte = (0x03000102 >> (8 * channel)) & 0xFF;
+    const int byte = ChannelByte(channel);
     // Byte `byte` of each dword to its low byte, zeros (0x80) above it.
     const __m256i pick = _mm256_add_epi32(_mm256_set1_epi32(int32_t(0x80808000u | uint32_t(byte))),
                                           _mm256_setr_epi32(0, 4, 8, 12, 0, 4, 8, 12));
@@ -459,54 +457,26 @@ template <bool kAnySize>
     return texel;
 }
 
-// One row's weighted pairs of one channel on eight lanes: left * (256 - fu) + right * fu, from the row's
-// texel pairs gathered as 64-bit words (`low` holding lanes 0, 1, 4, 5 and `high` lanes 2, 3, 6, 7),
-// `weights` holding 256 - fu and fu on each lane's 16-bit halves.
-[[gnu::target("avx2")]] inline __m256i PairRowSums(__m256i low, __m256i high, int channel, __m256i weights) {
-    const __m256i from_low = _mm256_broadcastsi128_si256(ChannelPairPick(channel, false)),
-                  from_high = _mm256_broadcastsi128_si256(ChannelPairPick(channel, true));
-    const __m256i pairs =
-        _mm256_or_si256(_mm256_shuffle_epi8(low, from_low), _mm256_shuffle_epi8(high, from_high));
-    return _mm256_madd_epi16(pairs, weights);
-}
-
 // Bilinear samples of a 32-bit level two quads at a time, from quad q on, while every lane's four texels
-// of a pair lie inside the level: BilinearInside8888's sums on eight integer lanes, a channel at a time,
-// each row's texel pairs gathered as 64-bit words and weighed on 16-bit lanes (pmaddwd), then the rows by
-// fv as top * 256 + (bottom - top) * fv. Returns the quad it stopped at, as PointPairs8888 does.
+// of a pair lie inside the level: the stage blocks' weighing (BilinearEight8888) of the pair's eight
+// positions, then its words' channels to the quads. Returns the quad it stopped at, as PointPairs8888 does.
 [[gnu::target("avx2")]] int BilinearPairs8888(const TexelLevel& level, const LaneFloat* u, const LaneFloat* v,
                                               int q, int quads, uint32_t set, LaneVector* out) {
     const TexelLevel t = level;  // kept in registers across the stores to `out`
     const __m256i pitch = _mm256_set1_epi32(t.row_pitch);
-    const __m256i ones = _mm256_set1_epi64x(int64_t(uint64_t(set) << 32 | set));
-    const long long* bits = reinterpret_cast<const long long*>(t.bits);
     for (; q + 2 <= quads; q += 2) {
         __m256i outside = _mm256_setzero_si256();
         __m256i fu, fv;
         const __m256i i = WideBilinear(u + q * kQuadStride, t.width, &fu, &outside),
                       j = WideBilinear(v + q * kQuadStride, t.height, &fv, &outside);
         if (!_mm256_testz_si256(outside, outside)) break;
-        // Lanes 0, 1, 4, 5 to the low gather, 2, 3, 6, 7 to the high: the order in which PairRowSums puts
-        // each lane's pair back in place.
-        const __m256i at = _mm256_permutevar8x32_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(j, pitch), _mm256_slli_epi32(i, 2)),
-            _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
-        __m256i rows[2][2];
-        for (int row = 0; row < 2; ++row) {
-            const __m256i from = row ? _mm256_add_epi32(at, pitch) : at;
-            rows[row][0] =
-                _mm256_or_si256(_mm256_i32gather_epi64(bits, _mm256_castsi256_si128(from), 1), ones);
-            rows[row][1] =
-                _mm256_or_si256(_mm256_i32gather_epi64(bits, _mm256_extracti128_si256(from, 1), 1), ones);
-        }
-        const __m256i weights =
-            _mm256_or_si256(_mm256_slli_epi32(fu, 16), _mm256_sub_epi32(_mm256_set1_epi32(256), fu));
-        for (int ch = 0; ch < 4; ++ch) {
-            const __m256i top = PairRowSums(rows[0][0], rows[0][1], ch, weights),
-                          bottom = PairRowSums(rows[1][0], rows[1][1], ch, weights);
-            const __m256i rounded = (__m256i)RowsWeighed((PairInt)top, (PairInt)bottom, (PairInt)fv);
-            StorePair(WideUnits(_mm256_cvtepi32_ps(rounded)), ch, &out[q]);
-        }
+        alignas(32) uint32_t offset[8], su[8], sv[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                           _mm256_add_epi32(_mm256_mullo_epi32(j, pitch), _mm256_slli_epi32(i, 2)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(su), fu);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sv), fv);
+        const __m256i w = BilinearEight8888(t.bits, size_t(t.row_pitch), offset, su, sv, set);
+        for (int ch = 0; ch < 4; ++ch) StorePair(WideUnits(WideChannel(w, ch)), ch, &out[q]);
     }
     return q;
 }
