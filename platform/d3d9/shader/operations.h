@@ -14,8 +14,8 @@
 #endif
 
 #include "platform/d3d9/shader/bytecode.h"
-#include "platform/d3d9/texture/wide_units.h"
 #include "platform/d3d9/texture/lanes.h"
+#include "platform/d3d9/texture/wide_units.h"
 
 namespace d3d9::shader {
 
@@ -109,45 +109,23 @@ inline LaneInt Compared(uint8_t comparison, V a, V b) {
 
 // ---- component-wise operations: component c of the result from component c of each source ----
 
-// The operations that are one expression of their lanes, written once for lanes of any width: a quad's
-// four, or sixteen of a block's run of them (see ComponentWiseFlat).
+// The operations that are one expression of their lanes, written once for lanes of any width (function
+// objects, where the others are functions): a quad's four, or sixteen of a block's run of them (see
+// ComponentWiseFlat).
 // Their sixteen-lane forms are only ever inlined into ComponentWiseFlat: no call passes such a vector.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-inline constexpr auto kMoved = [](const auto& a, const auto&, const auto&) { return a; };
-inline constexpr auto kSum = [](const auto& a, const auto& b, const auto&) { return a + b; };
-inline constexpr auto kDifference = [](const auto& a, const auto& b, const auto&) { return a - b; };
-inline constexpr auto kProduct = [](const auto& a, const auto& b, const auto&) { return a * b; };
+inline constexpr auto Mov = [](const auto& a, const auto&, const auto&) { return a; };
+inline constexpr auto Add = [](const auto& a, const auto& b, const auto&) { return a + b; };
+inline constexpr auto Sub = [](const auto& a, const auto& b, const auto&) { return a - b; };
+inline constexpr auto Mul = [](const auto& a, const auto& b, const auto&) { return a * b; };
 // Rounded after the product, then after the sum: never fused.
-inline constexpr auto kProductSum = [](const auto& a, const auto& b, const auto& e) { return a * b + e; };
-inline constexpr auto kLeast = [](const auto& a, const auto& b, const auto&) { return a < b ? a : b; };
-inline constexpr auto kGreatest = [](const auto& a, const auto& b, const auto&) { return a >= b ? a : b; };
-inline constexpr auto kInterpolated = [](const auto& a, const auto& b, const auto& e) {
-    return e + a * (b - e);
-};
+inline constexpr auto Mad = [](const auto& a, const auto& b, const auto& e) { return a * b + e; };
+inline constexpr auto Min = [](const auto& a, const auto& b, const auto&) { return a < b ? a : b; };
+inline constexpr auto Max = [](const auto& a, const auto& b, const auto&) { return a >= b ? a : b; };
+inline constexpr auto Lerp = [](const auto& a, const auto& b, const auto& e) { return e + a * (b - e); };
 #pragma GCC diagnostic pop
 
-inline LaneFloat Mov(V a, V b, V e) {
-    return kMoved(a, b, e);
-}
-inline LaneFloat Add(V a, V b, V e) {
-    return kSum(a, b, e);
-}
-inline LaneFloat Sub(V a, V b, V e) {
-    return kDifference(a, b, e);
-}
-inline LaneFloat Mul(V a, V b, V e) {
-    return kProduct(a, b, e);
-}
-inline LaneFloat Mad(V a, V b, V e) {
-    return kProductSum(a, b, e);
-}
-inline LaneFloat Min(V a, V b, V e) {
-    return kLeast(a, b, e);
-}
-inline LaneFloat Max(V a, V b, V e) {
-    return kGreatest(a, b, e);
-}
 inline LaneFloat SetLess(V a, V b, V) {
     return a < b ? Broadcast(1) : Broadcast(0);
 }
@@ -162,9 +140,6 @@ inline LaneFloat Absolute(V a, V, V) {
 }
 inline LaneFloat Fractions(V a, V, V) {
     return EachLane(a, Fraction);
-}
-inline LaneFloat Lerp(V a, V b, V e) {
-    return kInterpolated(a, b, e);
 }
 inline LaneFloat Choose(V a, V b, V e) {  // cmp: b where a >= 0, else e
     return a >= 0.0f ? b : e;
@@ -181,26 +156,6 @@ inline LaneFloat GradientY(V a, V, V) {
 inline LaneFloat SetPredicate(V a, V b, V, uint8_t comparison) {
     return Compared(comparison, a, b) ? Broadcast(1) : Broadcast(0);
 }
-
-// The lane-wise expression of a component-wise operation F, where it has one (else null).
-template <auto F>
-inline constexpr std::nullptr_t kLaneWise = nullptr;
-template <>
-inline constexpr auto kLaneWise<Mov> = kMoved;
-template <>
-inline constexpr auto kLaneWise<Add> = kSum;
-template <>
-inline constexpr auto kLaneWise<Sub> = kDifference;
-template <>
-inline constexpr auto kLaneWise<Mul> = kProduct;
-template <>
-inline constexpr auto kLaneWise<Mad> = kProductSum;
-template <>
-inline constexpr auto kLaneWise<Min> = kLeast;
-template <>
-inline constexpr auto kLaneWise<Max> = kGreatest;
-template <>
-inline constexpr auto kLaneWise<Lerp> = kInterpolated;
 
 // Whether each source's components lie in order (no swizzle): the quads' values of each source, and the
 // results, are then one run of floats, taken lane by lane (the components of the mask written).
@@ -270,8 +225,8 @@ void ComponentWiseNarrow(const Operands& in, LaneVector* out) {
 template <auto F>
 void ComponentWise(const Operands& in, LaneVector* out) {
 #if defined(__x86_64__)
-    if constexpr (!std::is_null_pointer_v<std::decay_t<decltype(kLaneWise<F>)>>)
-        if (in.quads > 1 && IsFlat(in) && HasAvx512()) return ComponentWiseFlat(kLaneWise<F>, in, out);
+    if constexpr (std::is_class_v<decltype(F)>)
+        if (in.quads > 1 && IsFlat(in) && HasAvx512()) return ComponentWiseFlat(F, in, out);
 #endif
     ComponentWiseNarrow<F>(in, out);
 }

@@ -179,7 +179,7 @@ void ExpectFlatMatchesNarrow(const char* name) {
                     << name << " mask " << int(mask) << (saturate ? " saturated" : "")
                     << (in_place ? " in place" : "");
             }
-    static_assert(!std::is_null_pointer_v<std::decay_t<decltype(sh::kLaneWise<F>)>>, "a lane-wise operation");
+    static_assert(std::is_class_v<decltype(F)>, "a lane-wise operation");
 }
 
 TEST(BlockRunTest, FlatOperationsMatchThemFourLanesAtATime) {
