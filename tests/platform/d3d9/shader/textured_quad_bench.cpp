@@ -4,7 +4,8 @@
 // program (texld, mul by c0, mov to oC0), and, where EGL and OpenGL ES are at hand, Mesa's llvmpipe with one
 // rasteriser thread on a surfaceless display running the same program in GLSL. The same quad turned by ten
 // degrees (shape 1, 800x560 about the target's centre) takes the stand-in's general triangle paths, and
-// paths 5 and 6 draw it through the stages' generic cascade (see Path). Each
+// paths 5 and 6 draw it through the stages' generic cascade (see Path), with paths 7 and 8 their peers on
+// llvmpipe (the same arithmetic in GLSL, a colour per corner interpolated as the stages' diffuse is). Each
 // picture is checked against the stand-in's ps_2_0 picture of its shape (one step apart at most; for the
 // turned quad inside its edges only, where coverage rules may differ, and but for texel-edge pixels) before
 // it is timed. Times are the process's CPU time (llvmpipe shades on its own thread); items are the quad's
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -39,8 +41,19 @@ constexpr float kTintF[4] = {0xC0 / 255.0f, 0x80 / 255.0f, 0x40 / 255.0f, 1.0f};
 
 // kStagesTwo and kStagesGouraud draw the turned quad's picture through the stages' generic cascade: a
 // second stage multiplying by a white diffuse colour, and a diffuse alpha that varies over the quad (which
-// the X8R8G8B8 target drops) modulating the texel's.
-enum Path { kStagesDiffuse, kStagesFactor, kPs20, kPs30, kLlvmpipe, kStagesTwo, kStagesGouraud };
+// the X8R8G8B8 target drops) modulating the texel's. kLlvmpipeTwo and kLlvmpipeGouraud run the same
+// arithmetic on llvmpipe.
+enum Path {
+    kStagesDiffuse,
+    kStagesFactor,
+    kPs20,
+    kPs30,
+    kLlvmpipe,
+    kStagesTwo,
+    kStagesGouraud,
+    kLlvmpipeTwo,
+    kLlvmpipeGouraud
+};
 enum Shape { kAxisAligned, kTurned };
 
 struct Point {
@@ -122,6 +135,13 @@ std::vector<uint32_t> PixelShaderTokens(bool sm3) {
     return words;
 }
 
+// The diffuse colour of corner k (top left, top right, bottom left, bottom right) on the path.
+D3DCOLOR CornerDiffuse(Path path, int k) {
+    if (path == kStagesTwo || path == kLlvmpipeTwo) return 0xFFFFFFFF;
+    return path == kStagesGouraud || path == kLlvmpipeGouraud ? 0x00FFFFFF | D3DCOLOR(0x40 + 0x30 * k) << 24
+                                                              : kTint;
+}
+
 // The quad on the stand-in, drawn by one of its paths.
 class StandInQuad {
   public:
@@ -168,12 +188,8 @@ class StandInQuad {
         }
         // Direct3D's pixel centres lie on whole coordinates, half a pixel before the window's.
         const std::array<Point, 4> c = Corners(shape);
-        auto diffuse = [&](int k) -> D3DCOLOR {
-            if (path == kStagesTwo) return 0xFFFFFFFF;
-            return path == kStagesGouraud ? 0x00FFFFFF | D3DCOLOR(0x40 + 0x30 * k) << 24 : kTint;
-        };
         auto corner = [&](int k) {
-            return bench::Vertex{float(c[k].x - 0.5), float(c[k].y - 0.5), 0, 1, diffuse(k),
+            return bench::Vertex{float(c[k].x - 0.5), float(c[k].y - 0.5), 0, 1, CornerDiffuse(path, k),
                                  float(k & 1),        float(k >> 1)};
         };
         quad_ = {corner(0), corner(1), corner(2), corner(3), corner(2), corner(1)};
@@ -226,7 +242,7 @@ class StandInQuad {
 // object of RGBA8.
 class LlvmpipeQuad {
   public:
-    LlvmpipeQuad(Shape shape, bool linear) {
+    LlvmpipeQuad(Path path, Shape shape, bool linear) {
         setenv("GALLIUM_DRIVER", "llvmpipe", 1);
         setenv("LP_NUM_THREADS", "1", 1);
         auto get_display =
@@ -247,7 +263,7 @@ class LlvmpipeQuad {
         renderer_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         MakeTarget();
         MakeTexture(linear);
-        ready_ = MakeProgram(Corners(shape));
+        ready_ = MakeProgram(path, Corners(shape));
     }
     ~LlvmpipeQuad() {
         if (context_ != EGL_NO_CONTEXT) {
@@ -308,27 +324,40 @@ class LlvmpipeQuad {
         glCompileShader(shader);
         return shader;
     }
-    bool MakeProgram(const std::array<Point, 4>& corners) {
-        // The strip's corners (window coordinates, y down) and texture coordinates: (0,0) at the top left,
-        // as the stand-in's quad has.
+    // The texel times c0 (kLlvmpipe); the stages' two steps, times c0 then the corners' colour
+    // (kLlvmpipeTwo); the texel's colour times c0's and its alpha times the corners' (kLlvmpipeGouraud).
+    static const char* FragmentText(Path path) {
+        if (path == kLlvmpipeTwo) return "colour = texture(s0, uv) * c0 * diffuse;";
+        if (path == kLlvmpipeGouraud) return "colour = texture(s0, uv) * vec4(c0.rgb, diffuse.a);";
+        return "colour = texture(s0, uv) * c0;";
+    }
+    bool MakeProgram(Path path, const std::array<Point, 4>& corners) {
+        // The strip's corners (window coordinates, y down), texture coordinates ((0,0) at the top left, as
+        // the stand-in's quad has) and colours.
         const GLuint vertex = Compile(GL_VERTEX_SHADER,
                                       "#version 300 es\n"
                                       "uniform vec2 corners[4];\n"
+                                      "uniform vec4 colours[4];\n"
                                       "uniform vec2 size;\n"
                                       "out vec2 uv;\n"
+                                      "out vec4 diffuse;\n"
                                       "void main() {\n"
                                       "  uv = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+                                      "  diffuse = colours[gl_VertexID];\n"
                                       "  vec2 at = corners[gl_VertexID] / size;\n"
                                       "  gl_Position = vec4(at.x * 2.0 - 1.0, 1.0 - at.y * 2.0, 0, 1);\n"
                                       "}\n");
-        const GLuint fragment = Compile(GL_FRAGMENT_SHADER,
-                                        "#version 300 es\n"
-                                        "precision highp float;\n"
-                                        "uniform sampler2D s0;\n"
-                                        "uniform vec4 c0;\n"
-                                        "in vec2 uv;\n"
-                                        "out vec4 colour;\n"
-                                        "void main() { colour = texture(s0, uv) * c0; }\n");
+        const std::string fragment_text = std::string(
+                                              "#version 300 es\n"
+                                              "precision highp float;\n"
+                                              "uniform sampler2D s0;\n"
+                                              "uniform vec4 c0;\n"
+                                              "in vec2 uv;\n"
+                                              "in vec4 diffuse;\n"
+                                              "out vec4 colour;\n"
+                                              "void main() { ") +
+                                          FragmentText(path) + " }\n";
+        const GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragment_text.c_str());
         program_ = glCreateProgram();
         glAttachShader(program_, vertex);
         glAttachShader(program_, fragment);
@@ -344,6 +373,13 @@ class LlvmpipeQuad {
         float at[8];
         for (int k = 0; k < 4; ++k) at[2 * k] = float(corners[k].x), at[2 * k + 1] = float(corners[k].y);
         glUniform2fv(glGetUniformLocation(program_, "corners"), 4, at);
+        // Red, green, blue and alpha of 0xAARRGGBB.
+        const int shifts[4] = {16, 8, 0, 24};
+        float colours[16];
+        for (int k = 0; k < 4; ++k)
+            for (int ch = 0; ch < 4; ++ch)
+                colours[4 * k + ch] = float(CornerDiffuse(path, k) >> shifts[ch] & 255) / 255.0f;
+        glUniform4fv(glGetUniformLocation(program_, "colours"), 4, colours);
         glUniform2f(glGetUniformLocation(program_, "size"), float(kWidth), float(kHeight));
         GLuint vertex_array = 0;
         glGenVertexArrays(1, &vertex_array);
@@ -398,9 +434,9 @@ void BM_TexturedQuad(benchmark::State& state) {
     const Path path = Path(state.range(0));
     const DWORD filter = DWORD(state.range(1));
     const Shape shape = Shape(state.range(2));
-    if (path == kLlvmpipe) {
+    if (path == kLlvmpipe || path == kLlvmpipeTwo || path == kLlvmpipeGouraud) {
 #if KORVALUND_LLVMPIPE_PEER
-        LlvmpipeQuad quad(shape, filter == D3DTEXF_LINEAR);
+        LlvmpipeQuad quad(path, shape, filter == D3DTEXF_LINEAR);
         TimeQuad(state, quad, shape, filter);
 #else
         state.SkipWithError("built without EGL and OpenGL ES");
@@ -415,7 +451,8 @@ BENCHMARK(BM_TexturedQuad)
     ->ArgsProduct({{kStagesDiffuse, kStagesFactor, kPs20, kPs30, kLlvmpipe},
                    {D3DTEXF_POINT, D3DTEXF_LINEAR},
                    {kAxisAligned}})
-    ->ArgsProduct({{kStagesDiffuse, kStagesFactor, kPs20, kLlvmpipe, kStagesTwo, kStagesGouraud},
+    ->ArgsProduct({{kStagesDiffuse, kStagesFactor, kPs20, kLlvmpipe, kStagesTwo, kStagesGouraud, kLlvmpipeTwo,
+                    kLlvmpipeGouraud},
                    {D3DTEXF_POINT, D3DTEXF_LINEAR},
                    {kTurned}})
     ->MeasureProcessCPUTime()
