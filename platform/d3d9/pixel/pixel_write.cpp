@@ -31,11 +31,18 @@ QuadRows RowsOf(SurfaceStore& t, const ShadedQuad& q, LaneMask lanes) {
 // The words of a quad's lanes on a 32-bit target (those of other lanes 0), X8R8G8B8's with alpha 255, as
 // Decode reads them.
 template <D3DFORMAT F>
-LaneUInt ReadQuadWords(const QuadRows& rows, LaneMask lanes) {
+[[gnu::always_inline]] inline LaneUInt ReadQuadWords(const QuadRows& rows, LaneMask lanes) {
+    const uint32_t set = F == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    if (lanes == kAllLanes) {  // each row's two words in one load
+        uint64_t top, bottom;
+        std::memcpy(&top, rows.row[0], 8);
+        std::memcpy(&bottom, rows.row[1], 8);
+        return LaneUInt{uint32_t(top), uint32_t(top >> 32), uint32_t(bottom), uint32_t(bottom >> 32)} | set;
+    }
     auto word = [&](int l) {
         uint32_t w = 0;
         if (lanes >> l & 1) std::memcpy(&w, rows.Pixel(l), 4);
-        return F == D3DFMT_X8R8G8B8 ? w | 0xFF000000u : w;
+        return w | set;
     };
     // Built from the words in registers: read back from memory as one, four stores would stall it.
     return LaneUInt{word(0), word(1), word(2), word(3)};
@@ -74,7 +81,7 @@ void StoreQuad(const QuadRows& rows, LaneMask lanes, const ColorLanes& c) {
 }
 
 // The lanes of a quad that pass the alpha test and the depth test (the depth written where it passes).
-LaneMask PassingLanes(const PixelPipeline& p, const ShadedQuad& q) {
+[[gnu::always_inline]] inline LaneMask PassingLanes(const PixelPipeline& p, const ShadedQuad& q) {
     LaneMask lanes = q.lanes;
     if (p.alpha_test) lanes &= LanesOf(CompareFunc(p.alpha_func, q.color[3], LaneInt{} + p.alpha_ref));
     for (int l = 0; l < kShaderLanes && p.depth; ++l)
