@@ -84,18 +84,32 @@ template <typename V>
     return positive & (quotient < full ? quotient : full);
 }
 
-// The blend of lanes of pixels (8-bit channels r, g, b, a, each a vector of unsigned lanes) into `out`.
-template <typename V>
-[[gnu::always_inline]] inline void BlendLanes(const BlendSetup& b, const V* s, const V* d, V* out) {
-    const Color& k = b.factor;
+// A blend's factors and operations known when compiled, the alpha channel blended as the others: the
+// members of BlendSetup's that BlendLanesAs reads, for it to fold its choices away.
+template <DWORD kSrc, DWORD kDst, DWORD kOp>
+struct FixedBlend {
+    static constexpr DWORD src = kSrc, dst = kDst, op = kOp, src_alpha = kSrc, dst_alpha = kDst,
+                           op_alpha = kOp;
+};
+using AlphaBlend = FixedBlend<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD>;
+using AdditiveBlend = FixedBlend<D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD>;
+
+// The blend of lanes of pixels (8-bit channels r, g, b, a, each a vector of unsigned lanes) into `out`, by
+// the factors and operations of `m` (a BlendSetup or a FixedBlend) and the constant `k`.
+template <typename V, typename Modes>
+[[gnu::always_inline]] inline void BlendLanesAs(const Modes& m, Color k, const V* s, const V* d, V* out) {
     const V constant[4] = {V{} + unsigned(k.r), V{} + unsigned(k.g), V{} + unsigned(k.b),
                            V{} + unsigned(k.a)};
     for (int c = 0; c < 3; ++c)
-        out[c] = BlendChannel(b.op, s[c], BlendFactor(b.src, s[c], s[3], d[c], d[3], constant[c], false),
-                              d[c], BlendFactor(b.dst, s[c], s[3], d[c], d[3], constant[c], false));
+        out[c] = BlendChannel(m.op, s[c], BlendFactor(m.src, s[c], s[3], d[c], d[3], constant[c], false),
+                              d[c], BlendFactor(m.dst, s[c], s[3], d[c], d[3], constant[c], false));
     out[3] =
-        BlendChannel(b.op_alpha, s[3], BlendFactor(b.src_alpha, s[3], s[3], d[3], d[3], constant[3], true),
-                     d[3], BlendFactor(b.dst_alpha, s[3], s[3], d[3], d[3], constant[3], true));
+        BlendChannel(m.op_alpha, s[3], BlendFactor(m.src_alpha, s[3], s[3], d[3], d[3], constant[3], true),
+                     d[3], BlendFactor(m.dst_alpha, s[3], s[3], d[3], d[3], constant[3], true));
+}
+template <typename V>
+[[gnu::always_inline]] inline void BlendLanes(const BlendSetup& b, const V* s, const V* d, V* out) {
+    BlendLanesAs(b, b.factor, s, d, out);
 }
 
 #pragma GCC diagnostic pop

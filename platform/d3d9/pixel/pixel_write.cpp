@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/formats/format_table.h"
 #include "platform/d3d9/formats/surface_store.h"
+#include "platform/d3d9/pixel/quad_rows.h"
 #include "platform/d3d9/texture/wide_units.h"
 
 namespace d3d9 {
@@ -135,9 +136,11 @@ bool Apart(const ShadedQuad* q) {
 }
 
 // WriteQuad on a 32-bit target, K quads at a time (which lie apart): the tests quad by quad, then the
-// quads' pixels read, blended and masked on lanes of K quads, then stored quad by quad.
-template <D3DFORMAT F, int K>
-[[gnu::always_inline]] inline void WriteQuadGroup(const PixelPipeline& p, const ShadedQuad* q) {
+// quads' pixels read, blended (by the pipeline's blend, whose modes are `modes`) and masked on lanes of K
+// quads, then stored quad by quad.
+template <D3DFORMAT F, int K, class Modes>
+[[gnu::always_inline]] inline void WriteQuadGroup(const PixelPipeline& p, const ShadedQuad* q,
+                                                  const Modes& modes) {
     using Group = QuadGroup<K>;
     LaneMask lanes[K];
     QuadRows rows[K];
@@ -156,7 +159,7 @@ template <D3DFORMAT F, int K>
     Group src[4], out[4];
     for (int c = 0; c < 4; ++c) src[c] = Joined<K>(channels[c]);
     if (p.blend.enabled)
-        BlendLanes(p.blend, src, dst, out);
+        BlendLanesAs(modes, p.blend.factor, src, dst, out);
     else
         std::copy(src, src + 4, out);
     for (int c = 0; c < 4; ++c)
@@ -173,30 +176,44 @@ template <D3DFORMAT F, int K>
 #pragma GCC diagnostic pop
 
 // The quads K at a time where they lie apart, the rest one by one.
-template <D3DFORMAT F, int K>
-[[gnu::always_inline]] inline void WriteQuadGroups(const PixelPipeline& p, const ShadedQuad* quads,
-                                                   int count) {
+template <D3DFORMAT F, int K, class Modes>
+[[gnu::always_inline]] inline void WriteQuadGroups(const PixelPipeline& p, const ShadedQuad* quads, int count,
+                                                   const Modes& modes) {
     int i = 0;
     for (; i + K <= count; i += K) {
         if (Apart<K>(quads + i)) {
-            WriteQuadGroup<F, K>(p, quads + i);
+            WriteQuadGroup<F, K>(p, quads + i, modes);
         } else {
-            for (int k = 0; k < K; ++k) WriteQuadGroup<F, 1>(p, quads + i + k);
+            for (int k = 0; k < K; ++k) WriteQuadGroup<F, 1>(p, quads + i + k, modes);
         }
     }
-    for (; i < count; ++i) WriteQuadGroup<F, 1>(p, quads + i);
+    for (; i < count; ++i) WriteQuadGroup<F, 1>(p, quads + i, modes);
 }
 
 #if defined(__x86_64__)
-template <D3DFORMAT F>
-[[gnu::target("avx2")]] void WriteQuadPairs(const PixelPipeline& p, const ShadedQuad* quads, int count) {
-    WriteQuadGroups<F, 2>(p, quads, count);
+template <D3DFORMAT F, class Modes>
+[[gnu::target("avx2")]] void WriteQuadPairs(const PixelPipeline& p, const ShadedQuad* quads, int count,
+                                            const Modes& modes) {
+    WriteQuadGroups<F, 2>(p, quads, count, modes);
 }
-template <D3DFORMAT F>
-[[gnu::target("avx512f")]] void WriteQuadFours(const PixelPipeline& p, const ShadedQuad* quads, int count) {
-    WriteQuadGroups<F, 4>(p, quads, count);
+template <D3DFORMAT F, class Modes>
+[[gnu::target("avx512f")]] void WriteQuadFours(const PixelPipeline& p, const ShadedQuad* quads, int count,
+                                               const Modes& modes) {
+    WriteQuadGroups<F, 4>(p, quads, count, modes);
 }
 #endif
+
+// The quads of a 32-bit target in groups of at most `group`, blended by `modes`; false where the
+// processor has no wider units to group them on.
+template <D3DFORMAT F, class Modes>
+bool WriteQuadsGrouped(int group, const PixelPipeline& p, const ShadedQuad* quads, int count,
+                       const Modes& modes) {
+#if defined(__x86_64__)
+    if (group >= 4) return WriteQuadFours<F>(p, quads, count, modes), true;
+    if (group >= 2) return WriteQuadPairs<F>(p, quads, count, modes), true;
+#endif
+    return false;
+}
 
 // Whether a quad's pixels are its colours as they stand: no test, no blend and every channel written.
 bool WritesColorsAsTheyAre(const PixelPipeline& p) {
@@ -211,10 +228,12 @@ void StoreQuadsAsTheyAre(const QuadWordStore& store, const ShadedQuad* quads, in
 template <D3DFORMAT F>
 void WriteQuadsOf(int group, const PixelPipeline& p, const ShadedQuad* quads, int count) {
     if constexpr (IsArgb32(F)) {
-#if defined(__x86_64__)
-        if (group >= 4) return WriteQuadFours<F>(p, quads, count);
-        if (group >= 2) return WriteQuadPairs<F>(p, quads, count);
-#endif
+        // The game's alpha and additive blends with their choices folded away.
+        const BlendKind kind = ClassifyBlend(p);
+        if (kind == BlendKind::kAlpha && WriteQuadsGrouped<F>(group, p, quads, count, AlphaBlend{})) return;
+        if (kind == BlendKind::kAdditive && WriteQuadsGrouped<F>(group, p, quads, count, AdditiveBlend{}))
+            return;
+        if (WriteQuadsGrouped<F>(group, p, quads, count, p.blend)) return;
     }
     for (int i = 0; i < count; ++i) WriteQuad<F>(p, quads[i]);
 }
