@@ -24,17 +24,8 @@ float BlendChannelFloat(DWORD op, float s, float fs, float d, float fd) {
 }  // namespace
 
 ColorLanes BlendColors(const BlendSetup& b, const ColorLanes& src, const ColorLanes& dst) {
-    const LaneUInt *s = src.c, *d = dst.c;
-    const Color& k = b.factor;
-    const LaneUInt constant[4] = {LaneUInt{} + unsigned(k.r), LaneUInt{} + unsigned(k.g),
-                                  LaneUInt{} + unsigned(k.b), LaneUInt{} + unsigned(k.a)};
     ColorLanes out;
-    for (int c = 0; c < 3; ++c)
-        out.c[c] = BlendChannel(b.op, s[c], BlendFactor(b.src, s[c], s[3], d[c], d[3], constant[c], false),
-                                d[c], BlendFactor(b.dst, s[c], s[3], d[c], d[3], constant[c], false));
-    out.c[3] =
-        BlendChannel(b.op_alpha, s[3], BlendFactor(b.src_alpha, s[3], s[3], d[3], d[3], constant[3], true),
-                     d[3], BlendFactor(b.dst_alpha, s[3], s[3], d[3], d[3], constant[3], true));
+    BlendLanes(b, src.c, dst.c, out.c);
     return out;
 }
 

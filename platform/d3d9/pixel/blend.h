@@ -17,10 +17,15 @@ struct BlendSetup {
     Color factor;
 };
 
+// The blend's lane functions are inlined into the wider units' code, on their lanes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // Factor for one channel, 0..255 on 8-bit channels (scalars or lanes of them), 0..1 on floats; `dst_alpha`
 // is full for targets without alpha.
 template <typename V>
-inline V BlendFactor(DWORD factor, V s, V sa, V d, V da, V constant, bool alpha_channel) {
+[[gnu::always_inline]] inline V BlendFactor(DWORD factor, V s, V sa, V d, V da, V constant,
+                                            bool alpha_channel) {
     const V one = V{} + (std::is_same_v<V, float> ? 1 : 255);
     auto lesser = [](V a, V b) { return b < a ? b : a; };  // std::min, on lanes too
     switch (factor) {
@@ -55,9 +60,10 @@ inline V BlendFactor(DWORD factor, V s, V sa, V d, V da, V constant, bool alpha_
     }
 }
 
-// result = trunc((s * fs (op) d * fd) / 255), clamped to 0..255, on each lane.
-inline LaneUInt BlendChannel(DWORD op, LaneUInt s, LaneUInt fs, LaneUInt d, LaneUInt fd) {
-    LaneUInt v;
+// result = trunc((s * fs (op) d * fd) / 255), clamped to 0..255, on each lane (four or more of them).
+template <typename V>
+[[gnu::always_inline]] inline V BlendChannel(DWORD op, V s, V fs, V d, V fd) {
+    V v;
     switch (op) {
         case D3DBLENDOP_SUBTRACT:
             v = s * fs - d * fd;
@@ -73,9 +79,40 @@ inline LaneUInt BlendChannel(DWORD op, LaneUInt s, LaneUInt fs, LaneUInt d, Lane
             v = s * fs + d * fd;
             break;
     }
-    const LaneUInt full = LaneUInt{} + 255, quotient = v / 255;
-    return (LaneUInt)((LaneInt)v > 0) & (quotient < full ? quotient : full);
+    // Positive as a signed value: 1 to 2^31 - 1.
+    const V full = V{} + 255, quotient = v / 255, positive = (V)(v - 1 < 0x7FFFFFFFu);
+    return positive & (quotient < full ? quotient : full);
 }
+
+// A blend's factors and operations known when compiled, the alpha channel blended as the others: the
+// members of BlendSetup's that BlendLanesAs reads, for it to fold its choices away.
+template <DWORD kSrc, DWORD kDst, DWORD kOp>
+struct FixedBlend {
+    static constexpr DWORD src = kSrc, dst = kDst, op = kOp, src_alpha = kSrc, dst_alpha = kDst,
+                           op_alpha = kOp;
+};
+using AlphaBlend = FixedBlend<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD>;
+using AdditiveBlend = FixedBlend<D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD>;
+
+// The blend of lanes of pixels (8-bit channels r, g, b, a, each a vector of unsigned lanes) into `out`, by
+// the factors and operations of `m` (a BlendSetup or a FixedBlend) and the constant `k`.
+template <typename V, typename Modes>
+[[gnu::always_inline]] inline void BlendLanesAs(const Modes& m, Color k, const V* s, const V* d, V* out) {
+    const V constant[4] = {V{} + unsigned(k.r), V{} + unsigned(k.g), V{} + unsigned(k.b),
+                           V{} + unsigned(k.a)};
+    for (int c = 0; c < 3; ++c)
+        out[c] = BlendChannel(m.op, s[c], BlendFactor(m.src, s[c], s[3], d[c], d[3], constant[c], false),
+                              d[c], BlendFactor(m.dst, s[c], s[3], d[c], d[3], constant[c], false));
+    out[3] =
+        BlendChannel(m.op_alpha, s[3], BlendFactor(m.src_alpha, s[3], s[3], d[3], d[3], constant[3], true),
+                     d[3], BlendFactor(m.dst_alpha, s[3], s[3], d[3], d[3], constant[3], true));
+}
+template <typename V>
+[[gnu::always_inline]] inline void BlendLanes(const BlendSetup& b, const V* s, const V* d, V* out) {
+    BlendLanesAs(b, b.factor, s, d, out);
+}
+
+#pragma GCC diagnostic pop
 
 // The blend of four pixels at once.
 ColorLanes BlendColors(const BlendSetup& b, const ColorLanes& src, const ColorLanes& dst);

@@ -24,6 +24,12 @@ struct ShadedQuad {
 // Each quad's pixels through the tests, blending and write, quad after quad, as WritePixel takes them one
 // by one; the target and the tests are looked at once for all of them.
 void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count);
+// The widest group of quads a 32-bit target's pixels are blended in at once where the processor has the
+// units: 4 (AVX-512), 2 (AVX2) or 1.
+int WidestQuadGroup();
+// WriteQuads blending in groups of at most `group` quads (at most WidestQuadGroup()): every group gives
+// the pixels one quad at a time gives.
+void WriteQuadsIn(int group, const PixelPipeline& p, const ShadedQuad* quads, int count);
 
 // The two pixels of a 32-bit row from `row` on: the first and second words where bits 0 and 1 of `pair`
 // say, both in one store.

@@ -18,7 +18,7 @@ int ChannelOf(const Color& c, int component) {
 }
 
 // One component of a vertex's input.
-double VertexValue(const ScreenVertex& v, const PixelInput& in, int c) {
+[[gnu::always_inline]] inline double VertexValue(const ScreenVertex& v, const PixelInput& in, int c) {
     switch (in.source) {
         case PixelInput::kDiffuse:
             return ChannelOf(v.diffuse, c);
@@ -301,12 +301,12 @@ class TriangleShader {
         int count = 0;
         for (int i = 0; i < n; ++i) {
             if (!places_[i].lanes) continue;
-            ShadedQuad& q = shaded_[count++];
+            ShadedQuad& q = d_.shaded[count++];
             q.x = places_[i].x, q.y = places_[i].y, q.lanes = places_[i].lanes;
             std::copy(colors[i], colors[i] + 4, q.color);
             for (int l = 0; l < kShaderLanes && depth; ++l) q.depth[l] = Depth(i, l, weights_[i]);
         }
-        WriteQuads(p_, shaded_, count);
+        WriteQuads(p_, d_.shaded, count);
     }
 
     // The affine interpolants, for the n pending quads.
@@ -397,9 +397,8 @@ class TriangleShader {
     bool weighs_ = true;
     // Nothing is made quad by quad for a whole quad: no weights, interpolants or position.
     bool bare_ = false;
-    bool any_affine_ = false;               // an interpolant of kind kAffine
-    ShadedQuad shaded_[kShaderBlockQuads];  // the block's quads on their way to the target
-    bool eight_bits_ = true;                // see WritesEightBits
+    bool any_affine_ = false;  // an interpolant of kind kAffine
+    bool eight_bits_ = true;   // see WritesEightBits
     // The colours go to the target as they are, stored by words_ (else through shaded_).
     bool stores_words_ = false;
     QuadWordStore words_;

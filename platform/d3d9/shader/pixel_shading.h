@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/geometry/rasterizer.h"
+#include "platform/d3d9/pixel/pixel_write.h"
 #include "platform/d3d9/shader/machine.h"
 
 namespace d3d9 {
@@ -37,6 +38,9 @@ struct PixelShaderDraw final : PixelShading {
     // A rectangle's interpolants that change only along x, one quad column after another (kept from draw
     // to draw so that it is not allocated anew).
     std::vector<LaneFloat> columns;
+    // A block's quads on their way to the target through WriteQuads (kept from triangle to triangle, so
+    // that it is not made anew for each).
+    ShadedQuad shaded[kShaderBlockQuads];
 };
 
 // Readies the draw's shader: `samplers` set before; `coordinate_set[n]` is the vertex coordinate set

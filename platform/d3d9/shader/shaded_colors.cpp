@@ -53,8 +53,9 @@ LaneInt ShadedEightBits(LaneFloat v) {
 }
 
 // ShadedWordsWide on sixteen lanes: the whole quad converted at once (vmaxps and vminps take NaN and zeros
-// as maxps and minps do), each channel shifted to its place, then the four channels merged. The forms
-// with a zeroing mask (all lanes kept) stand for the plain ones, whose inline code GCC 12 warns of.
+// as maxps and minps do), its sixteen channels (each 0..255) narrowed to bytes, then put in their places
+// in each lane's word by one shuffle. The forms with a zeroing mask (all lanes kept) stand for the plain
+// ones, whose inline code GCC 12 warns of.
 [[gnu::target("avx512f")]] inline LaneUInt ShadedWords512(const LaneVector& v) {
     constexpr __mmask16 kAll = 0xFFFF;
     const __m512 x = _mm512_loadu_ps(reinterpret_cast<const float*>(&v));
@@ -62,13 +63,11 @@ LaneInt ShadedEightBits(LaneFloat v) {
         _mm512_maskz_min_ps(kAll, _mm512_maskz_max_ps(kAll, x, _mm512_setzero_ps()), _mm512_set1_ps(1.0f));
     const __m512i channels = _mm512_maskz_cvttps_epi32(
         kAll, _mm512_add_ps(_mm512_mul_ps(clamped, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f)));
-    const __m512i placed = _mm512_maskz_sllv_epi32(
-        kAll, channels, _mm512_setr_epi32(16, 16, 16, 16, 8, 8, 8, 8, 0, 0, 0, 0, 24, 24, 24, 24));
-    const __m512i half =
-        _mm512_or_si512(placed, _mm512_maskz_shuffle_i64x2(0xFF, placed, placed, _MM_SHUFFLE(1, 0, 3, 2)));
-    const __m512i all =
-        _mm512_or_si512(half, _mm512_maskz_shuffle_i64x2(0xFF, half, half, _MM_SHUFFLE(2, 3, 0, 1)));
-    return (LaneUInt)_mm512_maskz_extracti32x4_epi32(0xF, all, 0);
+    // r0..r3, g0..g3, b0..b3, a0..a3 as bytes; lane l's word takes b, g, r, a from bytes 8 + l, 4 + l, l, 12
+    // + l.
+    const __m128i bytes = _mm512_maskz_cvtepi32_epi8(kAll, channels);
+    return (LaneUInt)_mm_shuffle_epi8(bytes,
+                                      _mm_setr_epi8(8, 4, 0, 12, 9, 5, 1, 13, 10, 6, 2, 14, 11, 7, 3, 15));
 }
 
 [[gnu::target("avx512f"), gnu::flatten]] void StoreShadedBlockAvx512(const LaneVector* out,

@@ -54,6 +54,16 @@ TEST(BlockRunTest, EveryQuadOfABlockHoldsWhatItsOwnRunLeaves) {
              p.Op(kOpMov, {Out(kRegTemp, 0, 0x3), In(0, Swizzle(3, 2, 1, 0))});
              p.Op(kOpMul, {Out(kRegTemp, 0, 0xC), In(1, Swizzle(0, 0, 1, 1)), Const(0, Swizzle(2, 2, 2, 2))});
          }},
+        {"swizzles outside the mask",
+         [&](Tokens& p) {
+             p.Op(kOpMov, {kR0, In(1)});
+             p.Op(kOpMov, {Out(kRegTemp, 0, 0x8), In(0, Swizzle(3, 3, 3, 3))});
+             p.Op(kOpMul, {Out(kRegTemp, 0, 0x7), Temp(0), In(1, Swizzle(0, 1, 2, 0))});
+             p.Op(kOpAdd, {Out(kRegTemp, 1, 0x2), In(0, Swizzle(1, 1, 1, 1)), Temp(0, Swizzle(2, 1, 0, 3))});
+             // A dot product reads components its mask leaves.
+             p.Op(Op(sh::kDp3),
+                  {Out(kRegTemp, 2, 0x1), In(0, Swizzle(2, 1, 0, 3)), Const(0, Swizzle(1, 2, 0, 3))});
+         }},
         {"destination read as a source",
          [&](Tokens& p) {
              p.Op(kOpAdd, {kR0, In(0), In(1)});
