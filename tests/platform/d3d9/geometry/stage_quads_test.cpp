@@ -14,12 +14,26 @@
 namespace d3d9_test {
 namespace {
 
-class StageQuadsTest : public DeviceTest {};
-
 struct LitVertex {  // 0x1C4
     float x, y, z, rhw;
     D3DCOLOR diffuse, specular;
     float u, v;
+};
+
+class StageQuadsTest : public DeviceTest {
+  protected:
+    // The shapes drawn as a triangle list on the bound target (cleared first to `clear`), its pixels.
+    std::vector<uint32_t> Draw(const std::vector<LitVertex>& shapes, DWORD clear_flags, D3DCOLOR clear,
+                               float depth) {
+        device->Clear(0, nullptr, clear_flags, clear, depth, 0);
+        device->SetFVF(0x1C4);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(shapes.size() / 3), shapes.data(),
+                                          sizeof(LitVertex)),
+                  D3D_OK);
+        device->EndScene();
+        return ReadTarget();
+    }
 };
 
 struct StageState {
@@ -134,6 +148,12 @@ void SetStages(IDirect3DDevice9* device, const StageCase& c) {
     }
 }
 
+std::vector<uint32_t> RandomWords(int n, std::mt19937& rng) {
+    std::vector<uint32_t> words(static_cast<size_t>(n));
+    for (uint32_t& w : words) w = rng();
+    return words;
+}
+
 // Turns the wide stage quads back on however the test ends.
 struct WideStageQuads {
     ~WideStageQuads() { d3d9::AllowWideStageQuads(true); }
@@ -143,11 +163,7 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
     MakeDevice(48, 40);
     const WideStageQuads restore;
     std::mt19937 rng(6868);
-    auto texels = [&](int n) {
-        std::vector<uint32_t> t(static_cast<size_t>(n));
-        for (uint32_t& v : t) v = rng();
-        return t;
-    };
+    auto texels = [&](int n) { return RandomWords(n, rng); };
     IDirect3DTexture9* textures[] = {
         MakeTexture(8, 8, D3DFMT_A8R8G8B8, texels(64)), MakeTexture(5, 7, D3DFMT_X8R8G8B8, texels(35)),
         MakeTexture(16, 4, D3DFMT_A4R4G4B4, texels(64)), MakeTexture(6, 6, D3DFMT_R5G6B5, texels(36))};
@@ -212,15 +228,8 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
                     device->SetDepthStencilSurface(depth_test ? depth : nullptr);
                     device->SetRenderState(D3DRS_ZENABLE, depth_test);
                     device->SetRenderState(D3DRS_ZWRITEENABLE, depth_test);
-                    device->Clear(0, nullptr, D3DCLEAR_TARGET | (depth_test ? D3DCLEAR_ZBUFFER : 0), clear,
-                                  0.6f, 0);
-                    device->SetFVF(0x1C4);
-                    device->BeginScene();
-                    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(shapes.size() / 3),
-                                                      shapes.data(), sizeof(LitVertex)),
-                              D3D_OK);
-                    device->EndScene();
-                    pictures[quads] = ReadTarget();
+                    pictures[quads] =
+                        Draw(shapes, D3DCLEAR_TARGET | (depth_test ? D3DCLEAR_ZBUFFER : 0), clear, 0.6f);
                 }
                 device->SetRenderTarget(0, back);
                 rt->Release();
@@ -279,11 +288,7 @@ TEST_F(StageQuadsTest, BlocksCutEveryWayGiveThePerPixelLoopsPixels) {
     MakeDevice(64, 48);
     const WideStageQuads restore;
     std::mt19937 rng(2417);
-    auto texels = [&](int n) {
-        std::vector<uint32_t> t(static_cast<size_t>(n));
-        for (uint32_t& v : t) v = rng();
-        return t;
-    };
+    auto texels = [&](int n) { return RandomWords(n, rng); };
     IDirect3DTexture9* textures[] = {MakeTexture(16, 8, D3DFMT_A8R8G8B8, texels(128)),
                                      MakeTexture(8, 16, D3DFMT_X8R8G8B8, texels(128))};
     IDirect3DSurface9* back = nullptr;
@@ -324,14 +329,7 @@ TEST_F(StageQuadsTest, BlocksCutEveryWayGiveThePerPixelLoopsPixels) {
                     const RECT scissor{3, 5, 45, 37};
                     device->SetScissorRect(&scissor);
                     device->SetRenderState(D3DRS_SCISSORTESTENABLE, variant == 2);
-                    device->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 1.0f, 0);
-                    device->SetFVF(0x1C4);
-                    device->BeginScene();
-                    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(shapes.size() / 3),
-                                                      shapes.data(), sizeof(LitVertex)),
-                              D3D_OK);
-                    device->EndScene();
-                    pictures[quads] = ReadTarget();
+                    pictures[quads] = Draw(shapes, D3DCLEAR_TARGET, clear, 1.0f);
                 }
                 device->SetRenderTarget(0, back);
                 rt->Release();
