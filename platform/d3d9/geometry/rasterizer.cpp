@@ -83,23 +83,25 @@ int PixelDepth(const int64_t* w, const int64_t* z, int64_t area) {
 
 std::atomic<uint64_t> quad_shaded_triangles{0};
 
-// A 64-bit value on each lane of a block.
-typedef int64_t BlockInt64 __attribute__((vector_size(kBlockLanes * 8)));
-typedef uint64_t BlockUInt64 __attribute__((vector_size(kBlockLanes * 8)));
+// A 64-bit value on each lane of a quad, and two quads' 32-bit values: a block's planes are made a quad (a
+// register of AVX2's 64-bit lanes) at a time and stored a whole register at a time, which the sampler's and
+// the cascade's reads of whole registers then take straight from the stores.
+typedef int64_t QuadInt64 __attribute__((vector_size(kShaderLanes * 8)));
+typedef uint64_t QuadUInt64 __attribute__((vector_size(kShaderLanes * 8)));
+typedef int32_t PairInt __attribute__((vector_size(2 * kShaderLanes * 4)));
 constexpr uint32_t kAllBlockLanes = (1u << kBlockLanes) - 1;
+
+// The lanes of each LaneMask as all-ones 64-bit values.
+constexpr QuadInt64 kLaneMasks64[16] = {{0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},
+                                        {0, 0, -1, 0},  {-1, 0, -1, 0},  {0, -1, -1, 0},  {-1, -1, -1, 0},
+                                        {0, 0, 0, -1},  {-1, 0, 0, -1},  {0, -1, 0, -1},  {-1, -1, 0, -1},
+                                        {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
 
 // The block lane of quad q's lane l lies kBlockDx[q * 4 + l] pixels right of and kBlockDy[...] below the
 // block's first pixel; a block spans kBlockWidth pixels of a row pair.
 constexpr int kBlockWidth = 2 * kBlockQuads;
-constexpr BlockInt64 kBlockDx = {0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7};
-constexpr BlockInt64 kBlockDy = {0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1};
-
-// The block lanes in `lanes` all ones, the others zero (without 64-bit comparisons, which only the widest
-// units have for a block's lanes).
-inline BlockInt64 BlockLaneMasks(uint32_t lanes) {
-    const BlockInt64 index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    return -BlockInt64((BlockUInt64{} + lanes) >> BlockUInt64(index) & 1);
-}
+constexpr int kBlockDx[kBlockLanes] = {0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7};
+constexpr int kBlockDy[kBlockLanes] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1};
 
 // The lanes of a block at x that a row pair covers, its rows covering [first[r], end[r]) (first >= end
 // for none).
@@ -136,7 +138,8 @@ class BlockPlane {
             uint64_t q;
             int64_t r;
             Divide(along_x * kBlockDx[l] + along_y * kBlockDy[l], &q, &r);
-            lane_q_[l] = q + 1, lane_r_[l] = r;
+            lane_q_[l / kShaderLanes][l % kShaderLanes] = q + 1;
+            lane_r_[l / kShaderLanes][l % kShaderLanes] = r;
         }
     }
     // The block whose first pixel's weights are w.
@@ -147,8 +150,11 @@ class BlockPlane {
         q_ += step_q_, r_ += step_r_;
         if (r_ >= divisor_) r_ -= divisor_, ++q_;
     }
-    // The block's quotients: lane l's remainder passes the divisor where lane_r_ >= divisor - r_.
-    BlockUInt64 Quotients() const { return (q_ + lane_q_) - (BlockUInt64(lane_r_ - (divisor_ - r_)) >> 63); }
+    // The quotients of the block's quad `quad`: lane l's remainder passes the divisor where lane_r_ >=
+    // divisor - r_.
+    QuadInt64 Quotients(int quad) const {
+        return QuadInt64((q_ + lane_q_[quad]) - (QuadUInt64(lane_r_[quad] - (divisor_ - r_)) >> 63));
+    }
 
   private:
     void Divide(__int128 n, uint64_t* q, int64_t* r) const {
@@ -164,8 +170,8 @@ class BlockPlane {
     uint64_t q_ = 0, step_q_ = 0;  // at the block's first pixel, and a block's step along x
     int64_t r_ = 0, step_r_ = 0;
     // Each lane's offset from the first pixel: its quotient plus one, and its remainder.
-    BlockUInt64 lane_q_ = {};
-    BlockInt64 lane_r_ = {};
+    QuadUInt64 lane_q_[kBlockQuads] = {};
+    QuadInt64 lane_r_[kBlockQuads] = {};
 };
 
 // A triangle's pixels through the stages a block of 2x2 quads at a time on lanes (texture_stages.h's
@@ -296,20 +302,27 @@ class StageQuads {
     template <RowKind kKind>
     void Block(int x, int y, uint32_t covered, const BlockPlane* u, const BlockPlane* v) {
         // The lanes not covered take placeholders in range: their values outside the triangle may be any.
-        const bool whole = covered == kAllBlockLanes;
-        const BlockInt64 in = whole ? ~BlockInt64{} : BlockLaneMasks(covered);
-        auto quotients = [&](const BlockPlane& plane) {
-            const BlockInt64 q = BlockInt64(plane.Quotients());
-            return whole ? q : q & in;
+        auto quotients = [&](const BlockPlane& plane, int quad) {
+            const LaneMask lanes = covered >> (quad * kShaderLanes) & kAllLanes;
+            const QuadInt64 q = plane.Quotients(quad);
+            return lanes == kAllLanes ? q : q & kLaneMasks64[lanes];
         };
         for (int i = 0; i < TexturedCount<kKind>(); ++i) {
             const int s = Textured<kKind>(i);
-            const BlockInt64 qu = quotients(u[i]), qv = quotients(v[i]);
-            std::memcpy(block_.u[s], &qu, sizeof(qu));
-            std::memcpy(block_.v[s], &qv, sizeof(qv));
+            for (int quad = 0; quad < kBlockQuads; ++quad) {
+                const QuadInt64 qu = quotients(u[i], quad), qv = quotients(v[i], quad);
+                std::memcpy(block_.u[s] + quad * kShaderLanes, &qu, sizeof(qu));
+                std::memcpy(block_.v[s] + quad * kShaderLanes, &qv, sizeof(qv));
+            }
         }
         for (int i = 0; i < VaryingCount<kKind>(); ++i)
-            *Channel(varying_[i]) = __builtin_convertvector(quotients(colors_[i]), BlockInt);
+            for (int quad = 0; quad < kBlockQuads; quad += 2) {
+                const LaneInt left = __builtin_convertvector(quotients(colors_[i], quad), LaneInt),
+                              right = __builtin_convertvector(quotients(colors_[i], quad + 1), LaneInt);
+                const PairInt pair = __builtin_shufflevector(left, right, 0, 1, 2, 3, 4, 5, 6, 7);
+                std::memcpy(reinterpret_cast<int32_t*>(Channel(varying_[i])) + quad * kShaderLanes, &pair,
+                            sizeof(pair));
+            }
         for (int q = 0; q < kBlockQuads; ++q)
             places_[q] = {x + 2 * q, y, covered >> (q * kShaderLanes) & kAllLanes};
         Flush();
