@@ -83,27 +83,13 @@ int PixelDepth(const int64_t* w, const int64_t* z, int64_t area) {
 
 std::atomic<uint64_t> quad_shaded_triangles{0};
 
-// A 64-bit value on each of a quad's lanes.
+// A 64-bit value on each lane of a quad, and two quads' 32-bit values: a block's planes are made a quad (a
+// register of AVX2's 64-bit lanes) at a time and stored a whole register at a time, which the sampler's and
+// the cascade's reads of whole registers then take straight from the stores.
 typedef int64_t QuadInt64 __attribute__((vector_size(kShaderLanes * 8)));
 typedef uint64_t QuadUInt64 __attribute__((vector_size(kShaderLanes * 8)));
-
-// 1 on the lanes where v is negative, 0 elsewhere (a logical shift, which SSE2 has for 64-bit lanes).
-inline QuadInt64 NegativeLanes(QuadInt64 v) {
-    return QuadInt64(QuadUInt64(v) >> 63);
-}
-
-// The mask of the lanes where v is negative.
-inline LaneMask SignLanes(QuadInt64 v) {
-#if defined(__SSE2__)
-    __m128d half[2];
-    std::memcpy(half, &v, sizeof(v));
-    return LaneMask(_mm_movemask_pd(half[0]) | _mm_movemask_pd(half[1]) << 2);
-#else
-    LaneMask m = 0;
-    for (int l = 0; l < kShaderLanes; ++l) m |= LaneMask(v[l] < 0) << l;
-    return m;
-#endif
-}
+typedef int32_t PairInt __attribute__((vector_size(2 * kShaderLanes * 4)));
+constexpr uint32_t kAllBlockLanes = (1u << kBlockLanes) - 1;
 
 // The lanes of each LaneMask as all-ones 64-bit values.
 constexpr QuadInt64 kLaneMasks64[16] = {{0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},
@@ -111,49 +97,63 @@ constexpr QuadInt64 kLaneMasks64[16] = {{0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1,
                                         {0, 0, 0, -1},  {-1, 0, 0, -1},  {0, -1, 0, -1},  {-1, -1, 0, -1},
                                         {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
 
-// floor((scale x sum_k w[k] x value[k] + offset) / divisor) at a 2x2 quad's pixels, a quotient and a
-// remainder each, stepped exactly two pixels along x at a time: the per-pixel rule's quotients without its
-// divisions. Quotients are kept modulo 2^64; those of covered pixels lie in range and are exact.
-class QuadPlane {
+// The block lane of quad q's lane l lies kBlockDx[q * 4 + l] pixels right of and kBlockDy[...] below the
+// block's first pixel; a block spans kBlockWidth pixels of a row pair.
+constexpr int kBlockWidth = 2 * kBlockQuads;
+constexpr int kBlockDx[kBlockLanes] = {0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7};
+constexpr int kBlockDy[kBlockLanes] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+
+// The lanes of a block at x that a row pair covers, its rows covering [first[r], end[r]) (first >= end
+// for none).
+inline uint32_t BlockCoverage(const int64_t* first, const int64_t* end, int64_t x) {
+    uint32_t covered = 0;
+    for (int r = 0; r < 2; ++r) {
+        const int64_t from = std::clamp<int64_t>(first[r] - x, 0, kBlockWidth),
+                      to = std::clamp<int64_t>(end[r] - x, from, kBlockWidth);
+        // The row's pixels, a bit each, spread two by two to their quads' lanes of the row.
+        uint32_t bits = (1u << to) - (1u << from);
+        bits = (bits | bits << 4) & 0x0F0F;
+        bits = (bits | bits << 2) & 0x3333;
+        covered |= bits << (2 * r);
+    }
+    return covered;
+}
+
+// floor((scale x sum_k w[k] x value[k] + offset) / divisor) at a block's pixels, from an exact quotient
+// and remainder at its first pixel, stepped a block along x at a time: the per-pixel rule's quotients
+// without its divisions. Every other lane adds its offset's quotient and remainder, carrying where the
+// remainders pass the divisor. Quotients are kept modulo 2^64; those of covered pixels lie in range and
+// are exact.
+class BlockPlane {
   public:
-    QuadPlane() = default;
-    QuadPlane(const TriangleEdges& t, const int64_t* value, int64_t scale, __int128 offset, int64_t divisor)
+    BlockPlane() = default;
+    BlockPlane(const TriangleEdges& t, const int64_t* value, int64_t scale, __int128 offset, int64_t divisor)
         : divisor_(divisor), offset_(offset) {
         for (int k = 0; k < 3; ++k) value_[k] = __int128(value[k]) * scale;
-        // Two pixels along x add -ey[k] x 2 x 256 to weight k.
-        const __int128 step = Interpolated(t.ey, [&](int k) { return -value_[k] * (2 << kSubpixelBits); });
-        uint64_t step_q;
-        int64_t step_r;
-        Divide(step, &step_q, &step_r);
-        step_q_and_carry_ = QuadInt64{} + int64_t(step_q + 1);
-        step_r_less_divisor_ = QuadInt64{} + (step_r - divisor_);
-        divisor_lanes_ = QuadInt64{} + divisor_;
-    }
-    // The quad at (x, y) of pixel weights w[k][lane].
-    void Start(const QuadInt64* w) {
-        for (int l = 0; l < kShaderLanes; ++l) {
-            const int64_t wl[3] = {w[0][l], w[1][l], w[2][l]};
+        // One pixel along x adds -ey[k] x 256 to weight k, one along y ex[k] x 256.
+        const __int128 along_x = Interpolated(t.ey, [&](int k) { return -value_[k] << kSubpixelBits; }),
+                       along_y = Interpolated(t.ex, [&](int k) { return value_[k] << kSubpixelBits; });
+        Divide(along_x * kBlockWidth, &step_q_, &step_r_);
+        for (int l = 0; l < kBlockLanes; ++l) {
             uint64_t q;
             int64_t r;
-            Divide(Interpolated(wl, [&](int k) { return value_[k]; }) + offset_, &q, &r);
-            q_[l] = q, r_[l] = r;
+            Divide(along_x * kBlockDx[l] + along_y * kBlockDy[l], &q, &r);
+            lane_q_[l / kShaderLanes][l % kShaderLanes] = q + 1;
+            lane_r_[l / kShaderLanes][l % kShaderLanes] = r;
         }
     }
-    // Remainders stay in [0, divisor): one past it carries into the quotient.
+    // The block whose first pixel's weights are w.
+    void Start(const int64_t* w) {
+        Divide(Interpolated(w, [&](int k) { return value_[k]; }) + offset_, &q_, &r_);
+    }
     void Step() {
-        const QuadInt64 r = r_ + step_r_less_divisor_, below = NegativeLanes(r);
-        r_ = r + (-below & divisor_lanes_);
-        q_ += QuadUInt64(step_q_and_carry_ - below);
+        q_ += step_q_, r_ += step_r_;
+        if (r_ >= divisor_) r_ -= divisor_, ++q_;
     }
-    // The quad's quotients on the lanes of `in` (all ones or zero), zero on the others (whose quotients may
-    // be any), as 64-bit values and as 32-bit ones (quotients that fit them).
-    void Store(int64_t* to, QuadInt64 in) const {
-        const QuadInt64 q = QuadInt64(q_) & in;
-        std::memcpy(to, &q, sizeof(q));
-    }
-    void Store(int32_t* to, QuadInt64 in) const {
-        const LaneInt q = __builtin_convertvector(QuadInt64(q_) & in, LaneInt);
-        std::memcpy(to, &q, sizeof(q));
+    // The quotients of the block's quad `quad`: lane l's remainder passes the divisor where lane_r_ >=
+    // divisor - r_.
+    QuadInt64 Quotients(int quad) const {
+        return QuadInt64((q_ + lane_q_[quad]) - (QuadUInt64(lane_r_[quad] - (divisor_ - r_)) >> 63));
     }
 
   private:
@@ -167,25 +167,25 @@ class QuadPlane {
     __int128 value_[3] = {};
     int64_t divisor_ = 1;
     __int128 offset_ = 0;
-    QuadUInt64 q_ = {};
-    QuadInt64 r_ = {};
-    // The step's quotient plus one, its remainder less the divisor, and the divisor, on every lane.
-    QuadInt64 step_q_and_carry_ = {}, step_r_less_divisor_ = {}, divisor_lanes_ = {};
+    uint64_t q_ = 0, step_q_ = 0;  // at the block's first pixel, and a block's step along x
+    int64_t r_ = 0, step_r_ = 0;
+    // Each lane's offset from the first pixel: its quotient plus one, and its remainder.
+    QuadUInt64 lane_q_[kBlockQuads] = {};
+    QuadInt64 lane_r_[kBlockQuads] = {};
 };
 
 // A triangle's pixels through the stages a block of 2x2 quads at a time on lanes (texture_stages.h's
 // LaneMath), the per-pixel loop's values exactly: its coverage, its exact affine interpolation, its texels,
-// its tests and writes (WriteQuads, quad by quad in the loop's order of rows).
+// its tests and writes (WriteQuads). A block is the next kBlockQuads quads of a row pair.
 class StageQuads {
   public:
     StageQuads(const RasterSetup& r, const TriangleEdges& t, const TriangleAttributes& at, const Fragment& f)
         : p_(*r.pipeline), t_(t), at_(at) {
-        for (int k = 0; k < 3; ++k) step_x_[k] = -t.ey[k] * (2 << kSubpixelBits);
         for (int s = 0; s < p_.stage_count; ++s) {
             block_.minify[s] = f.minify[s];
             if (!p_.stages[s].sampler.texture) continue;
-            u_[textured_count_] = QuadPlane(t, at.u[s], 1, 0, t.area);
-            v_[textured_count_] = QuadPlane(t, at.v[s], 1, 0, t.area);
+            u_[textured_count_] = BlockPlane(t, at.u[s], 1, 0, t.area);
+            v_[textured_count_] = BlockPlane(t, at.v[s], 1, 0, t.area);
             textured_[textured_count_++] = s;
         }
         block_.diffuse = BroadcastColor(f.diffuse);
@@ -206,7 +206,7 @@ class StageQuads {
                 }
                 // RoundedColor's floor((2n + area) / 2 area).
                 varying_[varying_count_] = ch;
-                colors_[varying_count_++] = QuadPlane(t, c[ch], 2, t.area, 2 * t.area);
+                colors_[varying_count_++] = BlockPlane(t, c[ch], 2, t.area, 2 * t.area);
             }
         }
         words_ = !at.gouraud && TexelWordsStage(f.diffuse);
@@ -216,18 +216,22 @@ class StageQuads {
     void Run() {
         const IntRect& box = t_.box;
         for (int y = box.top & ~1; y < box.bottom; y += 2) {
-            int64_t left, right;
-            t_.RowPairSpan(y, &left, &right);
+            // Each row's pixels, none for a row outside the box.
+            int64_t first[2], end[2];
+            for (int r = 0; r < 2; ++r) {
+                first[r] = box.right, end[r] = box.left;
+                if (y + r >= box.top && y + r < box.bottom) t_.WidenRowSpan(y + r, &first[r], &end[r]);
+            }
+            const int64_t left = std::min(first[0], first[1]), right = std::max(end[0], end[1]);
             if (left >= right) continue;
             const int x = int(left & ~int64_t(1));
             if (words_)
-                Row<RowKind::kTexelWords>(x, int(right), y);
+                Row<RowKind::kTexelWords>(x, int(right), y, first, end);
             else if (textured_count_ == 1)
-                Row<RowKind::kOneTexture>(x, int(right), y);
+                Row<RowKind::kOneTexture>(x, int(right), y, first, end);
             else
-                Row<RowKind::kAny>(x, int(right), y);
+                Row<RowKind::kAny>(x, int(right), y, first, end);
         }
-        Flush();
     }
 
   private:
@@ -274,118 +278,122 @@ class StageQuads {
         return channels[ch & 3];
     }
 
-    // The quads of the row pair at y from x to end.
+    // The blocks of the row pair at y from x to end, its rows covering [first[r], end[r]).
     template <RowKind kKind>
-    void Row(int x, int end, int y) {
-        // The quad's pixels lie (l & 1, l >> 1) from its top left one.
-        const QuadInt64 dx = QuadInt64{0, 1, 0, 1} << kSubpixelBits,
-                        dy = QuadInt64{0, 0, 1, 1} << kSubpixelBits;
-        QuadInt64 w[3];
+    void Row(int x, int end, int y, const int64_t* first, const int64_t* last) {
+        int64_t w[3];
         for (int k = 0; k < 3; ++k)
-            w[k] = t_.Edge(k, int64_t(x) << kSubpixelBits, int64_t(y) << kSubpixelBits) + t_.ex[k] * dy -
-                   t_.ey[k] * dx;
-        QuadPlane local[2];
-        QuadPlane *u = u_, *v = v_;
+            w[k] = t_.Edge(k, int64_t(x) << kSubpixelBits, int64_t(y) << kSubpixelBits);
+        BlockPlane local[2];
+        BlockPlane *u = u_, *v = v_;
         if (kKind != RowKind::kAny) local[0] = u_[0], local[1] = v_[0], u = &local[0], v = &local[1];
         for (int i = 0; i < TexturedCount<kKind>(); ++i) u[i].Start(w), v[i].Start(w);
         for (int i = 0; i < VaryingCount<kKind>(); ++i) colors_[i].Start(w);
-        // From here on each weight carries its edge's bias: a pixel is covered where none is negative.
-        for (int k = 0; k < 3; ++k) w[k] += t_.bias[k];
-        const IntRect& box = t_.box;
-        rows_ = LaneMask(y >= box.top ? 3 : 0) | LaneMask(y + 1 < box.bottom ? 12 : 0);
         for (;;) {
-            Quad<kKind>(x, y, w, u, v);
-            x += 2;
+            if (const uint32_t covered = BlockCoverage(first, last, x)) Block<kKind>(x, y, covered, u, v);
+            x += kBlockWidth;
             if (x >= end) break;
-            for (int k = 0; k < 3; ++k) w[k] += step_x_[k];
             for (int i = 0; i < TexturedCount<kKind>(); ++i) u[i].Step(), v[i].Step();
             for (int i = 0; i < VaryingCount<kKind>(); ++i) colors_[i].Step();
         }
     }
 
-    // The quad at (x, y) whose weights (with their biases) are w.
+    // The block at (x, y) whose covered lanes are `covered`.
     template <RowKind kKind>
-    void Quad(int x, int y, const QuadInt64* w, const QuadPlane* u, const QuadPlane* v) {
-        const IntRect& box = t_.box;
-        LaneMask covered = kAllLanes & ~SignLanes(w[0] | w[1] | w[2]);
-        covered &= rows_ & (LaneMask(x >= box.left ? 5 : 0) | LaneMask(x + 1 < box.right ? 10 : 0));
-        if (!covered) return;
+    void Block(int x, int y, uint32_t covered, const BlockPlane* u, const BlockPlane* v) {
         // The lanes not covered take placeholders in range: their values outside the triangle may be any.
-        const QuadInt64 in = kLaneMasks64[covered];
-        QuadBlock& f = block_;
-        const int first = count_ * kShaderLanes;
+        auto quotients = [&](const BlockPlane& plane, int quad) {
+            const LaneMask lanes = covered >> (quad * kShaderLanes) & kAllLanes;
+            const QuadInt64 q = plane.Quotients(quad);
+            return lanes == kAllLanes ? q : q & kLaneMasks64[lanes];
+        };
         for (int i = 0; i < TexturedCount<kKind>(); ++i) {
             const int s = Textured<kKind>(i);
-            u[i].Store(&f.u[s][first], in), v[i].Store(&f.v[s][first], in);
+            for (int quad = 0; quad < kBlockQuads; ++quad) {
+                const QuadInt64 qu = quotients(u[i], quad), qv = quotients(v[i], quad);
+                std::memcpy(block_.u[s] + quad * kShaderLanes, &qu, sizeof(qu));
+                std::memcpy(block_.v[s] + quad * kShaderLanes, &qv, sizeof(qv));
+            }
         }
         for (int i = 0; i < VaryingCount<kKind>(); ++i)
-            colors_[i].Store(reinterpret_cast<int32_t*>(Channel(varying_[i])) + first, in);
-        ShadedQuad& out = pending_[count_++];
-        out.x = x, out.y = y, out.lanes = covered;
-        for (int l = 0; l < kShaderLanes && p_.depth; ++l) {
-            const int64_t wl[3] = {w[0][l] - t_.bias[0], w[1][l] - t_.bias[1], w[2][l] - t_.bias[2]};
-            out.depth[l] = covered >> l & 1 ? PixelDepth(wl, at_.z, t_.area) : 0;
-        }
-        if (count_ == kBlockQuads) Flush();
+            for (int quad = 0; quad < kBlockQuads; quad += 2) {
+                const LaneInt left = __builtin_convertvector(quotients(colors_[i], quad), LaneInt),
+                              right = __builtin_convertvector(quotients(colors_[i], quad + 1), LaneInt);
+                const PairInt pair = __builtin_shufflevector(left, right, 0, 1, 2, 3, 4, 5, 6, 7);
+                std::memcpy(reinterpret_cast<int32_t*>(Channel(varying_[i])) + quad * kShaderLanes, &pair,
+                            sizeof(pair));
+            }
+        for (int q = 0; q < kBlockQuads; ++q)
+            places_[q] = {x + 2 * q, y, covered >> (q * kShaderLanes) & kAllLanes};
+        Flush();
     }
 
-    // Shades the pending quads (the block's other lanes hold earlier quads' values) and writes them: as
-    // 0xAARRGGBB words where QuadWordStore stores them as they are, else through WriteQuads.
+    // The depth of each covered lane of the quad at `place`, 0 on the others.
+    LaneInt QuadDepth(const QuadPlace& place) const {
+        LaneInt depth = {};
+        for (int l = 0; l < kShaderLanes; ++l) {
+            if (!(place.lanes >> l & 1)) continue;
+            int64_t w[3];
+            for (int k = 0; k < 3; ++k)
+                w[k] = t_.Edge(k, int64_t(place.x + (l & 1)) << kSubpixelBits,
+                               int64_t(place.y + (l >> 1)) << kSubpixelBits);
+            depth[l] = PixelDepth(w, at_.z, t_.area);
+        }
+        return depth;
+    }
+
+    // Shades the block and writes its quads' covered lanes: as 0xAARRGGBB words where QuadWordStore stores
+    // them as they are, else through WriteQuads.
     void Flush() {
-        if (count_ == 0) return;
         BlockUInt words;
+        ColorBlock c;
         if (words_) {
             BlockUInt texels;
             SampleStageWords(p_.stages[0].sampler, block_.u[0], block_.v[0], block_.minify[0], &texels);
-            ShadeTexelWords(reinterpret_cast<const uint32_t*>(&texels), count_ * kShaderLanes, mul_, add_,
+            ShadeTexelWords(reinterpret_cast<const uint32_t*>(&texels), kBlockLanes, mul_, add_,
                             reinterpret_cast<uint32_t*>(&words));
         } else if (store_words_) {
             words = StageWordsBlock(p_, block_);
         } else {
-            const ColorBlock c = StageColorBlock(p_, block_);
-            const BlockInt* channels[4] = {&c.r, &c.g, &c.b, &c.a};
-            for (int q = 0; q < count_; ++q)
-                for (int ch = 0; ch < 4; ++ch)
-                    std::memcpy(&pending_[q].color[ch],
-                                reinterpret_cast<const int32_t*>(channels[ch]) + q * kShaderLanes,
-                                sizeof(LaneInt));
-            return WriteAndClear();
+            c = StageColorBlock(p_, block_);
         }
         auto quad_words = [&](int q) {
             LaneUInt w;
             std::memcpy(&w, reinterpret_cast<const uint32_t*>(&words) + q * kShaderLanes, sizeof(w));
             return w;
         };
-        if (store_words_) {
-            for (int q = 0; q < count_; ++q)
-                store_.StoreWords(pending_[q].x, pending_[q].y, pending_[q].lanes, quad_words(q));
-            count_ = 0;
-            return;
+        if (store_words_) return store_.StoreBlock(places_, kBlockQuads, quad_words);
+        int count = 0;
+        for (int q = 0; q < kBlockQuads; ++q) {
+            const QuadPlace& place = places_[q];
+            if (!place.lanes) continue;
+            ShadedQuad& out = pending_[count++];
+            out.x = place.x, out.y = place.y, out.lanes = place.lanes;
+            if (words_) {
+                const ColorLanes argb = ArgbLanes(quad_words(q));
+                for (int ch = 0; ch < 4; ++ch) out.color[ch] = LaneInt(argb.c[ch]);
+            } else {
+                const BlockInt* channels[4] = {&c.r, &c.g, &c.b, &c.a};
+                for (int ch = 0; ch < 4; ++ch)
+                    std::memcpy(&out.color[ch],
+                                reinterpret_cast<const int32_t*>(channels[ch]) + q * kShaderLanes,
+                                sizeof(LaneInt));
+            }
+            out.depth = p_.depth ? QuadDepth(place) : LaneInt{};
         }
-        for (int q = 0; q < count_; ++q) {
-            const ColorLanes c = ArgbLanes(quad_words(q));
-            for (int ch = 0; ch < 4; ++ch) pending_[q].color[ch] = LaneInt(c.c[ch]);
-        }
-        WriteAndClear();
-    }
-
-    void WriteAndClear() {
-        WriteQuads(p_, pending_, count_);
-        count_ = 0;
+        WriteQuads(p_, pending_, count);
     }
 
     const PixelPipeline& p_;
     const TriangleEdges& t_;
     const TriangleAttributes& at_;
-    int64_t step_x_[3];                          // the weights' change two pixels along x
-    LaneMask rows_ = 0;                          // the lanes of the row pair's rows inside the box
-    QuadPlane u_[kStageCount], v_[kStageCount];  // the textured stages' planes, in their order
-    QuadPlane colors_[8];                        // the varying colour channels' planes
-    int varying_[8] = {}, varying_count_ = 0;    // the channels (diffuse r, g, b, a, specular r, g, b, a)
+    BlockPlane u_[kStageCount], v_[kStageCount];  // the textured stages' planes, in their order
+    BlockPlane colors_[8];                        // the varying colour channels' planes
+    int varying_[8] = {}, varying_count_ = 0;     // the channels (diffuse r, g, b, a, specular r, g, b, a)
     int textured_[kStageCount] = {}, textured_count_ = 0;  // the stages with a texture
     QuadBlock block_;
+    QuadPlace places_[kBlockQuads] = {};
     ShadedQuad pending_[kBlockQuads];
-    int count_ = 0;
     bool words_ = false;
     uint32_t mul_ = 0, add_ = 0;
     // The shaded quads stored as words, with no channels in between, where WriteQuads would store them so.

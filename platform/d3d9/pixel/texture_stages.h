@@ -175,8 +175,13 @@ template <typename M, typename V = typename M::V>
 
 template <typename M, typename F>
 typename M::C RunStagesAs(const PixelPipeline& p, const F& f) {
-    const typename M::C diffuse = M::From8(f.diffuse);
-    StageInputs<M> in{diffuse, M::From8(f.specular), diffuse, {}, {}, M::From8(p.texture_factor)};
+    // Member by member: the texel is set by each stage before it is read, and a block's inputs set as one
+    // aggregate would be cleared whole first.
+    StageInputs<M> in;
+    in.diffuse = in.current = M::From8(f.diffuse);
+    in.specular = M::From8(f.specular);
+    in.temp = typename M::C{};
+    in.factor = M::From8(p.texture_factor);
     for (int i = 0; i < p.stage_count; ++i) {
         const StageSetup& s = p.stages[i];
         in.texture = M::Sample(s.sampler, f, i);

@@ -14,12 +14,26 @@
 namespace d3d9_test {
 namespace {
 
-class StageQuadsTest : public DeviceTest {};
-
 struct LitVertex {  // 0x1C4
     float x, y, z, rhw;
     D3DCOLOR diffuse, specular;
     float u, v;
+};
+
+class StageQuadsTest : public DeviceTest {
+  protected:
+    // The shapes drawn as a triangle list on the bound target (cleared first to `clear`), its pixels.
+    std::vector<uint32_t> Draw(const std::vector<LitVertex>& shapes, DWORD clear_flags, D3DCOLOR clear,
+                               float depth) {
+        device->Clear(0, nullptr, clear_flags, clear, depth, 0);
+        device->SetFVF(0x1C4);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(shapes.size() / 3), shapes.data(),
+                                          sizeof(LitVertex)),
+                  D3D_OK);
+        device->EndScene();
+        return ReadTarget();
+    }
 };
 
 struct StageState {
@@ -134,6 +148,12 @@ void SetStages(IDirect3DDevice9* device, const StageCase& c) {
     }
 }
 
+std::vector<uint32_t> RandomWords(int n, std::mt19937& rng) {
+    std::vector<uint32_t> words(static_cast<size_t>(n));
+    for (uint32_t& w : words) w = rng();
+    return words;
+}
+
 // Turns the wide stage quads back on however the test ends.
 struct WideStageQuads {
     ~WideStageQuads() { d3d9::AllowWideStageQuads(true); }
@@ -143,11 +163,7 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
     MakeDevice(48, 40);
     const WideStageQuads restore;
     std::mt19937 rng(6868);
-    auto texels = [&](int n) {
-        std::vector<uint32_t> t(static_cast<size_t>(n));
-        for (uint32_t& v : t) v = rng();
-        return t;
-    };
+    auto texels = [&](int n) { return RandomWords(n, rng); };
     IDirect3DTexture9* textures[] = {
         MakeTexture(8, 8, D3DFMT_A8R8G8B8, texels(64)), MakeTexture(5, 7, D3DFMT_X8R8G8B8, texels(35)),
         MakeTexture(16, 4, D3DFMT_A4R4G4B4, texels(64)), MakeTexture(6, 6, D3DFMT_R5G6B5, texels(36))};
@@ -212,15 +228,8 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
                     device->SetDepthStencilSurface(depth_test ? depth : nullptr);
                     device->SetRenderState(D3DRS_ZENABLE, depth_test);
                     device->SetRenderState(D3DRS_ZWRITEENABLE, depth_test);
-                    device->Clear(0, nullptr, D3DCLEAR_TARGET | (depth_test ? D3DCLEAR_ZBUFFER : 0), clear,
-                                  0.6f, 0);
-                    device->SetFVF(0x1C4);
-                    device->BeginScene();
-                    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(shapes.size() / 3),
-                                                      shapes.data(), sizeof(LitVertex)),
-                              D3D_OK);
-                    device->EndScene();
-                    pictures[quads] = ReadTarget();
+                    pictures[quads] =
+                        Draw(shapes, D3DCLEAR_TARGET | (depth_test ? D3DCLEAR_ZBUFFER : 0), clear, 0.6f);
                 }
                 device->SetRenderTarget(0, back);
                 rt->Release();
@@ -233,6 +242,102 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
     EXPECT_GE(d3d9::QuadShadedTriangleCount() - quads_before, uint64_t(round) * 2 * 11);
     device->SetDepthStencilSurface(nullptr);
     depth->Release();
+    back->Release();
+    for (DWORD s = 0; s < 2; ++s) device->SetTexture(s, nullptr);
+    for (IDirect3DTexture9* t : textures) t->Release();
+}
+
+// Triangles that cut the quads' blocks (four quads of a row pair) in every way: each at every offset from a
+// block's first column and at both rows of a pair, tiny ones (less than a pixel, a few pixels), slivers along
+// x, y and the diagonals, ones reaching past the target's edges and the scissor rectangle's odd edges, and
+// ones whose texture coordinates run far (a steep plane on a tiny triangle).
+std::vector<LitVertex> BlockEdgeShapes(std::mt19937& rng) {
+    std::vector<LitVertex> out;
+    std::uniform_int_distribution<uint32_t> colour;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto triangle = [&](const double* xy, float scale) {
+        for (int k = 0; k < 3; ++k)
+            out.push_back(LitVertex{float(xy[2 * k]), float(xy[2 * k + 1]), float(unit(rng)), 1, colour(rng),
+                                    colour(rng), float(unit(rng) * scale - scale / 2),
+                                    float(unit(rng) * scale - scale / 2)});
+    };
+    for (int offset = 0; offset < 16; ++offset) {
+        // A block's first pixel lies on an even column: offsets 0..7 along x, 0 and 1 along y.
+        const double x = 8 * (offset % 8) + offset % 8 + 0.3 * (offset / 8),
+                     y = 2 * (offset % 7) + offset / 8;
+        const double tiny[] = {x + 0.2, y + 0.1, x + 0.9, y + 0.4, x + 0.3, y + 0.8};
+        const double few[] = {x, y, x + 3.5, y + 1.25, x + 1.5, y + 3.75};
+        const double along_x[] = {x, y + 20.2, x + 37.7, y + 20.9, x + 1.0, y + 21.4};
+        const double along_y[] = {x + 0.4, y + 6.0, x + 1.3, y + 29.0, x + 0.9, y + 5.5};
+        const double diagonal[] = {x, y + 8.0, x + 30.0, y + 36.0, x + 1.2, y + 8.3};
+        triangle(tiny, 4.0f);
+        triangle(few, offset % 2 ? 4096.0f : 2.0f);
+        triangle(along_x, 2.0f);
+        triangle(along_y, 3.0f);
+        triangle(diagonal, 2.0f);
+    }
+    // Past the target's edges, and along the scissor rectangle's.
+    const double edges[][6] = {{-5.3, -4.1, 20.5, -1.0, 3.0, 15.7},  {70.2, 40.4, 60.0, 55.0, 50.9, 44.6},
+                               {2.5, 4.6, 46.1, 4.4, 3.1, 6.2},      {44.6, 5.0, 45.4, 36.9, 43.8, 37.2},
+                               {-1.0, 36.6, 65.0, 36.2, 30.0, 50.0}, {10.0, -20.0, 11.0, 60.0, 12.5, 20.0}};
+    for (const double* xy : edges) triangle(xy, 2.0f);
+    return out;
+}
+
+TEST_F(StageQuadsTest, BlocksCutEveryWayGiveThePerPixelLoopsPixels) {
+    MakeDevice(64, 48);
+    const WideStageQuads restore;
+    std::mt19937 rng(2417);
+    auto texels = [&](int n) { return RandomWords(n, rng); };
+    IDirect3DTexture9* textures[] = {MakeTexture(16, 8, D3DFMT_A8R8G8B8, texels(128)),
+                                     MakeTexture(8, 16, D3DFMT_X8R8G8B8, texels(128))};
+    IDirect3DSurface9* back = nullptr;
+    device->GetRenderTarget(0, &back);
+    // The stage set-ups of the blocks' ways of shading: texel words, one texture and its colour planes, two
+    // textures; the words stored as they are, and through the tests and blending.
+    const int setups[] = {1, 0, 7, 10};
+    int round = 0;
+    for (int setup : setups)
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+            for (int variant = 0; variant < 3; ++variant, ++round) {
+                const StageCase& c = kCases[setup];
+                IDirect3DTexture9* rt = MakeTarget(64, 48, variant == 2 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
+                const std::vector<LitVertex> shapes = BlockEdgeShapes(rng);
+                const D3DCOLOR factor = rng(), clear = rng();
+                std::vector<uint32_t> pictures[3];
+                for (int quads = 0; quads < 3; ++quads) {
+                    d3d9::SetFastPathsEnabled(quads >= 1);
+                    d3d9::AllowWideStageQuads(quads == 2);
+                    SetStages(device, c);
+                    device->SetTexture(0, textures[round % 2]);
+                    device->SetTexture(1, textures[(round + 1) % 2]);
+                    for (DWORD s = 0; s < 2; ++s) {
+                        device->SetSamplerState(s, D3DSAMP_MINFILTER, filter);
+                        device->SetSamplerState(s, D3DSAMP_MAGFILTER, filter);
+                        device->SetSamplerState(s, D3DSAMP_ADDRESSU,
+                                                s ? D3DTADDRESS_MIRROR : D3DTADDRESS_WRAP);
+                        device->SetSamplerState(s, D3DSAMP_ADDRESSV,
+                                                s ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP);
+                    }
+                    device->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
+                    device->SetRenderState(D3DRS_SHADEMODE, variant == 0 ? D3DSHADE_FLAT : D3DSHADE_GOURAUD);
+                    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+                    device->SetRenderState(D3DRS_ALPHABLENDENABLE, variant == 1);
+                    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+                    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+                    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+                    const RECT scissor{3, 5, 45, 37};
+                    device->SetScissorRect(&scissor);
+                    device->SetRenderState(D3DRS_SCISSORTESTENABLE, variant == 2);
+                    pictures[quads] = Draw(shapes, D3DCLEAR_TARGET, clear, 1.0f);
+                }
+                device->SetRenderTarget(0, back);
+                rt->Release();
+                for (int quads = 1; quads < 3; ++quads)
+                    ASSERT_EQ(pictures[0], pictures[quads])
+                        << (quads == 2 ? "wide lanes, " : "") << c.name << ", filter " << filter
+                        << ", variant " << variant;
+            }
     back->Release();
     for (DWORD s = 0; s < 2; ++s) device->SetTexture(s, nullptr);
     for (IDirect3DTexture9* t : textures) t->Release();
