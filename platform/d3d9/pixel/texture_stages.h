@@ -135,39 +135,56 @@ template <typename M>
     return c;
 }
 
-template <typename M, typename V = typename M::V>
-[[gnu::always_inline]] inline V Operate(DWORD op, V a1, V a2, const StageInputs<M>& in) {
+// fn on one channel's arguments, or on a colour's r, g and b (its alpha left as a1's): one operation's
+// switch then serves the three colour channels.
+template <typename M, typename Fn>
+[[gnu::always_inline]] inline typename M::V Each(typename M::V a1, typename M::V a2, Fn fn) {
+    return fn(a1, a2);
+}
+template <typename M, typename Fn>
+[[gnu::always_inline]] inline typename M::C Each(const typename M::C& a1, const typename M::C& a2, Fn fn) {
+    return {fn(a1.r, a2.r), fn(a1.g, a2.g), fn(a1.b, a2.b), a1.a};
+}
+
+// An operation on one channel (T = M::V) or on a colour's r, g and b together (T = M::C).
+template <typename M, typename T>
+[[gnu::always_inline]] inline T Operate(DWORD op, const T& a1, const T& a2, const StageInputs<M>& in) {
+    using V = typename M::V;
+    auto each = [&](auto fn) { return Each<M>(a1, a2, fn); };
+    auto blend = [&](V w) { return each([w](V x, V y) { return M::Lerp(x, y, w); }); };
     switch (op) {
         case D3DTOP_SELECTARG1:
             return a1;
         case D3DTOP_SELECTARG2:
             return a2;
         case D3DTOP_MODULATE:
-            return M::Mul(a1, a2);
+            return each([](V x, V y) { return M::Mul(x, y); });
         case D3DTOP_MODULATE2X:
-            return M::Top(M::Mul(a1, a2) * 2);
+            return each([](V x, V y) { return M::Top(M::Mul(x, y) * 2); });
         case D3DTOP_MODULATE4X:
-            return M::Top(M::Mul(a1, a2) * 4);
+            return each([](V x, V y) { return M::Top(M::Mul(x, y) * 4); });
         case D3DTOP_ADD:
-            return M::Top(a1 + a2);
+            return each([](V x, V y) { return M::Top(x + y); });
         case D3DTOP_ADDSIGNED:
-            return M::Clamp(a1 + a2 - M::kHalf);
+            return each([](V x, V y) { return M::Clamp(x + y - M::kHalf); });
         case D3DTOP_ADDSIGNED2X:
-            return M::Clamp((a1 + a2 - M::kHalf) * 2);
+            return each([](V x, V y) { return M::Clamp((x + y - M::kHalf) * 2); });
         case D3DTOP_SUBTRACT:
-            return M::Bottom(a1 - a2);
+            return each([](V x, V y) { return M::Bottom(x - y); });
         case D3DTOP_ADDSMOOTH:
-            return M::Top(a1 + a2 - M::Mul(a1, a2));
+            return each([](V x, V y) { return M::Top(x + y - M::Mul(x, y)); });
         case D3DTOP_BLENDDIFFUSEALPHA:
-            return M::Lerp(a1, a2, in.diffuse.a);
+            return blend(in.diffuse.a);
         case D3DTOP_BLENDTEXTUREALPHA:
-            return M::Lerp(a1, a2, in.texture.a);
+            return blend(in.texture.a);
         case D3DTOP_BLENDFACTORALPHA:
-            return M::Lerp(a1, a2, in.factor.a);
+            return blend(in.factor.a);
         case D3DTOP_BLENDCURRENTALPHA:
-            return M::Lerp(a1, a2, in.current.a);
-        case D3DTOP_BLENDTEXTUREALPHAPM:
-            return M::Top(a1 + M::Mul(a2, M::kOne - in.texture.a));
+            return blend(in.current.a);
+        case D3DTOP_BLENDTEXTUREALPHAPM: {
+            const V w = M::kOne - in.texture.a;
+            return each([w](V x, V y) { return M::Top(x + M::Mul(y, w)); });
+        }
         default:
             return a1;
     }
@@ -186,10 +203,7 @@ typename M::C RunStagesAs(const PixelPipeline& p, const F& f) {
         const StageSetup& s = p.stages[i];
         in.texture = M::Sample(s.sampler, f, i);
         const typename M::C c1 = Argument<M>(s.color_arg1, in), c2 = Argument<M>(s.color_arg2, in);
-        typename M::C out;
-        out.r = Operate<M>(s.color_op, c1.r, c2.r, in);
-        out.g = Operate<M>(s.color_op, c1.g, c2.g, in);
-        out.b = Operate<M>(s.color_op, c1.b, c2.b, in);
+        typename M::C out = Operate<M>(s.color_op, c1, c2, in);
         if (s.alpha_op == D3DTOP_DISABLE) {
             out.a = in.current.a;
         } else {
