@@ -31,9 +31,11 @@ struct IntMath {
     static int Bottom(int v) { return std::max(0, v); }
     static int Lerp(int a1, int a2, int w) { return Div255(a1 * w + a2 * (255 - w)); }
     static Color From8(Color c) { return c; }
-    static Color Sample(const SamplerSetup& s, const Fragment& f, int stage) {
-        return SampleStage(s, f.u[stage], f.v[stage], f.minify[stage]);
+    using Fetched = Color;
+    static void Fetch(const SamplerSetup& s, const Fragment& f, int stage, Color* out) {
+        *out = SampleStage(s, f.u[stage], f.v[stage], f.minify[stage]);
     }
+    static Color Texel(const Color& c) { return c; }
 };
 
 // A block's channels on 16-bit lanes: every value the cascade forms from channels in 0..255 lies in
@@ -62,15 +64,22 @@ struct LaneMath {
     static ColorShorts From8(const ColorBlock& c) {
         return {From32(c.r), From32(c.g), From32(c.b), From32(c.a)};
     }
-    // A 32-bit texture's words are split into channels here, in the caller's own instructions (AVX2's
+    // A 32-bit texture's words are split into channels by Texel, in the caller's own instructions (AVX2's
     // where the block path is compiled for them), rather than stored as 32-bit channels and read back.
-    // A stage without a texture reads white, made here as well.
-    static ColorShorts Sample(const SamplerSetup& s, const QuadBlock& f, int stage) {
-        if (!s.texture) return From8(Color{255, 255, 255, 255});
+    // A stage without a texture reads white.
+    struct Fetched {
         BlockUInt words;
-        if (SampleStageWords(s, f.u[stage], f.v[stage], f.minify[stage], &words)) return FromWords(words);
-        return From8(SampleStageBlock(s, f.u[stage], f.v[stage], f.minify[stage]));
+        ColorShorts channels;
+        bool as_words;
+    };
+    static void Fetch(const SamplerSetup& s, const QuadBlock& f, int stage, Fetched* out) {
+        out->as_words =
+            s.texture && SampleStageWords(s, f.u[stage], f.v[stage], f.minify[stage], &out->words);
+        if (out->as_words) return;
+        out->channels = s.texture ? From8(SampleStageBlock(s, f.u[stage], f.v[stage], f.minify[stage]))
+                                  : From8(Color{255, 255, 255, 255});
     }
+    static ColorShorts Texel(const Fetched& t) { return t.as_words ? FromWords(t.words) : t.channels; }
     // 0xAARRGGBB words' channels.
     static ColorShorts FromWords(BlockUInt words) {
         const BlockUShort low = __builtin_convertvector(words, BlockUShort),
@@ -89,9 +98,11 @@ struct FloatMath {
     static float Bottom(float v) { return v; }
     static float Lerp(float a1, float a2, float w) { return a1 * w + a2 * (1.0f - w); }
     static ColorF From8(Color c) { return UnitColor(c); }
-    static ColorF Sample(const SamplerSetup& s, const Fragment& f, int stage) {
-        return SampleStageFloat(s, f.u[stage], f.v[stage], f.minify[stage]);
+    using Fetched = ColorF;
+    static void Fetch(const SamplerSetup& s, const Fragment& f, int stage, ColorF* out) {
+        *out = SampleStageFloat(s, f.u[stage], f.v[stage], f.minify[stage]);
     }
+    static ColorF Texel(const ColorF& c) { return c; }
 };
 
 template <typename M>
@@ -194,6 +205,10 @@ template <typename M, typename F>
 typename M::C RunStagesAs(const PixelPipeline& p, const F& f) {
     // Member by member: the texel is set by each stage before it is read, and a block's inputs set as one
     // aggregate would be cleared whole first.
+    // Every stage's texels first: the samplers' calls then find no value of the cascade's live, to be saved
+    // across them.
+    typename M::Fetched texels[kStageCount];
+    for (int i = 0; i < p.stage_count; ++i) M::Fetch(p.stages[i].sampler, f, i, &texels[i]);
     StageInputs<M> in;
     in.diffuse = in.current = M::From8(f.diffuse);
     in.specular = M::From8(f.specular);
@@ -201,7 +216,7 @@ typename M::C RunStagesAs(const PixelPipeline& p, const F& f) {
     in.factor = M::From8(p.texture_factor);
     for (int i = 0; i < p.stage_count; ++i) {
         const StageSetup& s = p.stages[i];
-        in.texture = M::Sample(s.sampler, f, i);
+        in.texture = M::Texel(texels[i]);
         const typename M::C c1 = Argument<M>(s.color_arg1, in), c2 = Argument<M>(s.color_arg2, in);
         typename M::C out = Operate<M>(s.color_op, c1, c2, in);
         if (s.alpha_op == D3DTOP_DISABLE) {
