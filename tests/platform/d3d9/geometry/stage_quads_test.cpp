@@ -43,7 +43,8 @@ struct StageState {
 struct StageCase {
     const char* name;
     std::vector<StageState> stages;
-    bool textured = true;  // stage 0's texture bound (stage 1 samples the second texture)
+    bool textured = true;         // stage 0's texture bound
+    bool second_textured = true;  // stage 1's: the second texture
 };
 
 const StageCase kCases[] = {
@@ -84,6 +85,13 @@ const StageCase kCases[] = {
      {{D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE, D3DTOP_MODULATE, D3DTA_TEXTURE,
        D3DTA_DIFFUSE, D3DTA_TEMP},
       {D3DTOP_BLENDTEXTUREALPHAPM, D3DTA_TEMP, D3DTA_DIFFUSE, D3DTOP_ADD, D3DTA_TEMP, D3DTA_SPECULAR}}},
+    // The untextured second stage's texel is white, read here by its alpha.
+    {"texture x factor, then current x diffuse untextured",
+     {{D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR},
+      {D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE, D3DTOP_BLENDTEXTUREALPHA, D3DTA_CURRENT,
+       D3DTA_DIFFUSE}},
+     true,
+     false},
 };
 
 // The triangles drawn in each round on a 48x40 target: several shapes and orientations, slivers, one
@@ -203,7 +211,7 @@ TEST_F(StageQuadsTest, QuadsOnLanesGiveThePerPixelLoopsPixels) {
                     d3d9::AllowWideStageQuads(quads == 2);
                     SetStages(device, c);
                     device->SetTexture(0, c.textured ? textures[round % 4] : nullptr);
-                    device->SetTexture(1, textures[(round + 1) % 4]);
+                    device->SetTexture(1, c.second_textured ? textures[(round + 1) % 4] : nullptr);
                     for (DWORD s = 0; s < 2; ++s) {
                         device->SetSamplerState(s, D3DSAMP_MINFILTER, filter);
                         device->SetSamplerState(s, D3DSAMP_MAGFILTER, filter);
