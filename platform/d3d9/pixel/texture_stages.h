@@ -201,6 +201,16 @@ template <typename M, typename T>
     }
 }
 
+// Whether a stage's argument is the specular colour, which most set-ups leave unread.
+inline bool ReadsSpecular(const PixelPipeline& p) {
+    for (int i = 0; i < p.stage_count; ++i) {
+        const StageSetup& s = p.stages[i];
+        for (DWORD arg : {s.color_arg1, s.color_arg2, s.alpha_arg1, s.alpha_arg2})
+            if ((arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR) return true;
+    }
+    return false;
+}
+
 template <typename M, typename F>
 typename M::C RunStagesAs(const PixelPipeline& p, const F& f) {
     // Member by member: the texel is set by each stage before it is read, and a block's inputs set as one
@@ -211,7 +221,7 @@ typename M::C RunStagesAs(const PixelPipeline& p, const F& f) {
     for (int i = 0; i < p.stage_count; ++i) M::Fetch(p.stages[i].sampler, f, i, &texels[i]);
     StageInputs<M> in;
     in.diffuse = in.current = M::From8(f.diffuse);
-    in.specular = M::From8(f.specular);
+    if (ReadsSpecular(p)) in.specular = M::From8(f.specular);
     in.temp = typename M::C{};
     in.factor = M::From8(p.texture_factor);
     for (int i = 0; i < p.stage_count; ++i) {
