@@ -161,29 +161,31 @@ template <typename M, typename Fn>
 template <typename M, typename T>
 [[gnu::always_inline]] inline T Operate(DWORD op, const T& a1, const T& a2, const StageInputs<M>& in) {
     using V = typename M::V;
-    auto each = [&](auto fn) { return Each<M>(a1, a2, fn); };
-    auto blend = [&](V w) { return each([w](V x, V y) { return M::Lerp(x, y, w); }); };
+    auto each = [&](auto fn) [[gnu::always_inline]] { return Each<M>(a1, a2, fn); };
+    auto blend = [&](V w) [[gnu::always_inline]] {
+        return each([w](V x, V y) [[gnu::always_inline]] { return M::Lerp(x, y, w); });
+    };
     switch (op) {
         case D3DTOP_SELECTARG1:
             return a1;
         case D3DTOP_SELECTARG2:
             return a2;
         case D3DTOP_MODULATE:
-            return each([](V x, V y) { return M::Mul(x, y); });
+            return each([](V x, V y) [[gnu::always_inline]] { return M::Mul(x, y); });
         case D3DTOP_MODULATE2X:
-            return each([](V x, V y) { return M::Top(M::Mul(x, y) * 2); });
+            return each([](V x, V y) [[gnu::always_inline]] { return M::Top(M::Mul(x, y) * 2); });
         case D3DTOP_MODULATE4X:
-            return each([](V x, V y) { return M::Top(M::Mul(x, y) * 4); });
+            return each([](V x, V y) [[gnu::always_inline]] { return M::Top(M::Mul(x, y) * 4); });
         case D3DTOP_ADD:
-            return each([](V x, V y) { return M::Top(x + y); });
+            return each([](V x, V y) [[gnu::always_inline]] { return M::Top(x + y); });
         case D3DTOP_ADDSIGNED:
-            return each([](V x, V y) { return M::Clamp(x + y - M::kHalf); });
+            return each([](V x, V y) [[gnu::always_inline]] { return M::Clamp(x + y - M::kHalf); });
         case D3DTOP_ADDSIGNED2X:
-            return each([](V x, V y) { return M::Clamp((x + y - M::kHalf) * 2); });
+            return each([](V x, V y) [[gnu::always_inline]] { return M::Clamp((x + y - M::kHalf) * 2); });
         case D3DTOP_SUBTRACT:
-            return each([](V x, V y) { return M::Bottom(x - y); });
+            return each([](V x, V y) [[gnu::always_inline]] { return M::Bottom(x - y); });
         case D3DTOP_ADDSMOOTH:
-            return each([](V x, V y) { return M::Top(x + y - M::Mul(x, y)); });
+            return each([](V x, V y) [[gnu::always_inline]] { return M::Top(x + y - M::Mul(x, y)); });
         case D3DTOP_BLENDDIFFUSEALPHA:
             return blend(in.diffuse.a);
         case D3DTOP_BLENDTEXTUREALPHA:
@@ -194,7 +196,7 @@ template <typename M, typename T>
             return blend(in.current.a);
         case D3DTOP_BLENDTEXTUREALPHAPM: {
             const V w = M::kOne - in.texture.a;
-            return each([w](V x, V y) { return M::Top(x + M::Mul(y, w)); });
+            return each([w](V x, V y) [[gnu::always_inline]] { return M::Top(x + M::Mul(y, w)); });
         }
         default:
             return a1;
