@@ -216,12 +216,8 @@ class StageQuads {
     void Run() {
         const IntRect& box = t_.box;
         for (int y = box.top & ~1; y < box.bottom; y += 2) {
-            // Each row's pixels, none for a row outside the box.
             int64_t first[2], end[2];
-            for (int r = 0; r < 2; ++r) {
-                first[r] = box.right, end[r] = box.left;
-                if (y + r >= box.top && y + r < box.bottom) t_.WidenRowSpan(y + r, &first[r], &end[r]);
-            }
+            t_.RowSpans(y, first, end);
             const int64_t left = std::min(first[0], first[1]), right = std::max(end[0], end[1]);
             if (left >= right) continue;
             const int x = int(left & ~int64_t(1));
@@ -464,10 +460,11 @@ void TriangleEdges::WidenRowSpan(int y, int64_t* left, int64_t* right) const {
     *right = std::max(*right, end);
 }
 
-void TriangleEdges::RowPairSpan(int y, int64_t* left, int64_t* right) const {
-    *left = box.right, *right = box.left;
-    for (int row = std::max(y, box.top); row < std::min(y + 2, box.bottom); ++row)
-        WidenRowSpan(row, left, right);
+void TriangleEdges::RowSpans(int y, int64_t* first, int64_t* end) const {
+    for (int r = 0; r < 2; ++r) {
+        first[r] = box.right, end[r] = box.left;
+        if (y + r >= box.top && y + r < box.bottom) WidenRowSpan(y + r, &first[r], &end[r]);
+    }
 }
 
 bool SetupTriangleEdges(const RasterSetup& r, const ScreenVertex& a, const ScreenVertex& b,

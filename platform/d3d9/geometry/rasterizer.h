@@ -49,9 +49,9 @@ struct TriangleEdges {
     }
     // Widens [left, right) by the pixels of row y that the triangle covers (inside the box).
     void WidenRowSpan(int y, int64_t* left, int64_t* right) const;
-    // [left, right): the pixels the triangle covers in the rows of the pair at y (even) inside the box;
-    // left >= right when it covers none.
-    void RowPairSpan(int y, int64_t* left, int64_t* right) const;
+    // [first[r], end[r]): the pixels the triangle covers in row y + r (r = 0, 1) of the pair at y (even)
+    // inside the box; first[r] >= end[r] where it covers none.
+    void RowSpans(int y, int64_t* first, int64_t* end) const;
 };
 
 // A bound pixel shader as the rasteriser sees it (shader/pixel_shading.h is one): it takes the place of

@@ -169,15 +169,11 @@ class TriangleShader {
     }
 
   private:
-    // The spans of the row pair at y as RowPairSpan gives their union, and their intersection: a row's
-    // covered pixels are one run, so a quad inside both spans is covered whole.
+    // The union of the row pair at y's spans, and their intersection: a row's covered pixels are one run,
+    // so a quad inside both spans is covered whole.
     void RowSpans(int y, int64_t* left, int64_t* right, int64_t* inner_left, int64_t* inner_right) const {
-        const IntRect& box = t_.box;
         int64_t first[2], end[2];
-        for (int r = 0; r < 2; ++r) {
-            first[r] = box.right, end[r] = box.left;
-            if (y + r >= box.top && y + r < box.bottom) t_.WidenRowSpan(y + r, &first[r], &end[r]);
-        }
+        t_.RowSpans(y, first, end);
         *left = std::min(first[0], first[1]), *right = std::max(end[0], end[1]);
         *inner_left = std::max(first[0], first[1]), *inner_right = std::min(end[0], end[1]);
     }
