@@ -111,20 +111,20 @@ inline LaneInt Compared(uint8_t comparison, V a, V b) {
 
 // The operations that are one expression of their lanes, written once for lanes of any width (function
 // objects, where the others are functions): a quad's four, or sixteen of a block's run of them (see
-// ComponentWiseFlat).
-// Their sixteen-lane forms are only ever inlined into ComponentWiseFlat: no call passes such a vector.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-inline constexpr auto Mov = [](const auto& a, const auto&, const auto&) { return a; };
-inline constexpr auto Add = [](const auto& a, const auto& b, const auto&) { return a + b; };
-inline constexpr auto Sub = [](const auto& a, const auto& b, const auto&) { return a - b; };
-inline constexpr auto Mul = [](const auto& a, const auto& b, const auto&) { return a * b; };
+// ComponentWiseFlat). Each puts its result in `r` rather than returning it: sixteen lanes returned would be
+// a 64-byte vector, which an AVX-512 caller and a function compiled for any processor pass differently
+// (clang refuses the call); sources and result by reference pass the same way everywhere.
+inline constexpr auto Mov = [](auto& r, const auto& a, const auto&, const auto&) { r = a; };
+inline constexpr auto Add = [](auto& r, const auto& a, const auto& b, const auto&) { r = a + b; };
+inline constexpr auto Sub = [](auto& r, const auto& a, const auto& b, const auto&) { r = a - b; };
+inline constexpr auto Mul = [](auto& r, const auto& a, const auto& b, const auto&) { r = a * b; };
 // Rounded after the product, then after the sum: never fused.
-inline constexpr auto Mad = [](const auto& a, const auto& b, const auto& e) { return a * b + e; };
-inline constexpr auto Min = [](const auto& a, const auto& b, const auto&) { return a < b ? a : b; };
-inline constexpr auto Max = [](const auto& a, const auto& b, const auto&) { return a >= b ? a : b; };
-inline constexpr auto Lerp = [](const auto& a, const auto& b, const auto& e) { return e + a * (b - e); };
-#pragma GCC diagnostic pop
+inline constexpr auto Mad = [](auto& r, const auto& a, const auto& b, const auto& e) { r = a * b + e; };
+inline constexpr auto Min = [](auto& r, const auto& a, const auto& b, const auto&) { r = a < b ? a : b; };
+inline constexpr auto Max = [](auto& r, const auto& a, const auto& b, const auto&) { r = a >= b ? a : b; };
+inline constexpr auto Lerp = [](auto& r, const auto& a, const auto& b, const auto& e) {
+    r = e + a * (b - e);
+};
 
 inline LaneFloat SetLess(V a, V b, V) {
     return a < b ? Broadcast(1) : Broadcast(0);
@@ -189,7 +189,8 @@ template <typename Kernel>
         std::memcpy(&x, a + k, 64);
         std::memcpy(&y, b + k, 64);
         std::memcpy(&z, e + k, 64);
-        SixteenLanes v = kernel(x, y, z);
+        SixteenLanes v;
+        kernel(v, x, y, z);
         if (in.saturate) {
             v = v > zero ? v : zero;
             v = v < one ? v : one;
@@ -210,7 +211,9 @@ void ComponentWiseNarrow(const Operands& in, LaneVector* out) {
         for (int q = 0; q < in.quads; ++q) {
             const int at = q * kQuadStride;
             LaneFloat v;
-            if constexpr (std::is_invocable_v<decltype(F), V, V, V, uint8_t>)
+            if constexpr (std::is_class_v<decltype(F)>)
+                F(v, a[at], b[at], e[at]);
+            else if constexpr (std::is_invocable_v<decltype(F), V, V, V, uint8_t>)
                 v = F(a[at], b[at], e[at], in.controls);
             else
                 v = F(a[at], b[at], e[at]);
@@ -221,7 +224,7 @@ void ComponentWiseNarrow(const Operands& in, LaneVector* out) {
 
 // The components of the mask, each from the same component of the sources: F(a, b, e) or, for an
 // operation that takes the instruction's controls, F(a, b, e, controls). An operation with a lane-wise
-// expression runs flat where it can (ComponentWiseFlat).
+// expression (F(r, a, b, e)) runs flat where it can (ComponentWiseFlat).
 template <auto F>
 void ComponentWise(const Operands& in, LaneVector* out) {
 #if defined(__x86_64__)

@@ -30,13 +30,12 @@ inline __m128i ChannelPairPick(int c, bool high) {
 
 // A channel's bilinear sum from its rows' weighed pairs (each below 2^16) and the lower row's share of 256,
 // rounded to 8 bits as the stages round: (top * (256 - fv) + bottom * fv + 32768) >> 16, as top * 256 +
-// (bottom - top) * fv on 32-bit lanes. Inlined into the wider units' code, on their lanes.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
+// (bottom - top) * fv on 32-bit lanes. Inlined into the AVX-512 groups' code, on their sixteen lanes, and
+// compiled for AVX-512 as they are: a caller and callee compiled for different units pass such vectors
+// differently, which clang refuses.
 template <class Lanes>
-[[gnu::always_inline]] inline Lanes RowsWeighed(Lanes top, Lanes bottom, Lanes fv) {
+[[gnu::always_inline, gnu::target("avx512f")]] inline Lanes RowsWeighed(Lanes top, Lanes bottom, Lanes fv) {
     return ((top << 8) + (bottom - top) * fv + 32768) >> 16;
 }
-#pragma GCC diagnostic pop
 
 }  // namespace d3d9
