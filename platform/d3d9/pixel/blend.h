@@ -24,10 +24,10 @@ struct BlendSetup {
 // Factor for one channel, 0..255 on 8-bit channels (scalars or lanes of them), 0..1 on floats; `dst_alpha`
 // is full for targets without alpha.
 template <typename V>
-[[gnu::always_inline]] inline V BlendFactor(DWORD factor, V s, V sa, V d, V da, V constant,
-                                            bool alpha_channel) {
+[[gnu::always_inline]] inline V BlendFactor(DWORD factor, const V& s, const V& sa, const V& d, const V& da,
+                                            const V& constant, bool alpha_channel) {
     const V one = V{} + (std::is_same_v<V, float> ? 1 : 255);
-    auto lesser = [](V a, V b) { return b < a ? b : a; };  // std::min, on lanes too
+    auto lesser = [](const V& a, const V& b) { return b < a ? b : a; };  // std::min, on lanes too
     switch (factor) {
         case D3DBLEND_ZERO:
             return V{};
@@ -62,7 +62,7 @@ template <typename V>
 
 // result = trunc((s * fs (op) d * fd) / 255), clamped to 0..255, on each lane (four or more of them).
 template <typename V>
-[[gnu::always_inline]] inline V BlendChannel(DWORD op, V s, V fs, V d, V fd) {
+[[gnu::always_inline]] inline V BlendChannel(DWORD op, const V& s, const V& fs, const V& d, const V& fd) {
     V v;
     switch (op) {
         case D3DBLENDOP_SUBTRACT:

@@ -12,9 +12,10 @@
 
 namespace d3d9 {
 
-// LaneMath's values are 32-byte vectors, passed by value only between functions inlined into one another:
-// gcc's note that processors with 256-bit registers would pass them otherwise does not apply. (Its
-// templates are instantiated at the end of each file that uses them, so the note stays off from here on.)
+// LaneMath's values are 32-byte vectors, returned by value only from functions inlined into one another:
+// gcc's warning that processors with 256-bit registers would return them otherwise does not apply. (Its
+// templates are instantiated at the end of each file that uses them, so the warning stays off from here
+// on.) They are taken by reference: gcc's note on such a vector passed by value shows through any pragma.
 #pragma GCC diagnostic ignored "-Wpsabi"
 namespace texture_stages {
 
@@ -51,15 +52,15 @@ struct LaneMath {
     using V = BlockShort;
     static constexpr int kOne = 255, kHalf = 128;
     // v / 255 for v in 0..65280 (every product of two channels), exact there, by shifts.
-    static V Div255(BlockUShort v) { return V((v + 1 + (v >> 8)) >> 8); }
-    static V Mul(V a, V b) { return Div255(BlockUShort(a) * BlockUShort(b)); }
-    static V Top(V v) { return v < 255 ? v : 255; }
-    static V Clamp(V v) { return Top(Bottom(v)); }
-    static V Bottom(V v) { return v > 0 ? v : 0; }
-    static V Lerp(V a1, V a2, V w) {
+    static V Div255(const BlockUShort& v) { return V((v + 1 + (v >> 8)) >> 8); }
+    static V Mul(const V& a, const V& b) { return Div255(BlockUShort(a) * BlockUShort(b)); }
+    static V Top(const V& v) { return v < 255 ? v : 255; }
+    static V Clamp(const V& v) { return Top(Bottom(v)); }
+    static V Bottom(const V& v) { return v > 0 ? v : 0; }
+    static V Lerp(const V& a1, const V& a2, const V& w) {
         return Div255(BlockUShort(a1) * BlockUShort(w) + BlockUShort(a2) * BlockUShort(255 - w));
     }
-    static V From32(BlockInt v) { return __builtin_convertvector(v, V); }
+    static V From32(const BlockInt& v) { return __builtin_convertvector(v, V); }
     static ColorShorts From8(Color c) { return From8(BroadcastColor(c)); }
     static ColorShorts From8(const ColorBlock& c) {
         return {From32(c.r), From32(c.g), From32(c.b), From32(c.a)};
@@ -81,7 +82,7 @@ struct LaneMath {
     }
     static ColorShorts Texel(const Fetched& t) { return t.as_words ? FromWords(t.words) : t.channels; }
     // 0xAARRGGBB words' channels.
-    static ColorShorts FromWords(BlockUInt words) {
+    static ColorShorts FromWords(const BlockUInt& words) {
         const BlockUShort low = __builtin_convertvector(words, BlockUShort),
                           high = __builtin_convertvector(words >> 16, BlockUShort);
         return {V(high & 255), V(low >> 8), V(low & 255), V(high >> 8)};
@@ -149,11 +150,13 @@ template <typename M>
 // fn on one channel's arguments, or on a colour's r, g and b (its alpha left as a1's): one operation's
 // switch then serves the three colour channels.
 template <typename M, typename Fn>
-[[gnu::always_inline]] inline typename M::V Each(typename M::V a1, typename M::V a2, Fn fn) {
+[[gnu::always_inline]] inline typename M::V Each(const typename M::V& a1, const typename M::V& a2,
+                                                 const Fn& fn) {
     return fn(a1, a2);
 }
 template <typename M, typename Fn>
-[[gnu::always_inline]] inline typename M::C Each(const typename M::C& a1, const typename M::C& a2, Fn fn) {
+[[gnu::always_inline]] inline typename M::C Each(const typename M::C& a1, const typename M::C& a2,
+                                                 const Fn& fn) {
     return {fn(a1.r, a2.r), fn(a1.g, a2.g), fn(a1.b, a2.b), a1.a};
 }
 
@@ -161,9 +164,9 @@ template <typename M, typename Fn>
 template <typename M, typename T>
 [[gnu::always_inline]] inline T Operate(DWORD op, const T& a1, const T& a2, const StageInputs<M>& in) {
     using V = typename M::V;
-    auto each = [&](auto fn) [[gnu::always_inline]] { return Each<M>(a1, a2, fn); };
-    auto blend = [&](V w) [[gnu::always_inline]] {
-        return each([w](V x, V y) [[gnu::always_inline]] { return M::Lerp(x, y, w); });
+    auto each = [&](const auto& fn) [[gnu::always_inline]] { return Each<M>(a1, a2, fn); };
+    auto blend = [&](const V& w) [[gnu::always_inline]] {
+        return each([w](const V& x, const V& y) [[gnu::always_inline]] { return M::Lerp(x, y, w); });
     };
     switch (op) {
         case D3DTOP_SELECTARG1:
@@ -171,21 +174,26 @@ template <typename M, typename T>
         case D3DTOP_SELECTARG2:
             return a2;
         case D3DTOP_MODULATE:
-            return each([](V x, V y) [[gnu::always_inline]] { return M::Mul(x, y); });
+            return each([](const V& x, const V& y) [[gnu::always_inline]] { return M::Mul(x, y); });
         case D3DTOP_MODULATE2X:
-            return each([](V x, V y) [[gnu::always_inline]] { return M::Top(M::Mul(x, y) * 2); });
+            return each([](const V& x, const V& y)
+                            [[gnu::always_inline]] { return M::Top(M::Mul(x, y) * 2); });
         case D3DTOP_MODULATE4X:
-            return each([](V x, V y) [[gnu::always_inline]] { return M::Top(M::Mul(x, y) * 4); });
+            return each([](const V& x, const V& y)
+                            [[gnu::always_inline]] { return M::Top(M::Mul(x, y) * 4); });
         case D3DTOP_ADD:
-            return each([](V x, V y) [[gnu::always_inline]] { return M::Top(x + y); });
+            return each([](const V& x, const V& y) [[gnu::always_inline]] { return M::Top(x + y); });
         case D3DTOP_ADDSIGNED:
-            return each([](V x, V y) [[gnu::always_inline]] { return M::Clamp(x + y - M::kHalf); });
+            return each([](const V& x, const V& y)
+                            [[gnu::always_inline]] { return M::Clamp(x + y - M::kHalf); });
         case D3DTOP_ADDSIGNED2X:
-            return each([](V x, V y) [[gnu::always_inline]] { return M::Clamp((x + y - M::kHalf) * 2); });
+            return each([](const V& x, const V& y)
+                            [[gnu::always_inline]] { return M::Clamp((x + y - M::kHalf) * 2); });
         case D3DTOP_SUBTRACT:
-            return each([](V x, V y) [[gnu::always_inline]] { return M::Bottom(x - y); });
+            return each([](const V& x, const V& y) [[gnu::always_inline]] { return M::Bottom(x - y); });
         case D3DTOP_ADDSMOOTH:
-            return each([](V x, V y) [[gnu::always_inline]] { return M::Top(x + y - M::Mul(x, y)); });
+            return each([](const V& x, const V& y)
+                            [[gnu::always_inline]] { return M::Top(x + y - M::Mul(x, y)); });
         case D3DTOP_BLENDDIFFUSEALPHA:
             return blend(in.diffuse.a);
         case D3DTOP_BLENDTEXTUREALPHA:
@@ -196,7 +204,8 @@ template <typename M, typename T>
             return blend(in.current.a);
         case D3DTOP_BLENDTEXTUREALPHAPM: {
             const V w = M::kOne - in.texture.a;
-            return each([w](V x, V y) [[gnu::always_inline]] { return M::Top(x + M::Mul(y, w)); });
+            return each([w](const V& x, const V& y)
+                            [[gnu::always_inline]] { return M::Top(x + M::Mul(y, w)); });
         }
         default:
             return a1;
@@ -265,14 +274,14 @@ inline Color StageColor(const PixelPipeline& p, const Fragment& f) {
 }
 inline ColorBlock StageColorBlock(const PixelPipeline& p, const QuadBlock& f) {
     const texture_stages::ColorShorts c = texture_stages::StageColorAs<texture_stages::LaneMath>(p, f);
-    auto to32 = [](texture_stages::BlockShort v) { return __builtin_convertvector(v, BlockInt); };
+    auto to32 = [](const texture_stages::BlockShort& v) { return __builtin_convertvector(v, BlockInt); };
     return {to32(c.r), to32(c.g), to32(c.b), to32(c.a)};
 }
 // StageColorBlock's colours as 0xAARRGGBB words.
 inline BlockUInt StageWordsBlock(const PixelPipeline& p, const QuadBlock& f) {
     using texture_stages::BlockShort, texture_stages::BlockUShort;
     const texture_stages::ColorShorts c = texture_stages::StageColorAs<texture_stages::LaneMath>(p, f);
-    auto pair = [](BlockShort low, BlockShort high) {
+    auto pair = [](const BlockShort& low, const BlockShort& high) {
         return __builtin_convertvector(BlockUShort(low) | BlockUShort(high) << 8, BlockUInt);
     };
     return pair(c.b, c.g) | pair(c.r, c.a) << 16;

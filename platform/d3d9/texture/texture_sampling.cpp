@@ -120,7 +120,7 @@ class Words8888 {
 // 512-bit registers would pass them otherwise does not apply.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-ColorBlock ChannelsOf(BlockUInt words) {
+ColorBlock ChannelsOf(const BlockUInt& words) {
     return {BlockInt(words >> 16 & 255), BlockInt(words >> 8 & 255), BlockInt(words & 255),
             BlockInt(words >> 24)};
 }
