@@ -56,8 +56,8 @@ head -c $((size - 4)) "$out/$first" > "$out/no_end_token"
 # renderer (odd): a draw target, a circle of the largest radius, fonts with a refused and a real edge, a
 # string at INT_MIN, filters with arguments at the ends of the int range, NaN and infinite corners, a
 # thick line across the int range, a part and a derived graphic at the extremes, and a draw target of
-# 2^20 x 2^20; a draw target drawn onto itself by each graphic draw; a 48 x 2^20 draw target filtered
-# (through the device only).
+# 2^20 x 2^20; a draw target drawn onto itself by each graphic draw. (An input makes draw targets of at
+# most 2^18 pixels in all; the tallest target the limits admit is filtered by a test of its own.)
 # Values: a byte below 17 picks INT_MIN, INT_MIN + 1, -65536, -1, 0, 1, 2, 7, 255, 256, 2049, 8193,
 # 65536, 2^20, 2^30 - 1, INT_MAX - 1, INT_MAX; 17-159 is the byte less 40 (floats: below 10 NaN,
 # infinities, +-1e30, +-(2^24 + 1), 2^31, 0.5, -0; 10-159 the byte less 40 as well).
@@ -105,12 +105,4 @@ self_draw = [
 seed = [b for call in self_draw for b in call]
 open(f"{out}/direct3d_self_draw", "wb").write(bytes([0] + seed))
 open(f"{out}/software_self_draw", "wb").write(bytes([1] + seed))
-# The tallest draw target the limits admit (48 x 2^20) filtered with premultiplied alpha, through the
-# device (the costliest seed: a few seconds, ten times that under the sanitizers).
-tall = [
-    [0, 48, 0, BIG, 0],
-    [16, 0, 10] + small(0) * 5,
-]
-seed = [b for call in tall for b in call]
-open(f"{out}/direct3d_tall_target_filters", "wb").write(bytes([0] + seed))
 PY

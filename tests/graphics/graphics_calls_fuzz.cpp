@@ -22,6 +22,7 @@
 #include "engine/graphics/filters/graphic_filter.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/handles/derived_graphics.h"
+#include "engine/image/image_size_limit.h"
 #include "engine/text_movie/fonts.h"
 
 namespace {
@@ -40,6 +41,12 @@ constexpr float kExtremeFloats[] = {std::numeric_limits<float>::quiet_NaN(),
                                     0.5f,
                                     -0.0f};
 constexpr size_t kMaxCalls = 48;
+// The pixels of the draw targets one input may make: a target the limits admit can be 2^26 pixels, which
+// costs seconds to make, fill and filter, and a fuzz run that spends its time on one giant graphic finds
+// nothing else. (The tallest target the limits admit has a test of its own:
+// FilterGraphicsTest.TheTallestDrawTargetIsFilteredToItsLastRow.) Sizes the library refuses are still
+// asked for: their refusal is fuzzed, and costs nothing.
+constexpr int64_t kMaxTargetPixels = int64_t{1} << 18;
 
 // Arguments read from the input; past its end every value is 0.
 class Arguments {
@@ -78,6 +85,15 @@ class Arguments {
 struct Made {
     std::vector<int> graphics;
     std::vector<int> fonts;
+    int64_t targetPixels = 0;
+    // Whether a draw target of w x h may be asked for: one the library refuses always may; one it makes
+    // only while the input's targets stay within kMaxTargetPixels.
+    bool MayMakeTarget(int w, int h) {
+        if (!ImageSizeAllowed(w, h, 4)) return true;
+        if (targetPixels + int64_t{w} * h > kMaxTargetPixels) return false;
+        targetPixels += int64_t{w} * h;
+        return true;
+    }
     int Pick(Arguments& a) {
         const uint8_t tag = a.Byte();
         if (tag >= 250 || graphics.empty()) return int(tag) - 252;  // -2 is the back buffer, others invalid
@@ -115,8 +131,9 @@ bool Start(bool software) {
 void Call(uint8_t op, Arguments& a, Made& made) {
     switch (op % 22) {
         case 0: {
-            const int w = a.Size(), h = a.Size();
-            const int graphic = MakeDrawTarget(w, h, a.Byte() & 1);
+            const int w = a.Size(), h = a.Size(), alpha = a.Byte() & 1;
+            if (!made.MayMakeTarget(w, h)) break;
+            const int graphic = MakeDrawTarget(w, h, alpha);
             if (graphic >= 0) made.graphics.push_back(graphic);
             break;
         }

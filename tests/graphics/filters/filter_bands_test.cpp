@@ -9,6 +9,7 @@
 #include "engine/graphics/filters/colour_filter_pixels.h"
 #include "engine/graphics/filters/filter_geometry.h"
 #include "engine/graphics/filters/graphic_filter.h"
+#include "engine/graphics/filters/graphic_filter_context.h"
 #include "tests/graphics/filters/filter_graphics_fixture.h"
 
 namespace {
@@ -136,6 +137,40 @@ TEST_F(FilterGraphicsTest, ShaderPathLeavesARectangleBeyondOneTextureToTheProces
     const TestImage out = ReadBack(graphic);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) ASSERT_EQ(out.Argb(x, y), expected.Argb(x, y)) << x << "," << y;
+    FreeGraphic(graphic, 0);
+}
+
+// The tallest draw target the limits admit (48 x 2^20, with alpha) is made through the device and
+// filtered with premultiplied alpha in bands of their own size (48 of them): the run succeeds, and its first,
+// a middle and its last row hold what the routine makes of the colour it was filled with.
+TEST_F(FilterGraphicsTest, TheTallestDrawTargetIsFilteredToItsLastRow) {
+    StartIn(kStorageModes[0]);
+    const int width = 48, height = 1 << 20;
+    const int graphic = MakeDrawTarget(width, height, 1);
+    ASSERT_GE(graphic, 0);
+    ASSERT_EQ(FillGraphicRect(graphic, 200, 100, 50, 128, 0), 0);
+    auto row = [&](int y) {
+        TestImage out(width, 1);
+        const RECT rect{0, y, width, y + 1};
+        SoftImage read{};
+        if (ReadGraphicToImage(graphic, &read, &rect) != 0) {
+            ADD_FAILURE() << "row " << y << " cannot be read";
+            return out;
+        }
+        std::memcpy(out.At(0, 0), read.pixels, size_t(width) * 4);
+        ReleaseSoftImage(&read);
+        return out;
+    };
+    const TestImage filled = row(height - 1);
+    TestImage expected(width, 1);
+    PremultipliedAlphaPixels(filled.image(), expected.image());
+    ASSERT_NE(expected.Argb(0, 0), filled.Argb(0, 0));  // the filter changes every pixel
+
+    ASSERT_EQ(ApplyGraphicFilter(graphic, kFilterPremultipliedAlpha), 0);
+    for (int y : {0, height / 2 + 7, height - 1}) {
+        const TestImage out = row(y);
+        for (int x = 0; x < width; ++x) ASSERT_EQ(out.Argb(x, 0), expected.Argb(x, 0)) << x << "," << y;
+    }
     FreeGraphic(graphic, 0);
 }
 
