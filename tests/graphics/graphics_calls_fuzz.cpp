@@ -43,7 +43,8 @@ constexpr float kExtremeFloats[] = {std::numeric_limits<float>::quiet_NaN(),
 constexpr size_t kMaxCalls = 48;
 // The pixels of the draw targets one input may make: a target the limits admit can be 2^26 pixels, which
 // costs seconds to make, fill and filter, and a fuzz run that spends its time on one giant graphic finds
-// nothing else. (The tallest target the limits admit has a test of its own:
+// nothing else. 2^18 still makes a target wider than the device's largest texture (2048), split over
+// several. (The tallest target the limits admit has a test of its own:
 // FilterGraphicsTest.TheTallestDrawTargetIsFilteredToItsLastRow.) Sizes the library refuses are still
 // asked for: their refusal is fuzzed, and costs nothing.
 constexpr int64_t kMaxTargetPixels = int64_t{1} << 18;
