@@ -140,38 +140,44 @@ TEST_F(FilterGraphicsTest, ShaderPathLeavesARectangleBeyondOneTextureToTheProces
     FreeGraphic(graphic, 0);
 }
 
-// The tallest draw target the limits admit (48 x 2^20, with alpha) is made through the device and
-// filtered with premultiplied alpha in bands of their own size (48 of them): the run succeeds, and its first,
-// a middle and its last row hold what the routine makes of the colour it was filled with.
+// The tallest draw target the limits admit (48 x 2^20), with alpha and without, is made through the device
+// and filtered with premultiplied alpha in bands of their own size (48 of them): the run succeeds, and its
+// first, a middle and its last row hold what the routine makes of the colour it was filled with (on the
+// target without alpha, that colour itself).
 TEST_F(FilterGraphicsTest, TheTallestDrawTargetIsFilteredToItsLastRow) {
     StartIn(kStorageModes[0]);
     const int width = 48, height = 1 << 20;
-    const int graphic = MakeDrawTarget(width, height, 1);
-    ASSERT_GE(graphic, 0);
-    ASSERT_EQ(FillGraphicRect(graphic, 200, 100, 50, 128, 0), 0);
-    auto row = [&](int y) {
-        TestImage out(width, 1);
-        const RECT rect{0, y, width, y + 1};
-        SoftImage read{};
-        if (ReadGraphicToImage(graphic, &read, &rect) != 0) {
-            ADD_FAILURE() << "row " << y << " cannot be read";
+    for (int alpha : {1, 0}) {
+        SCOPED_TRACE(alpha ? "with alpha" : "without alpha");
+        const int graphic = MakeDrawTarget(width, height, alpha);
+        ASSERT_GE(graphic, 0);
+        ASSERT_EQ(FillGraphicRect(graphic, 200, 100, 50, 128, 0), 0);
+        auto row = [&](int y) {
+            TestImage out(width, 1);
+            const RECT rect{0, y, width, y + 1};
+            SoftImage read{};
+            if (ReadGraphicToImage(graphic, &read, &rect) != 0) {
+                ADD_FAILURE() << "row " << y << " cannot be read";
+                return out;
+            }
+            std::memcpy(out.At(0, 0), read.pixels, size_t(width) * 4);
+            ReleaseSoftImage(&read);
             return out;
+        };
+        const TestImage filled = row(height - 1);
+        TestImage expected(width, 1);
+        PremultipliedAlphaPixels(filled.image(), expected.image());
+        if (alpha) {
+            ASSERT_NE(expected.Argb(0, 0), filled.Argb(0, 0));  // with alpha the filter changes every pixel
         }
-        std::memcpy(out.At(0, 0), read.pixels, size_t(width) * 4);
-        ReleaseSoftImage(&read);
-        return out;
-    };
-    const TestImage filled = row(height - 1);
-    TestImage expected(width, 1);
-    PremultipliedAlphaPixels(filled.image(), expected.image());
-    ASSERT_NE(expected.Argb(0, 0), filled.Argb(0, 0));  // the filter changes every pixel
 
-    ASSERT_EQ(ApplyGraphicFilter(graphic, kFilterPremultipliedAlpha), 0);
-    for (int y : {0, height / 2 + 7, height - 1}) {
-        const TestImage out = row(y);
-        for (int x = 0; x < width; ++x) ASSERT_EQ(out.Argb(x, 0), expected.Argb(x, 0)) << x << "," << y;
+        ASSERT_EQ(ApplyGraphicFilter(graphic, kFilterPremultipliedAlpha), 0);
+        for (int y : {0, height / 2 + 7, height - 1}) {
+            const TestImage out = row(y);
+            for (int x = 0; x < width; ++x) ASSERT_EQ(out.Argb(x, 0), expected.Argb(x, 0)) << x << "," << y;
+        }
+        FreeGraphic(graphic, 0);
     }
-    FreeGraphic(graphic, 0);
 }
 
 }  // namespace
