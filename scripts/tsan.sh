@@ -4,14 +4,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+source scripts/step_times.sh
 
 jobs=$(nproc)
-# -O1: a tenth less compile time than -O2 and the same test time under the sanitizer.
+step_begin
+# -O1: a tenth less compile time than -O2 and the same test time under the sanitizer. Like ./test.sh's
+# other builds, it fails on any warning or note of the compiler.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALUND_THREAD_SANITIZE=ON \
-  -DKORVALUND_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
+  -DKORVALUND_BENCHMARKS=OFF -DKORVALUND_QUIET_BUILD=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" >/dev/null
 cmake --build build-tsan -j "$jobs" --target core_tests sound_tests text_movie_tests platform_tests
+step_end "ThreadSanitizer: build"
 # Races inside libraries that are not ours are suppressed by name (each entry says which and why).
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan_suppressions.txt" \
   ctest --test-dir build-tsan -j "$jobs" --timeout 900 --output-on-failure -L '^(core|sound|text_movie|platform)$' \
   -E '_corpus$'
+step_end "ThreadSanitizer: tests"
