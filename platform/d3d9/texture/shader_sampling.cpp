@@ -541,7 +541,7 @@ bool GathersPairs(const TexelLevel& t) {
 template <D3DFORMAT F>
 [[gnu::always_inline]] inline void BilinearQuad(const ShaderSampler& s, const TexelLevel& t,
                                                 const LaneFloat& u, const LaneFloat& v, LaneVector* out) {
-    LaneInt i, j, wu, wv;
+    LaneInt i{}, j{}, wu{}, wv{};  // BilinearLanes sets them where it succeeds (gcc -O1 cannot tell)
     if (!BilinearLanes(u, t.width, &i, &wu) || !BilinearLanes(v, t.height, &j, &wv)) {
         for (int l = 0; l < kShaderLanes; ++l)
             Store(UnitColor(StageTexel<PackedReader<F>>(s, t, u[l], v[l], true)), l, out);
