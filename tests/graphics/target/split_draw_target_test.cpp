@@ -15,6 +15,7 @@
 #include "engine/graphics/handles/graphic_loading.h"
 #include "engine/graphics/handles/graphic_read_back.h"
 #include "engine/graphics/loss/back_buffer_lock.h"
+#include "engine/graphics/target/frame_flip.h"
 #include "engine/image/image_loader.h"
 #include "platform/d3d9/d3d9_control.h"
 #include "tests/graphics/entries/started_graphics.h"
