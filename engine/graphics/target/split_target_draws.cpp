@@ -19,11 +19,6 @@ namespace {
 // The draw area last given to the device while the draw target was split.
 IntRect deviceArea{};
 
-// A multisampled draw target draws into its multisample surfaces.
-IDirect3DSurface9* DrawSurface(const GraphicTextureTile& tile) {
-    return tile.multisampleSurface != nullptr ? tile.multisampleSurface : tile.surface;
-}
-
 IntRect TileRect(const GraphicTextureTile& tile) {
     return IntRect{tile.x, tile.y, tile.x + tile.usedWidth, tile.y + tile.usedHeight};
 }
@@ -81,8 +76,8 @@ HRESULT DrawOverTextures(const GraphicEntry& target, const std::function<HRESULT
     for (int i = 0; i < block.textureCount; ++i) {
         const GraphicTextureTile& tile = block.tiles[i];
         const IntRect part = Intersect(deviceArea, TileRect(tile));
-        if (IsEmpty(part) || DrawSurface(tile) == nullptr) continue;
-        DeviceSetRenderTarget(0, DrawSurface(tile));
+        if (IsEmpty(part) || TileDrawSurface(tile) == nullptr) continue;
+        DeviceSetRenderTarget(0, TileDrawSurface(tile));
         const D3DVIEWPORT9 viewport{DWORD(part.left - tile.x),
                                     DWORD(part.top - tile.y),
                                     DWORD(part.right - part.left),
@@ -95,7 +90,7 @@ HRESULT DrawOverTextures(const GraphicEntry& target, const std::function<HRESULT
         const HRESULT drawn = draw(tile.x, tile.y);
         if (FAILED(drawn) && SUCCEEDED(result)) result = drawn;
     }
-    DeviceSetRenderTarget(0, DrawSurface(block.tiles[0]));
+    DeviceSetRenderTarget(0, TileDrawSurface(block.tiles[0]));
     DeviceSetViewport(&cached);
     DeviceSetScissorRect(&renderStateCache.scissor);
     return result;
@@ -113,7 +108,7 @@ GraphicEntry* SplitDrawTargetGraphic() {
 GraphicEntry* SplitDrawTarget() {
     GraphicEntry* entry = SplitDrawTargetGraphic();
     if (entry == nullptr) return nullptr;
-    const IDirect3DSurface9* first = DrawSurface(entry->block->tiles[0]);
+    const IDirect3DSurface9* first = TileDrawSurface(entry->block->tiles[0]);
     return first != nullptr && drawTargetState.boundSurfaces[0] == first ? entry : nullptr;
 }
 
