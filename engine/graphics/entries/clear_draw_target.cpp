@@ -33,10 +33,11 @@ void ClearSoftware(const RECT* rect, int red, int green, int blue) {
     FillMemImgRect(image, rect ? area : nullptr, value);
 }
 
+// The surface that holds the draw target's picture (of a multisampled target, its multisample surface).
 IDirect3DSurface9* DrawTargetSurface(int* width, int* height) {
     GraphicEntry* target = DrawTargetGraphic();
     IDirect3DSurface9* surface = nullptr;
-    if (target != nullptr && GraphicHasTextures(target)) surface = target->block->tiles[0].surface;
+    if (target != nullptr && GraphicHasTextures(target)) surface = TileDrawSurface(target->block->tiles[0]);
     if (surface == nullptr) surface = GetSubBackBuffer();
     if (surface == nullptr) surface = BackBufferSurface;
     D3DSURFACE_DESC desc{};
