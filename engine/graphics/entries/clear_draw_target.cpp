@@ -71,7 +71,7 @@ void ClearDevice(const RECT* rect, int red, int green, int blue) {
     const D3DCOLOR colour = D3DCOLOR(red << 16 | green << 8 | blue);
     DeviceClear(rect ? 1 : 0, rect ? &area : nullptr, flags, colour, 1.0f, 0);
     // A draw target held in several textures: the clear above reached the first one.
-    FillSplitTargetBeyondFirstTexture(rect, colour);
+    ClearSplitTargetBeyondFirstTexture(rect, colour);
     if (mask != nullptr && surface != nullptr) DeviceSetRenderTarget(0, mask);
     // The viewport the cache holds for the draw area (of a split target, its part in the first texture).
     DeviceSetViewport(&renderStateCache.viewport);
