@@ -16,7 +16,6 @@
 
 #include "engine/graphics/device/builtin_shaders.h"
 #include "engine/graphics/device/direct3d_system.h"
-#include "engine/graphics/handles/graphic_create_params.h"
 #include "engine/graphics/handles/graphic_handles.h"
 #include "engine/graphics/loss/device_restart.h"
 #include "platform/d3d9/d3d9_control.h"
@@ -54,22 +53,12 @@ class DeviceMatrix : public entries_test::StartedGraphics, public ::testing::Wit
   protected:
     void TearDown() override {
         D3D9SetDeviceLost(false);
-        deviceCreationSettings.multiSampleType = 0;
-        deviceCreationSettings.multiSampleQuality = 0;
-        ResetGraphicCreateParams();
         StartedGraphics::TearDown();
     }
 
     // Graphics on a device of the profile, the device and the draw targets asking for the samples.
     void StartDevice(D3D9ShaderProfile shaders, int samples) {
-        D3D9CapabilityProfile profile = D3D9DefaultCapabilityProfile();
-        D3D9ApplyShaderProfile(&profile, shaders);
-        D3D9SetCapabilityProfile(profile);
-        deviceCreationSettings.multiSampleType = samples;
-        deviceCreationSettings.multiSampleQuality = 0;
-        Start(true, GetParam().bits, kScreenWidth, kScreenHeight);
-        SetGraphicCreateParamWord(CREATE_TARGET_SETTING_1, samples);
-        SetGraphicCreateParamWord(CREATE_TARGET_SETTING_2, 0);
+        StartOnProfile(shaders, samples, samples, GetParam().bits, kScreenWidth, kScreenHeight);
     }
 
     // What the device took of the samples: the screen's multisampling only with shaders, the draw

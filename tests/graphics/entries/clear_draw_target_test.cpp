@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "engine/graphics/handles/graphic_create_params.h"
 #include "engine/graphics/loss/mask_screen.h"
-#include "platform/d3d9/d3d9_control.h"
 #include "tests/graphics/entries/entry_test_support.h"
 #include "tests/graphics/entries/started_graphics.h"
 
@@ -54,15 +52,7 @@ class ClearTargetOnDevices : public StartedGraphics, public ::testing::WithParam
   protected:
     void SetUp() override {
         StartedGraphics::SetUp();
-        D3D9CapabilityProfile profile = D3D9DefaultCapabilityProfile();
-        D3D9ApplyShaderProfile(&profile, GetParam().shaders);
-        D3D9SetCapabilityProfile(profile);
-        Start(true, 32, 256, 192);
-        SetGraphicCreateParamWord(CREATE_TARGET_SETTING_1, GetParam().samples);
-    }
-    void TearDown() override {
-        ResetGraphicCreateParams();
-        StartedGraphics::TearDown();
+        StartOnProfile(GetParam().shaders, 0, GetParam().samples, 32, 256, 192);
     }
 };
 
@@ -107,9 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceConfig{D3D9ShaderProfile::kSm3, 0}, DeviceConfig{D3D9ShaderProfile::kSm3, 4}),
     [](const ::testing::TestParamInfo<DeviceConfig>& info) {
         const DeviceConfig& c = info.param;
-        const char* shaders = c.shaders == D3D9ShaderProfile::kFixed ? "Fixed"
-                              : c.shaders == D3D9ShaderProfile::kSm2 ? "Sm2"
-                                                                     : "Sm3";
+        const char* shaders = ShaderProfileName(c.shaders);
         return std::string(shaders) + std::to_string(c.samples) + "Samples";
     });
 

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/handles/graphic_create_params.h"
 #include "engine/graphics/handles/graphic_loading.h"
 #include "engine/graphics/handles/graphic_read_back.h"
 #include "engine/graphics/target/frame_flip.h"
-#include "platform/d3d9/d3d9_control.h"
 #include "tests/graphics/entries/started_graphics.h"
 
 namespace entries_test {
@@ -130,15 +128,10 @@ class SelfDraw : public StartedGraphics, public ::testing::WithParamInterface<Co
   protected:
     void SetUp() override {
         StartedGraphics::SetUp();
-        D3D9CapabilityProfile profile = D3D9DefaultCapabilityProfile();
-        D3D9ApplyShaderProfile(&profile, GetParam().shaders);
-        D3D9SetCapabilityProfile(profile);
-        Start(GetParam().direct3D, 32);
-        SetGraphicCreateParamWord(CREATE_TARGET_SETTING_1, GetParam().samples);
-    }
-    void TearDown() override {
-        ResetGraphicCreateParams();
-        StartedGraphics::TearDown();
+        if (GetParam().direct3D)
+            StartOnProfile(GetParam().shaders, 0, GetParam().samples, 32, 800, 600);
+        else
+            Start(false, 32);
     }
     void Paint(int graphic, const SoftImage& pattern) {
         ASSERT_EQ(TransferImageToGraphic(&pattern, nullptr, nullptr, 0, 0, graphic), 0);
@@ -198,9 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Config>& info) {
         const Config& c = info.param;
         if (!c.direct3D) return std::string("Software");
-        const char* shaders = c.shaders == D3D9ShaderProfile::kFixed ? "Fixed"
-                              : c.shaders == D3D9ShaderProfile::kSm2 ? "Sm2"
-                                                                     : "Sm3";
+        const char* shaders = ShaderProfileName(c.shaders);
         return std::string("Direct3D") + shaders + std::to_string(c.samples) + "Samples";
     });
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/device/direct3d_system.h"
 #include "engine/graphics/draw/draw_settings.h"
 #include "engine/graphics/draw/render_state_cache.h"
 #include "engine/graphics/filters/graphic_filter.h"
@@ -68,10 +67,6 @@ class SplitDrawTarget : public entries_test::StartedGraphics {
         StartedGraphics::SetUp();
         Start(true, 32, 256, 192);
     }
-    void TearDown() override {
-        ResetGraphicCreateParams();
-        StartedGraphics::TearDown();
-    }
 
     // A draw target of the size, held in textures of at most maxTexture texels (0: the device's largest).
     static int MakeTarget(int width, int height, int maxTexture) {
@@ -129,11 +124,7 @@ class SplitDrawTargetOnDevices : public SplitDrawTarget, public ::testing::WithP
   protected:
     void SetUp() override {
         StartedGraphics::SetUp();
-        D3D9CapabilityProfile profile = D3D9DefaultCapabilityProfile();
-        D3D9ApplyShaderProfile(&profile, GetParam().shaders);
-        D3D9SetCapabilityProfile(profile);
-        Start(true, GetParam().bits, 256, 192);
-        SetGraphicCreateParamWord(CREATE_TARGET_SETTING_1, GetParam().samples);
+        StartOnProfile(GetParam().shaders, 0, GetParam().samples, GetParam().bits, 256, 192);
     }
 };
 
@@ -186,9 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, SplitDrawTargetOnDevices,
                                            DeviceConfig{D3D9ShaderProfile::kSm2, 16, 2}),
                          [](const ::testing::TestParamInfo<DeviceConfig>& info) {
                              const DeviceConfig& c = info.param;
-                             const char* shaders = c.shaders == D3D9ShaderProfile::kFixed ? "Fixed"
-                                                   : c.shaders == D3D9ShaderProfile::kSm2 ? "Sm2"
-                                                                                          : "Sm3";
+                             const char* shaders = entries_test::ShaderProfileName(c.shaders);
                              return std::string(shaders) + std::to_string(c.bits) + "Bits" +
                                     std::to_string(c.samples) + "Samples";
                          });
@@ -206,18 +195,11 @@ class SplitDrawTargetDepth : public SplitDrawTarget, public ::testing::WithParam
   protected:
     void SetUp() override {
         StartedGraphics::SetUp();
-        D3D9CapabilityProfile profile = D3D9DefaultCapabilityProfile();
-        D3D9ApplyShaderProfile(&profile, GetParam().shaders);
-        D3D9SetCapabilityProfile(profile);
-        deviceCreationSettings.multiSampleType = GetParam().samples;
-        deviceCreationSettings.multiSampleQuality = 0;
-        Start(true, 32, 256, 192);
-        SetGraphicCreateParamWord(CREATE_TARGET_SETTING_1, GetParam().samples);
+        StartOnProfile(GetParam().shaders, GetParam().samples, GetParam().samples, 32, 256, 192);
     }
     void TearDown() override {
         SetDepthTest(false, 0.0f);
-        deviceCreationSettings.multiSampleType = 0;
-        SplitDrawTarget::TearDown();
+        StartedGraphics::TearDown();
     }
     static void SetDepthTest(bool on, float z) {
         drawSettings.depth2D.zEnable = on ? 1 : 0;
@@ -293,9 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, SplitDrawTargetDepth,
                                            DepthConfig{D3D9ShaderProfile::kSm3, 4, true}),
                          [](const ::testing::TestParamInfo<DepthConfig>& info) {
                              const DepthConfig& c = info.param;
-                             const char* shaders = c.shaders == D3D9ShaderProfile::kFixed ? "Fixed"
-                                                   : c.shaders == D3D9ShaderProfile::kSm2 ? "Sm2"
-                                                                                          : "Sm3";
+                             const char* shaders = entries_test::ShaderProfileName(c.shaders);
                              return std::string(shaders) + std::to_string(c.samples) + "Samples";
                          });
 
