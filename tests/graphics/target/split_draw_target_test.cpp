@@ -221,8 +221,10 @@ class SplitDrawTargetDepth : public SplitDrawTarget, public ::testing::WithParam
 };
 
 // With the depth test on, a far graphic drawn after a near one is hidden behind it in every texture of a
-// target held in several, both reaching across the textures' edges; after a clear the far one shows
-// whole again. The same picture as on a target held in one texture, and the one worked out.
+// target held in several, both reaching across the textures' edges, whether the target's own depth
+// surfaces are drawn with or those of a depth target held in textures at the same places; after a clear
+// the far one shows whole again. The same picture as on a target held in one texture, and the one worked
+// out.
 TEST_P(SplitDrawTargetDepth, TheDepthTestHoldsAcrossTheTexturesEdges) {
     constexpr uint32_t kNear = 0xFF0000, kFar = 0x00FF00;
     const RECT nearRect{10, 5, 30, 19}, farRect{2, 2, 38, 22};
@@ -231,6 +233,14 @@ TEST_P(SplitDrawTargetDepth, TheDepthTestHoldsAcrossTheTexturesEdges) {
     const int split = MakeTarget(kWidth, kHeight, kTexture), whole = MakeTarget(kWidth, kHeight, 0);
     ASSERT_EQ(TextureCount(split), 6);
     EXPECT_EQ(LookupGraphic(whole, 0)->block->tiles[0].depthSurface != nullptr, GetParam().depthSurfaces);
+    struct Drawn {
+        const char* name;
+        int target, depthTarget;
+    };
+    std::vector<Drawn> drawn = {{"held in six textures", split, -1}, {"held in one texture", whole, -1}};
+    if (GetParam().depthSurfaces)
+        drawn.push_back({"held in six textures, with a depth target held alike", split,
+                         MakeTarget(kWidth, kHeight, kTexture)});
     const auto inside = [](const RECT& r, int x, int y) {
         return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
     };
@@ -243,9 +253,10 @@ TEST_P(SplitDrawTargetDepth, TheDepthTestHoldsAcrossTheTexturesEdges) {
                                        (GetParam().depthSurfaces || !inside(farRect, x, y));
                 expected.push_back(nearShows ? kNear : inside(farRect, x, y) ? kFar : 0u);
             }
-        for (int target : {split, whole}) {
-            SCOPED_TRACE(target == split ? "held in six textures" : "held in one texture");
-            ASSERT_EQ(SelectDrawTarget(target), 0);
+        for (const Drawn& d : drawn) {
+            SCOPED_TRACE(d.name);
+            ASSERT_EQ(SelectDrawTarget(d.target), 0);
+            ASSERT_EQ(SetDepthDrawTarget(d.depthTarget), 0);
             ASSERT_EQ(SetClipRect(0, 0, kWidth, kHeight), 0);
             SetDepthTest(true, 0.25f);
             ASSERT_EQ(ClearDrawTarget(nullptr), 0);
@@ -255,8 +266,9 @@ TEST_P(SplitDrawTargetDepth, TheDepthTestHoldsAcrossTheTexturesEdges) {
             SetDepthTest(true, 0.75f);
             EXPECT_EQ(DrawImageAt(farRect.left, farRect.top, farGraphic, 0), 0);
             SetDepthTest(false, 0.0f);
+            ASSERT_EQ(SetDepthDrawTarget(-1), 0);
             ASSERT_EQ(SelectDrawTarget(kDrawTargetBackBuffer), 0);
-            const std::vector<uint32_t> got = ReadWhole(target, kWidth, kHeight);
+            const std::vector<uint32_t> got = ReadWhole(d.target, kWidth, kHeight);
             ASSERT_EQ(got.size(), expected.size());
             int wrong = 0, first = -1;
             for (size_t i = 0; i < got.size(); ++i)
