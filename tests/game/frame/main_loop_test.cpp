@@ -3,7 +3,9 @@
 #include "engine/core/helpers/random.h"
 #include "game/frame/main_loop.h"
 #include "game/frame/scene_code.h"
+#include "game/map/map_data.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/map_file.h"
 
 namespace {
 
@@ -40,6 +42,34 @@ class MainLoopTest : public GameTest {
         int count = 0;
         for (const auto& call : recording::Named("DrawImagePart")) count += call.args[1] == 142 ? 1 : 0;
         return count;
+    }
+    // Area 1 as data/map/1.dat: 20 x 15 tiles, camera (0, 0), one layer of tileset "tiles" holding tile
+    // `tile` at column 2, row 2 and nothing else.
+    static void WriteArea(int32_t kind, uint8_t tile) {
+        std::filesystem::create_directories("data/map");
+        MapSpec spec;
+        spec.kind = kind;
+        spec.width = 20;
+        spec.height = 15;
+        spec.cameraX = spec.cameraY = 0;
+        spec.offsetX = 100;
+        spec.offsetY = 100;
+        spec.graphics = {};
+        spec.objects = {};
+        LayerSpec layer;
+        layer.name = "ground";
+        layer.width = 20;
+        layer.height = 15;
+        layer.tiles.assign(20 * 15, 0);
+        layer.tiles[2 * 20 + 2] = tile;
+        spec.layers = {layer};
+        WriteMap("data/map/1.dat", spec);
+    }
+    // The area start card holds the updates and the recorded input; the tests take it as over.
+    static void EndStartCard() {
+        for (int i = 0; i < taskCounts[kGroupSceneControl]; ++i) taskGroups[kGroupSceneControl][i]->dead = 1;
+        areaIntro = 0;
+        inputEnabled = 1;
     }
     static std::vector<uint8_t> DefaultSettings() {
         std::vector<uint8_t> bytes = {3, 1, 1, 0, 0, 0};
@@ -215,6 +245,44 @@ TEST_F(MainLoopTest, PauseShowsPauseAndUnpauseWithEnterSavesAScreenshot) {
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].text, "2024_3_9_8_5_7.bmp");
     EXPECT_EQ(shots[0].args, (std::vector<int64_t>{0, 0, 400, 300, 0, 80, 1, -1}));
+}
+
+// Tile 5 animated over 3 frames, one frame each: the layer shows the frame count that the last updated
+// frame published, so paused frames (2 to 4) draw the picture of frame 1, and the screenshot taken on
+// unpausing (frame 4, of the picture drawn on frame 3) shows it too.
+TEST_F(MainLoopTest, PausedFramesDrawTheLastUpdatedFramesAnimatedTiles) {
+    WriteArea(1, 5);
+    WriteBytes("data/map/tiles.anm", {5, 3, 1});
+    WriteReplay("pause.rep", 1, 1, 1, {0, kStart, 0, 0, kStart, 0});
+    int tileset = -1;
+    AtPump(0, [&] {
+        EndStartCard();
+        tileset = areaMap.layers[0].tilesetGraphic;
+    });
+    AtPump(3, [] { recording::Lib().keys[kKeyEnter] = 1; });
+    InstallActions();
+    ASSERT_EQ(Run("pause.rep"), 0);
+    // Per drawn frame, the source x of the animated tile's cell at (40, 40); the screenshot's picture is
+    // the last frame drawn before it.
+    std::vector<int64_t> tileSources;
+    std::vector<int64_t> shotSources;
+    int shots = 0;
+    for (const auto& call : recording::Lib().calls) {
+        if (call.name == "ClearDrawTarget") tileSources.push_back(-1);
+        if (call.name == "SaveDrawScreen") {
+            ++shots;
+            shotSources.push_back(tileSources.back());
+        }
+        if (call.name == "DrawImagePart" && call.args[6] == tileset && call.args[0] == 40 &&
+            call.args[1] == 40) {
+            ASSERT_FALSE(tileSources.empty());
+            EXPECT_EQ(tileSources.back(), -1) << "one animated tile a frame";
+            tileSources.back() = call.args[2];
+        }
+    }
+    EXPECT_EQ(tileSources, (std::vector<int64_t>{100, 120, 120, 120, 120, 140}));
+    ASSERT_EQ(shots, 1);
+    EXPECT_EQ(shotSources[0], 120);
 }
 
 TEST_F(MainLoopTest, WhilePausedNothingUpdatesButTheTimerRuns) {
