@@ -4,7 +4,6 @@
 
 namespace {
 
-
 // Floor along row 10 (top y 200), a ceiling along row 4 (bottom y 100), a wall in column 5 (x 100-119)
 // and one in column 10 (x 200-219), rows 5 to 9.
 const std::vector<std::string> kCorridor = {
@@ -120,6 +119,47 @@ TEST_F(PlayerTileCollisionTest, LaunchesUpTheWallAndClingsToTheCeiling) {
     Steps(kLeft, 3);
     EXPECT_EQ(player->surface, kSurfaceCeiling);
     EXPECT_EQ(player->y, 100.0);
+}
+
+// Down the right wall (box 14 px below the sprite's top, 12 px high) onto the floor at y 200. Above 6.5
+// the run into the floor carries the player onto it: the floor stop sets y (174, the box on the floor)
+// and keeps the speed, so the change to the floor lifts the sprite 14 px onto the floor (160) in the
+// same frame; the cling then holds it there. At exactly 6.5 the floor only stops the run: the player
+// keeps its speed and stays on the wall, pressed against the floor.
+TEST_F(PlayerTileCollisionTest, WallRunIntoTheFloorStandsOnItInTheFrameOfTheChange) {
+    const struct {
+        double speed;
+        int surfaceAtFloor;
+        double yAtFloor, speedYAtFloor;
+        int surfaceLater;
+        double yLater, speedYLater;
+    } cases[] = {
+        {6.6, kSurfaceFloor, 160.0, 6.6, kSurfaceFloor, 160.0, 0.0},
+        {6.5, kSurfaceRightWall, 174.0, 6.5, kSurfaceRightWall, 174.0, 6.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        ResetGame();
+        map_.Unload();
+        map_.Clear();
+        BuildMap(kCorridor);
+        PlayerTask* player = RunAt(169, 6.6);
+        ASSERT_EQ(player->surface, kSurfaceRightWall);
+        player->maxSpeed = c.speed;
+        int frames = 0;
+        do {
+            Step(kDown);
+        } while (player->surface == kSurfaceRightWall && player->y < 174.0 && ++frames < 10);
+        EXPECT_EQ(player->surface, c.surfaceAtFloor);
+        EXPECT_EQ(player->y, c.yAtFloor);
+        EXPECT_EQ(playerY, c.yAtFloor);
+        EXPECT_EQ(player->speedY, c.speedYAtFloor);
+        EXPECT_EQ(player->x, 160.0);
+        Steps(kDown, 3);
+        EXPECT_EQ(player->surface, c.surfaceLater);
+        EXPECT_EQ(player->y, c.yLater);
+        EXPECT_EQ(player->speedY, c.speedYLater);
+    }
 }
 
 TEST_F(PlayerTileCollisionTest, TooSlowOnTheCeilingFallsOffFacingTheOtherWay) {
