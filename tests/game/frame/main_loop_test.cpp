@@ -108,6 +108,8 @@ TEST_F(MainLoopTest, StartUpConfiguresTheLibraryInOrder) {
     EXPECT_EQ(calls[1].text, "Korvalund");
     EXPECT_EQ(calls[2].args, (std::vector<int64_t>{800, 600, 16, 60}));
     EXPECT_EQ(calls[3].args, std::vector<int64_t>{1});
+    ASSERT_EQ(recording::Count("MakeDrawTarget"), 1);
+    ASSERT_EQ(recording::Count("SetClipRect"), 1);
     EXPECT_EQ(recording::Named("MakeDrawTarget")[0].args, (std::vector<int64_t>{400, 300, 0}));
     EXPECT_EQ(recording::Named("SetClipRect")[0].args, (std::vector<int64_t>{0, 0, 400, 300}));
 }
@@ -141,6 +143,7 @@ TEST_F(MainLoopTest, ForeignScreenModeSettingAsksForAWindow) {
     WriteBytes("setting.dat", settings);
     recording::Lib().keys[kKeyEscape] = 1;
     ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(recording::Count("ChangeWindowMode"), 1);
     EXPECT_EQ(recording::Named("ChangeWindowMode")[0].args, std::vector<int64_t>{1});
 }
 
@@ -173,6 +176,9 @@ TEST_F(MainLoopTest, ApplyScreenModeRepeatsTheDrawTargetSetUpUnlessModeOnly) {
     EXPECT_EQ(recording::Count("MakeDrawTarget"), 0);
     ApplyScreenMode(0);
     EXPECT_EQ(recording::Count("SetTransparentColour"), 1);
+    ASSERT_EQ(recording::Count("FreeGraphic"), 1);
+    ASSERT_EQ(recording::Count("SelectDrawTarget"), 1);
+    ASSERT_EQ(recording::Count("SetClipRect"), 1);
     EXPECT_EQ(recording::Named("FreeGraphic")[0].args, (std::vector<int64_t>{55, 0}));
     ASSERT_EQ(recording::Count("MakeDrawTarget"), 1);
     EXPECT_EQ(recording::Named("MakeDrawTarget")[0].args, (std::vector<int64_t>{400, 300, 0}));
@@ -199,6 +205,7 @@ TEST_F(MainLoopTest, ReplayPlaysExactlyItsFramesWithItsSeedAndWritesNothing) {
     EXPECT_EQ(inputPrev, 0u);
     EXPECT_FALSE(std::filesystem::exists("setting.dat"));
     EXPECT_FALSE(std::filesystem::exists("record.dat"));
+    ASSERT_GE(recording::Count("SetMainWindowText"), 2);
     EXPECT_EQ(recording::Named("SetMainWindowText")[1].text, "run.rep");
     // The replay's seed stands: no new seed, nothing recorded.
     EXPECT_EQ(replaySeed, 321);
@@ -289,10 +296,18 @@ TEST_F(MainLoopTest, WhilePausedNothingUpdatesButTheTimerRuns) {
     WriteReplay("pause.rep", 1, 1, 1, {0, kStart, 0, 0});
     AtPump(0, [] { runTimerStopped = 0; });
     AtPump(1, [] { missFlag = 1; });  // a respawn would run if the frame were updated
-    InstallActions();
+    // The timer before each frame, and after the last (the area's end sets it back to 0).
+    std::vector<int32_t> timer;
+    recording::Lib().onPump = [&](int pump) {
+        for (auto& [at, fn] : actions_) {
+            if (at == pump) fn();
+        }
+        timer.push_back(runTimer);
+    };
     ASSERT_EQ(Run("pause.rep"), 0);
     EXPECT_EQ(playerStock, 1);  // frame 1 updated (respawn), frames 2 and 3 paused
     EXPECT_EQ(recording::Count("FlipFrameDefault"), 4);
+    EXPECT_EQ(timer, (std::vector<int32_t>{0, 1, 2, 3, 4}));
 }
 
 TEST_F(MainLoopTest, F2GoesToTheTitleAndStartBeginsARecordedRun) {

@@ -50,7 +50,7 @@ TEST_F(SoundEffectsTest, LoadsEveryEffectWithThreeBuffersAtFullVolume) {
 
 TEST_F(SoundEffectsTest, PlayStopsThenRestartsFromTheBeginning) {
     PlaySoundEffect(kSeBoost);
-    EXPECT_EQ(CallNames(), (std::vector<std::string>{"StopSoundHandle", "PlaySoundHandle"}));
+    ASSERT_EQ(CallNames(), (std::vector<std::string>{"StopSoundHandle", "PlaySoundHandle"}));
     EXPECT_EQ(Named("StopSoundHandle")[0].args, (std::vector<int64_t>{soundEffects[kSeBoost]}));
     EXPECT_EQ(Named("PlaySoundHandle")[0].args, (std::vector<int64_t>{soundEffects[kSeBoost], 1, 1}));
 }
@@ -91,7 +91,7 @@ class BgmTest : public GameTest {};
 
 TEST_F(BgmTest, ChangeBgmStopsReleasesThenLoadsAndStarts) {
     ChangeBgm("./bgm/stage1.pttune", 1);
-    EXPECT_EQ(CallNames(),
+    ASSERT_EQ(CallNames(),
               (std::vector<std::string>{"pxtone_Tune_Stop", "pxtone_Tune_Release", "pxtone_Tune_SetLoop",
                                         "pxtone_Tune_Load", "pxtone_Tune_Start"}));
     EXPECT_EQ(Named("pxtone_Tune_SetLoop")[0].args, (std::vector<int64_t>{1}));
@@ -106,6 +106,7 @@ TEST_F(BgmTest, ChangeBgmStopsReleasesThenLoadsAndStarts) {
     EXPECT_TRUE(recording::Lib().calls.empty());
 
     ChangeBgm("./bgm/clear.pttune", 0);
+    ASSERT_EQ(Count("pxtone_Tune_SetLoop"), 1);
     EXPECT_EQ(Named("pxtone_Tune_SetLoop")[0].args, (std::vector<int64_t>{0}));
     EXPECT_STREQ(currentTune, "./bgm/clear.pttune");
 }
@@ -124,7 +125,7 @@ TEST_F(BgmTest, FadeOutKeepsTheTuneLoadedButForgetsItsPath) {
     ChangeBgm("./bgm/stage1.pttune", 1);
     recording::Lib().calls.clear();
     FadeOutBgm();
-    EXPECT_EQ(CallNames(), (std::vector<std::string>{"pxtone_Tune_Fadeout"}));
+    ASSERT_EQ(CallNames(), (std::vector<std::string>{"pxtone_Tune_Fadeout"}));
     EXPECT_EQ(Named("pxtone_Tune_Fadeout")[0].args, (std::vector<int64_t>{3000}));
     EXPECT_STREQ(currentTune, "");
     ChangeBgm("./bgm/stage1.pttune", 1);
