@@ -84,6 +84,26 @@ TEST(CollisionShapesTest, PairRulesOverTheShapeMatrix) {
     for (const auto& c : cases) EXPECT_EQ(ShapesOverlap(c.a, c.b), c.overlap) << c.what;
 }
 
+// Off a box's corner a circle counts only when the corner lies strictly within its radius: a 3-4-5
+// triangle puts the corner at exactly the radius.
+TEST(CollisionShapesTest, BoxCircleCornersCountOnlyStrictlyInsideTheRadius) {
+    const Character box = Box(0, 0, 10, 10);
+    const struct {
+        const char* corner;
+        double x, y;  // the corner, and the directions away from the box
+        int dx, dy;
+    } corners[] = {
+        {"top-left", 0, 0, -1, -1},
+        {"bottom-right", 10, 10, 1, 1},
+        {"top-right", 10, 0, 1, -1},
+        {"bottom-left", 0, 10, -1, 1},
+    };
+    for (const auto& c : corners) {
+        EXPECT_FALSE(ShapesOverlap(box, Circle(c.x + 3 * c.dx, c.y + 4 * c.dy, 5))) << c.corner;
+        EXPECT_TRUE(ShapesOverlap(box, Circle(c.x + 3 * c.dx, c.y + 3.9 * c.dy, 5))) << c.corner;
+    }
+}
+
 TEST(CollisionShapesTest, SegmentsIntersectStoresTheCrossingPoint) {
     CrossPoint p = {-1, -1};
     ASSERT_TRUE(SegmentsIntersect(&p, 0, 0, 10, 10, 0, 10, 10, 0));
