@@ -19,6 +19,13 @@ const std::vector<std::string> kCorridor = {
 
 class PlayerTileCollisionTest : public PlayerTest {
   protected:
+    // The next case of a table: the game and the map as new, then the map built from the rows.
+    void StartOver(const std::vector<std::string>& rows) {
+        ResetGame();
+        map_.Unload();
+        map_.Clear();
+        BuildMap(rows);
+    }
     // A standing player at x whose next frame moves it at exactly `speed` (the maximum speed, held).
     PlayerTask* RunAt(int x, double speed) {
         PlayerTask* player = MakePlayer(x, 160);
@@ -45,10 +52,7 @@ TEST_F(PlayerTileCollisionTest, RunningIntoAWallClingsAboveSixPointFiveRightAndF
         {111, -6.4, kSurfaceFloor, 106.0},
     };
     for (const Case& c : cases) {
-        ResetGame();
-        map_.Unload();
-        map_.Clear();
-        BuildMap(kCorridor);
+        StartOver(kCorridor);
         PlayerTask* player = RunAt(c.x, c.speed);
         EXPECT_EQ(player->surface, c.surface) << c.speed;
         EXPECT_EQ(player->x, c.endX) << c.speed;
@@ -60,10 +64,7 @@ TEST_F(PlayerTileCollisionTest, RunningIntoAWallClingsAboveSixPointFiveRightAndF
 
 TEST_F(PlayerTileCollisionTest, ClingEndsOnFrameSixtyOneUnderPlayerControlOnly) {
     for (const uint8_t control : {1, 0}) {
-        ResetGame();
-        map_.Unload();
-        map_.Clear();
-        BuildMap(kCorridor);
+        StartOver(kCorridor);
         PlayerTask* player = RunAt(169, 6.6);
         ASSERT_EQ(player->clingTimer, 1);
         inputEnabled = control;
@@ -139,10 +140,7 @@ TEST_F(PlayerTileCollisionTest, WallRunIntoTheFloorStandsOnItInTheFrameOfTheChan
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
-        ResetGame();
-        map_.Unload();
-        map_.Clear();
-        BuildMap(kCorridor);
+        StartOver(kCorridor);
         PlayerTask* player = RunAt(169, 6.6);
         ASSERT_EQ(player->surface, kSurfaceRightWall);
         player->maxSpeed = c.speed;
@@ -190,10 +188,7 @@ TEST_F(PlayerTileCollisionTest, WallLaunchesOnAPressOrWhenHeldOverAnOpenOrBreaka
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetGame();
-        map_.Unload();
-        map_.Clear();
-        BuildMap(kCorridor);
+        StartOver(kCorridor);
         PlayerTask* player = c.leftWall ? RunAt(111, -6.5) : RunAt(169, 6.6);
         ASSERT_EQ(player->clingTimer, 1);
         const int surface = player->surface;
@@ -231,10 +226,7 @@ TEST_F(PlayerTileCollisionTest, AirborneOnAWallTheHeadSidePushesBackOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetGame();
-        map_.Unload();
-        map_.Clear();
-        BuildMap(kCorridor);
+        StartOver(kCorridor);
         PlayerTask* player = MakePlayer(static_cast<int>(c.x), 160);
         player->surface = c.surface;
         player->airborne = c.airborne;
@@ -264,10 +256,7 @@ TEST_F(PlayerTileCollisionTest, AirborneOnTheCeilingTheFloorStopsAFall) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetGame();
-        map_.Unload();
-        map_.Clear();
-        BuildMap(kCorridor);
+        StartOver(kCorridor);
         PlayerTask* player = MakePlayer(60, 170);  // the box (4 px down, 30 high) 4 px into the floor
         player->surface = kSurfaceCeiling;
         player->airborne = c.airborne;
