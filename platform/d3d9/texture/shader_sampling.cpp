@@ -1,6 +1,5 @@
 #include "platform/d3d9/texture/shader_sampling.h"
 
-#include "platform/d3d9/pixel/texel_lanes.h"
 #include "platform/d3d9/texture/bilinear_words.h"
 #include "platform/d3d9/texture/point_texel_lanes.h"
 #include "platform/d3d9/texture/texel_groups.h"

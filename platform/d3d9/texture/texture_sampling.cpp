@@ -4,9 +4,9 @@
 
 #include "platform/d3d9/formats/format_table.h"
 #include "platform/d3d9/formats/surface_store.h"
-#include "platform/d3d9/pixel/texel_lanes.h"
 #include "platform/d3d9/texture/bilinear_words.h"
 #include "platform/d3d9/texture/point_words.h"
+#include "platform/d3d9/texture/wide_units.h"
 
 namespace d3d9 {
 
