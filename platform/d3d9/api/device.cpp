@@ -904,12 +904,12 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const void* ve
     }
     if (!layout.valid || UINT(layout.size) > stride) return D3DERR_INVALIDCALL;
     if (primitive_count == 0 || core_->lost) return D3D_OK;
-    const SurfaceStore* stage_textures[kStageCount] = {};
+    StageTexture stage_textures[kStageCount];
     for (int i = 0; i < kStageCount; ++i)
         if (Texture* t = textures_[i] ? AsTexture(textures_[i]) : nullptr) {
-            // The stages choose no level by the level of detail: they sample the largest one allowed.
-            const DWORD largest = state_.sampler[size_t(i)][D3DSAMP_MAXMIPLEVEL];
-            stage_textures[i] = &t->Level(int(std::min<DWORD>(largest, DWORD(t->LevelCount() - 1))))->store;
+            StageTexture& levels = stage_textures[i];
+            levels.level_count = std::min(t->LevelCount(), kMaxTextureLevels);
+            for (int l = 0; l < levels.level_count; ++l) levels.levels[l] = &t->Level(l)->store;
         }
     SurfaceStore* depth = depth_ ? &depth_->store : nullptr;
     SurfaceStore& target = render_targets_[0]->store;

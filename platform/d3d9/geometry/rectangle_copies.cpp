@@ -207,6 +207,8 @@ RectangleCopies::RectangleCopies(const DrawCall& call) : call_(call) {
         return;
     const SamplerSetup& sampler = p.stages[0].sampler;
     if (!sampler.texture || !IsColorFormat(p.target->format)) return;
+    // A mip-mapped texture's level follows each quad's level of detail, which the other paths choose.
+    if (sampler.level_count > 1 && sampler.mip_filter != D3DTEXF_NONE) return;
     if (call.vertex_setup->transform_count > 0) return;
     const int set = p.stages[0].texcoord_index;
     if (set < 0 || set >= layout.tex_count || !ClassifyStage(p, &color_, &alpha_, &constant_)) return;

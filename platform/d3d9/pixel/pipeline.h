@@ -47,11 +47,13 @@ struct PixelPipeline {
     bool packed = true;
 };
 
-// One covered pixel. u and v of stage i are in texels of that stage's texture, with 16 fraction bits.
+// One covered pixel. u and v of stage i are in texels of the level that stage samples, with 16 fraction
+// bits; u2 and v2 in texels of its second level, where it blends one in.
 struct Fragment {
     int x = 0, y = 0;
     Color diffuse, specular;
     int64_t u[kStageCount] = {}, v[kStageCount] = {};
+    int64_t u2[kStageCount], v2[kStageCount];
     bool minify[kStageCount] = {};
     int depth = 0;  // 0..65535
 };
@@ -61,6 +63,7 @@ struct Fragment {
 struct QuadBlock {
     ColorBlock diffuse = {}, specular = {};
     int64_t u[kStageCount][kBlockLanes] = {}, v[kStageCount][kBlockLanes] = {};
+    int64_t u2[kStageCount][kBlockLanes], v2[kStageCount][kBlockLanes];  // a second level's, as Fragment's
     bool minify[kStageCount] = {};
 };
 

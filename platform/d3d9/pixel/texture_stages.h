@@ -34,6 +34,8 @@ struct IntMath {
     using Fetched = Color;
     static void Fetch(const SamplerSetup& s, const Fragment& f, int stage, Color* out) {
         *out = SampleStage(s, f.u[stage], f.v[stage], f.minify[stage]);
+        if (s.second)
+            *out = MixLevels(*out, SampleStage(SecondLevel(s), f.u2[stage], f.v2[stage], true), s.second_weight);
     }
     static Color Texel(const Color& c) { return c; }
 };
@@ -73,11 +75,18 @@ struct LaneMath {
         bool as_words;
     };
     static void Fetch(const SamplerSetup& s, const QuadBlock& f, int stage, Fetched* out) {
-        out->as_words =
-            s.texture && SampleStageWords(s, f.u[stage], f.v[stage], f.minify[stage], &out->words);
+        out->as_words = s.texture && !s.second &&
+                        SampleStageWords(s, f.u[stage], f.v[stage], f.minify[stage], &out->words);
         if (out->as_words) return;
         out->channels = s.texture ? From8(SampleStageBlock(s, f.u[stage], f.v[stage], f.minify[stage]))
                                   : From8(Color{255, 255, 255, 255});
+        if (s.second) {
+            const ColorShorts b = From8(SampleStageBlock(SecondLevel(s), f.u2[stage], f.v2[stage], true));
+            const BlockUShort w = BlockUShort{} + uint16_t(s.second_weight), keep = 256 - w;
+            auto mix = [&](V x, V y) { return V((BlockUShort(x) * keep + BlockUShort(y) * w + 128) >> 8); };
+            ColorShorts& a = out->channels;
+            a = {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+        }
     }
     static ColorShorts Texel(const Fetched& t) { return t.as_words ? FromWords(t.words) : t.channels; }
     // 0xAARRGGBB words' channels.
@@ -101,6 +110,9 @@ struct FloatMath {
     using Fetched = ColorF;
     static void Fetch(const SamplerSetup& s, const Fragment& f, int stage, ColorF* out) {
         *out = SampleStageFloat(s, f.u[stage], f.v[stage], f.minify[stage]);
+        if (s.second)
+            *out = MixLevels(*out, SampleStageFloat(SecondLevel(s), f.u2[stage], f.v2[stage], true),
+                             s.second_weight);
     }
     static ColorF Texel(const ColorF& c) { return c; }
 };
