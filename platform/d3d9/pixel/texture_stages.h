@@ -35,7 +35,8 @@ struct IntMath {
     static void Fetch(const SamplerSetup& s, const Fragment& f, int stage, Color* out) {
         *out = SampleStage(s, f.u[stage], f.v[stage], f.minify[stage]);
         if (s.second)
-            *out = MixLevels(*out, SampleStage(SecondLevel(s), f.u2[stage], f.v2[stage], true), s.second_weight);
+            *out =
+                MixLevels(*out, SampleStage(SecondLevel(s), f.u2[stage], f.v2[stage], true), s.second_weight);
     }
     static Color Texel(const Color& c) { return c; }
 };

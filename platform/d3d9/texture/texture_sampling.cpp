@@ -183,10 +183,11 @@ void Words8888At(const SamplerSetup& s, bool linear, const int64_t* u, const int
 
 StageLevels StageLevelsFor(const SamplerSetup& s, double texels) {
     const int last = s.levels ? s.level_count - 1 : 0;
-    // One level, no bias: minified where a pixel covers more than a texel.
-    if (s.lod_bias == 0 && (last <= 0 || s.mip_filter == D3DTEXF_NONE)) return {s.texture, nullptr, 0, texels > 1.0};
-    const LevelChoice c =
-        ChooseLevels(std::log2(float(texels)) + s.lod_bias, s.mip_filter, std::min(s.first_level, last), last);
+    // No level to choose and no bias: the level given, minified where a pixel covers more than a texel.
+    if (s.lod_bias == 0 && (last <= 0 || s.mip_filter == D3DTEXF_NONE))
+        return {s.texture, nullptr, 0, texels > 1.0};
+    const LevelChoice c = ChooseLevels(std::log2(float(texels)) + s.lod_bias, s.mip_filter,
+                                       std::min(s.first_level, last), last);
     if (last <= 0) return {s.texture, nullptr, 0, c.minify};
     const int weight = int(std::lround(c.fraction * 256.0f));
     if (c.second < 0 || weight == 0) return {s.levels[c.first], nullptr, 0, c.minify};

@@ -61,7 +61,8 @@ inline LevelChoice ChooseLevels(float lod, DWORD mip_filter, int base, int last)
     lod = std::min(lod, 32.0f);
     const bool minify = lod > 0;
     if (!minify || mip_filter == D3DTEXF_NONE) return {minify, base, -1, 0};
-    if (mip_filter == D3DTEXF_POINT) return {true, std::clamp(int(std::floor(lod + 0.5f)), base, last), -1, 0};
+    if (mip_filter == D3DTEXF_POINT)
+        return {true, std::clamp(int(std::floor(lod + 0.5f)), base, last), -1, 0};
     const float limited = std::max(lod, float(base));
     const int whole = int(std::floor(limited));
     if (whole >= last) return {true, last, -1, 0};
