@@ -90,8 +90,9 @@ PixelPipeline CompilePipeline(const DeviceState& state, const StageTexture textu
         std::memcpy(&sampler.lod_bias, &smp[D3DSAMP_MIPMAPLODBIAS], 4);
         if (!std::isfinite(sampler.lod_bias)) sampler.lod_bias = 0;
         // The largest level allowed, until a primitive's level of detail chooses.
-        sampler.texture =
-            texture.level_count ? texture.levels[std::min(sampler.first_level, texture.level_count - 1)] : nullptr;
+        sampler.texture = texture.level_count
+                              ? texture.levels[std::min(sampler.first_level, texture.level_count - 1)]
+                              : nullptr;
         s.sampler.address_u = smp[D3DSAMP_ADDRESSU];
         s.sampler.address_v = smp[D3DSAMP_ADDRESSV];
         s.sampler.border = ColorFromArgb(smp[D3DSAMP_BORDERCOLOR]);
@@ -119,6 +120,7 @@ PixelPipeline CompilePipeline(const DeviceState& state, const StageTexture textu
     b.op_alpha = separate && blend_op_supported ? r[D3DRS_BLENDOPALPHA] : b.op;
     b.factor = ColorFromArgb(r[D3DRS_BLENDFACTOR]);
     p.write_mask = r[D3DRS_COLORWRITEENABLE] & 0xF;
+    for (int i = 0; i < 3; ++i) p.more_write_masks[i] = r[D3DRS_COLORWRITEENABLE1 + i] & 0xF;
     p.target = target;
     p.clip = clip;
     p.wide = IsWideFormat(target->format);

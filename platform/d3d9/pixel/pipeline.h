@@ -39,6 +39,10 @@ struct PixelPipeline {
     BlendSetup blend;
     DWORD write_mask = 0xF;
     SurfaceStore* target = nullptr;
+    // Render targets 1 to 3, which only a pixel shader's oC1 to oC3 reach (null where none is set), with
+    // their write masks (D3DRS_COLORWRITEENABLE1 to 3).
+    SurfaceStore* more_targets[3] = {};
+    DWORD more_write_masks[3] = {0xF, 0xF, 0xF};
     IntRect clip;  // target, viewport and scissor together
     // A texture or the target has channels over 8 bits: the stages, the blend and the write then carry
     // floats, unclamped, and only a write to a target of at most 8 bits a channel clamps.

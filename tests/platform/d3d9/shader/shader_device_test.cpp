@@ -79,14 +79,17 @@ TEST_F(ShaderDeviceTest, ProfilesNameTheirShaderVersionsAndCaps) {
     EXPECT_TRUE(D3D9ParseShaderProfile("fixed", &parsed));
     EXPECT_EQ(parsed, D3D9ShaderProfile::kFixed);
     EXPECT_FALSE(D3D9ParseShaderProfile("sm4", &parsed));
+    // Several render targets: their write masks, formats and blending each their own.
+    const DWORD several = D3DPMISCCAPS_INDEPENDENTWRITEMASKS | D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS |
+                          D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING;
     struct Case {
         D3D9ShaderProfile shaders;
-        DWORD pixel, vertex, ps20_slots, vs20_temps, ps30_slots;
+        DWORD pixel, vertex, ps20_slots, vs20_temps, ps30_slots, render_targets, target_caps;
     };
     const Case cases[] = {
-        {D3D9ShaderProfile::kFixed, D3DPS_VERSION(0, 0), D3DVS_VERSION(0, 0), 0, 0, 0},
-        {D3D9ShaderProfile::kSm2, D3DPS_VERSION(2, 0), D3DVS_VERSION(2, 0), 512, 12, 0},
-        {D3D9ShaderProfile::kSm3, D3DPS_VERSION(3, 0), D3DVS_VERSION(3, 0), 512, 32, 32768}};
+        {D3D9ShaderProfile::kFixed, D3DPS_VERSION(0, 0), D3DVS_VERSION(0, 0), 0, 0, 0, 1, 0},
+        {D3D9ShaderProfile::kSm2, D3DPS_VERSION(2, 0), D3DVS_VERSION(2, 0), 512, 12, 0, 4, several},
+        {D3D9ShaderProfile::kSm3, D3DPS_VERSION(3, 0), D3DVS_VERSION(3, 0), 512, 32, 32768, 4, several}};
     for (const Case& k : cases) {
         D3D9SetCapabilityProfile(Profile(k.shaders));
         MakeDevice(8, 8);
@@ -97,6 +100,8 @@ TEST_F(ShaderDeviceTest, ProfilesNameTheirShaderVersionsAndCaps) {
         EXPECT_EQ(caps.PS20Caps[4], k.ps20_slots);
         EXPECT_EQ(caps.VS20Caps[2], k.vs20_temps);
         EXPECT_EQ(caps.MaxPixelShader30InstructionSlots, k.ps30_slots);
+        EXPECT_EQ(caps.NumSimultaneousRTs, k.render_targets);
+        EXPECT_EQ(caps.PrimitiveMiscCaps & several, k.target_caps);
         device->Release(), device = nullptr;
         d3d->Release(), d3d = nullptr;
     }
