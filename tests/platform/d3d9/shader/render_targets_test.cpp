@@ -173,6 +173,36 @@ TEST_F(RenderTargetsTest, EachOutputReachesItsTargetAsAloneItWould) {
     }
 }
 
+// ps_2_0 writes its targets by plain movs, oC0 last (the copy the stand-in reads straight from its source).
+TEST_F(RenderTargetsTest, Ps20WritesItsTargetsByMovs) {
+    const float c0[4] = {0.25f, 0.5f, 0.75f, 1};
+    device->SetPixelShaderConstantF(0, c0, 1);
+    auto program = [](bool both) {
+        Tokens p = Program(kPs20);
+        p.DeclarePixelInput(kRegInput, 0);
+        p.Op(kOpMov, {Destination(kRegColourOut, both ? 1 : 0), Source(kRegInput, 0)});
+        if (both) p.Op(kOpMov, {Destination(kRegColourOut, 0), Source(kRegConst, 0)});
+        return p;
+    };
+    IDirect3DSurface9 *first = Target(D3DFMT_X8R8G8B8), *second = Target(D3DFMT_A8R8G8B8),
+                      *alone = Target(D3DFMT_A8R8G8B8);
+    device->SetRenderTarget(0, first);
+    device->SetRenderTarget(1, second);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, kCleared, 1.0f, 0);
+    device->SetPixelShader(Shader(program(true)));
+    ASSERT_EQ(DrawScene(), D3D_OK);
+    device->SetRenderTarget(1, nullptr);
+    device->SetRenderTarget(0, alone);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, kCleared, 1.0f, 0);
+    device->SetPixelShader(Shader(program(false)));
+    ASSERT_EQ(DrawScene(), D3D_OK);
+    EXPECT_EQ(Bytes(second), Bytes(alone));
+    const std::vector<uint8_t> pixels = Bytes(first);
+    EXPECT_EQ(
+        std::vector<uint8_t>(pixels.begin() + 4 * (8 * kSize + 12), pixels.begin() + 4 * (8 * kSize + 13)),
+        (std::vector<uint8_t>{191, 128, 64, 255}));  // (12, 8), in the rectangle: c0 as 0xFF4080BF
+}
+
 // The alpha test (on oC0's alpha, whatever oC1's) and the depth test are taken once a pixel for every
 // target: a pixel either of them refuses is left in every target, one both pass is written in every
 // target, and its depth is written once.
