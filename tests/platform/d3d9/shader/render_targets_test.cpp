@@ -329,6 +329,62 @@ TEST_F(RenderTargetsTest, TheDeviceAnswersForSeveralTargets) {
     }
 }
 
+// A program that samples the texture it writes as target 1 sees the pixels of the quads written before
+// (quad by quad), as it does writing that texture as target 0: each pixel takes its left neighbour's
+// colour plus a step.
+TEST_F(RenderTargetsTest, ATargetTheProgramSamplesIsWrittenQuadByQuad) {
+    auto program = [](uint32_t output) {
+        Tokens p = Program(kPs30);
+        p.Op(kOpDcl, {0x80000000u, Destination(Reg(sh::kMisc), 0, kMaskX | kMaskY)});  // vPos
+        p.DeclareSampler2D(0);
+        p.Op(kOpMad, {Destination(kRegTemp, 0), Source(Reg(sh::kMisc), 0, Swizzle(0, 1, 1, 1)),
+                      Source(kRegConst, 0), Source(kRegConst, 1)});
+        p.Op(kOpTexld, {Destination(kRegTemp, 1), Source(kRegTemp, 0), Source(kRegSampler, 0)});
+        if (output != 0) p.Op(kOpMov, {Destination(kRegColourOut, 0), Source(kRegConst, 3)});
+        p.Op(kOpAdd, {Destination(kRegColourOut, output), Source(kRegTemp, 1), Source(kRegConst, 2)});
+        return p;
+    };
+    // The texel left of the pixel's centre: (x - 1 + 1/2) / 16, (y + 1/2) / 16.
+    const float constants[4][4] = {{1.0f / kSize, 1.0f / kSize, 0, 0},
+                                   {-0.5f / kSize, 0.5f / kSize, 0, 0},
+                                   {3 / 255.0f, 5 / 255.0f, 7 / 255.0f, 0},
+                                   {1, 1, 1, 1}};
+    device->SetPixelShaderConstantF(0, &constants[0][0], 4);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    IDirect3DSurface9* first = Target(D3DFMT_X8R8G8B8);
+    std::vector<uint8_t> pictures[2];
+    for (uint32_t output : {1u, 0u}) {
+        IDirect3DTexture9* written = nullptr;
+        ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                        D3DPOOL_DEFAULT, &written, nullptr),
+                  D3D_OK);
+        owned_.push_back(written);
+        IDirect3DSurface9* surface = nullptr;
+        written->GetSurfaceLevel(0, &surface);
+        owned_.push_back(surface);
+        device->SetRenderTarget(0, output == 1 ? first : surface);
+        device->SetRenderTarget(1, output == 1 ? surface : nullptr);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->SetTexture(0, written);
+        device->SetPixelShader(Shader(program(output)));
+        ASSERT_EQ(DrawScene(), D3D_OK);
+        device->SetTexture(0, nullptr);
+        device->SetRenderTarget(1, nullptr);
+        IDirect3DSurface9* copy = nullptr;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                                      nullptr),
+                  D3D_OK);
+        owned_.push_back(copy);
+        ASSERT_EQ(device->GetRenderTargetData(surface, copy), D3D_OK);
+        pictures[output] = Bytes(copy);
+    }
+    EXPECT_EQ(pictures[1], pictures[0]);
+    // Some pixels took a neighbour the draw had written: two steps.
+    int twice = 0;
+    for (size_t i = 2; i < pictures[1].size(); i += 4) twice += pictures[1][i] == 6;
+    EXPECT_GT(twice, 0);
+}
+
 TEST_F(RenderTargetsTest, TheFixedProfileSetsOneTarget) {
     device->Release(), device = nullptr;
     d3d->Release(), d3d = nullptr;
