@@ -81,15 +81,20 @@ struct LaneMath {
         if (out->as_words) return;
         out->channels = s.texture ? From8(SampleStageBlock(s, f.u[stage], f.v[stage], f.minify[stage]))
                                   : From8(Color{255, 255, 255, 255});
-        if (s.second) {
-            const ColorShorts b = From8(SampleStageBlock(SecondLevel(s), f.u2[stage], f.v2[stage], true));
-            const BlockUShort w = BlockUShort{} + uint16_t(s.second_weight), keep = 256 - w;
-            auto mix = [&](V x, V y) { return V((BlockUShort(x) * keep + BlockUShort(y) * w + 128) >> 8); };
-            ColorShorts& a = out->channels;
-            a = {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
-        }
+        if (s.second) MixSecondLevel(s, f, stage, &out->channels);
+    }
+    // A blended pair's second level's texels mixed into the first's (out of line: few draws take it).
+    [[gnu::noinline]] static void MixSecondLevel(const SamplerSetup& s, const QuadBlock& f, int stage,
+                                                 ColorShorts* a) {
+        const ColorShorts b = From8(SampleStageBlock(SecondLevel(s), f.u2[stage], f.v2[stage], true));
+        const BlockUShort w = BlockUShort{} + uint16_t(s.second_weight);
+        *a = {Mix(a->r, b.r, w), Mix(a->g, b.g, w), Mix(a->b, b.b, w), Mix(a->a, b.a, w)};
     }
     static ColorShorts Texel(const Fetched& t) { return t.as_words ? FromWords(t.words) : t.channels; }
+    // Two levels' channels, the second weighed by w 256ths, rounded.
+    [[gnu::always_inline]] static V Mix(const V& a, const V& b, const BlockUShort& w) {
+        return V((BlockUShort(a) * (256 - w) + BlockUShort(b) * w + 128) >> 8);
+    }
     // 0xAARRGGBB words' channels.
     static ColorShorts FromWords(BlockUInt words) {
         const BlockUShort low = __builtin_convertvector(words, BlockUShort),
