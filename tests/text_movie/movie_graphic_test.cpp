@@ -22,7 +22,7 @@
 #include "engine/sound/sound.h"
 #include "engine/text_movie/movie_record.h"
 #include "engine/text_movie/theora_movie.h"
-#include "platform/d3d9/yuv_surface.h"
+#include "platform/d3d9/api/yuv_surface.h"
 #include "platform/dsound/audio_output_override.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/path_mapping.h"
