@@ -120,18 +120,23 @@ void DeleteLibraryLock() {
     lock.eventsCreated = 0;
 }
 
-int GetLibraryLockWaiterCount() {
+namespace {
+
+// A count of the lock, read inside its critical section; 0 before the lock is made.
+int ReadLockCount(int LibraryLock::*count) {
     if (!libraryLock.eventsCreated) return 0;
     EnterCriticalSection(&libraryLock.section);
-    int count = libraryLock.waiterCount;
+    int value = libraryLock.*count;
     LeaveCriticalSection(&libraryLock.section);
-    return count;
+    return value;
+}
+
+}  // namespace
+
+int GetLibraryLockWaiterCount() {
+    return ReadLockCount(&LibraryLock::waiterCount);
 }
 
 int GetLibraryLockPollingCount() {
-    if (!libraryLock.eventsCreated) return 0;
-    EnterCriticalSection(&libraryLock.section);
-    int count = libraryLock.polling;
-    LeaveCriticalSection(&libraryLock.section);
-    return count;
+    return ReadLockCount(&LibraryLock::polling);
 }
