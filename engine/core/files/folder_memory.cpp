@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/core/files/folder_watch.h"
 #include "engine/core/helpers/string_helpers.h"
 #include "platform/kernel/kernel32.h"
 #include "platform/kernel/path_mapping.h"
@@ -27,6 +28,7 @@ template <class Value>
 using PathMap = std::unordered_map<std::string, Value, PathHash, std::equal_to<>>;
 
 struct Folder {
+    std::string key;  // the path upper-cased, as the memory knows it
     // The path as the disk spells it; unverified: as a caller spelled its last name, which was not looked
     // up (the caller spelled every folder above it as the disk does).
     std::string exact;
@@ -47,19 +49,15 @@ struct Memory {
     std::mutex lock;
     uint64_t changeCount = 0;
     PathMap<Folder> folders;
+    // Every folder is watched before it is listed: the keys of the folders listed under each watch.
+    FolderWatch watch;
+    std::unordered_map<int, std::vector<std::string>> watched;
+    bool unwatched = false;  // a folder was listed that could not be watched
 };
 
 Memory& TheMemory() {
     static Memory memory;
     return memory;
-}
-
-// With the lock held: forgets everything once a name was created or deleted since the last call.
-void DropIfFoldersChanged(Memory& memory) {
-    const uint64_t count = FolderChangeCount();
-    if (count == memory.changeCount) return;
-    memory.folders.clear();
-    memory.changeCount = count;
 }
 
 // A to z upper-cased; the second bytes of double-byte characters kept.
@@ -72,6 +70,60 @@ std::string Upper(std::string_view name) {
             upper[i] = char(upper[i] - 'a' + 'A');
     }
     return upper;
+}
+
+bool IsArchiveName(const std::string& upper) {
+    return upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".TVA") == 0;
+}
+
+// With the lock held: whether a change of `name` (empty: the folder itself) in the folder `key` touches
+// what is remembered: its listing, a name looked up in it, its archives, or a folder remembered in it.
+bool Touches(const Memory& memory, const std::string& key, const std::string& name) {
+    const auto known = memory.folders.find(key);
+    if (known == memory.folders.end()) return false;
+    if (name.empty()) return true;
+    const Folder& folder = known->second;
+    const std::string upper = Upper(name);
+    return folder.listed || folder.names.count(upper) != 0 ||
+           (folder.archivesListed && IsArchiveName(upper)) || memory.folders.count(key + "\\" + upper) != 0;
+}
+
+// With the lock held: whether any change reported since the last call touches what is remembered.
+bool TakeTouchingChanges(Memory& memory) {
+    bool touched = false;
+    for (const FolderChange& change : memory.watch.TakeChanges()) {
+        const auto keys = memory.watched.find(change.watch);
+        if (change.watch < 0) {
+            touched = true;
+        } else if (keys != memory.watched.end()) {
+            for (const std::string& key : keys->second)
+                touched = touched || Touches(memory, key, change.name);
+            if (change.name.empty()) memory.watched.erase(keys);
+        }
+    }
+    return touched;
+}
+
+// With the lock held: forgets everything once the library created or deleted a name, or a change to a
+// remembered folder was reported, since the last call.
+void DropIfFoldersChanged(Memory& memory) {
+    const uint64_t count = FolderChangeCount();
+    const bool touched = TakeTouchingChanges(memory);
+    if (count == memory.changeCount && !touched && !memory.unwatched) return;
+    memory.folders.clear();
+    memory.changeCount = count;
+    memory.unwatched = false;
+}
+
+// With the lock held: watches a folder before it is listed.
+void WatchBeforeListing(Memory& memory, const Folder& folder) {
+    const int watch = memory.watch.Watch(folder.exact);
+    if (watch < 0) {
+        memory.unwatched = true;
+        return;
+    }
+    std::vector<std::string>& keys = memory.watched[watch];
+    if (std::find(keys.begin(), keys.end(), folder.key) == keys.end()) keys.push_back(folder.key);
 }
 
 // Where the last component of a folder path starts (after its separator); 0 for a root ("X:", "\\").
@@ -94,6 +146,7 @@ bool IsRoot(std::string_view folder) {
 // Calls found(name) for every name the pattern (a wildcard, or one name) matches in the folder.
 template <class Found>
 void Find(const Folder& folder, std::string_view pattern, Found found) {
+    WatchBeforeListing(TheMemory(), folder);
     WIN32_FIND_DATAA data;
     const HANDLE search = FindFirstFileA((folder.exact + "\\" + std::string(pattern)).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -171,7 +224,7 @@ Folder* FindFolder(Memory& memory, const Asked& asked, size_t length, std::vecto
     }
     if (IsRoot(path)) {
         Folder& root = memory.folders[std::string(path)];
-        root.exact = std::string(path);
+        root.key = root.exact = std::string(path);
         archives->clear();
         return &root;
     }
@@ -188,6 +241,7 @@ Folder* FindFolder(Memory& memory, const Asked& asked, size_t length, std::vecto
                                 : Spell(*parent, asked.spelled.substr(start, length - start));
     if (exact.empty()) return nullptr;
     Folder& folder = memory.folders[std::string(path)];
+    folder.key = std::string(path);
     folder.exact = std::move(exact);
     folder.verified = known || !trusted;
     folder.ambiguous = parent->ambiguous || (!trusted && HasVariants(*parent, name));

@@ -116,33 +116,37 @@ TEST_F(ArchiveFileSetTest, PathCacheAndReferenceCounts) {
     EXPECT_EQ(InitArchiveLayer(), -1);
 }
 
-// A folder found to hold no archive is not probed again until the library creates or deletes a name:
-// an archive written behind the library's back stays unseen, one written through it is found at once.
-TEST_F(ArchiveFileSetTest, AMissingArchiveIsRememberedUntilTheLibraryChangesAName) {
+// An archive written next to a folder after a first open from the disk, by another program or through the
+// library, stands for the folder from the next open on, however soon it comes.
+TEST_F(ArchiveFileSetTest, AnArchiveWrittenAfterAFirstOpenIsFoundOnTheNext) {
     EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
     WriteArchive();  // not through the library
-    EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
-
-    HANDLE made = CreateFileA(Path("made.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(made, INVALID_HANDLE_VALUE);
-    CloseHandle(made);
     EXPECT_EQ(ReadAll("data\\a.png"), "ARCH-A");
-}
+    EXPECT_EQ(ReadAll("data\\missing.png"), "<none>");
 
-// One listing of a folder that finds no archive in it answers for every folder inside it: an archive for
-// a sibling folder written behind the library's back stays unseen as well, until the library changes a
-// name; a folder that holds an archive still has its folders' archives found.
-TEST_F(ArchiveFileSetTest, AFolderFoundWithoutArchivesAnswersForEveryFolderInIt) {
     folder_.Write("other/a.png", Bytes("DISK-O"));
-    EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
-    folder_.Write("OTHER.TVA", BuildOrDie(FolderEntry("", {FileEntry("a.png", Bytes("ARCH-O"))}), {}));
     EXPECT_EQ(ReadAll("other\\a.png"), "DISK-O");
-
-    HANDLE made = CreateFileA(Path("made.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    HANDLE made = CreateFileA(Path("OTHER.TVA").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    const std::vector<uint8_t> archive =
+        BuildOrDie(FolderEntry("", {FileEntry("a.png", Bytes("ARCH-O"))}), {});
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(made, archive.data(), DWORD(archive.size()), &written, nullptr));
     CloseHandle(made);
     EXPECT_EQ(ReadAll("other\\a.png"), "ARCH-O");
-    WriteArchive();  // not through the library, beside OTHER.TVA: the folder is not remembered as empty
+}
+
+// Archives written beside the folders already opened from the disk, one after the other, each stand for
+// their folder from the next open on; a folder without one stays on the disk.
+TEST_F(ArchiveFileSetTest, ArchivesWrittenForSiblingFoldersAreFoundInTurn) {
+    folder_.Write("other/a.png", Bytes("DISK-O"));
+    folder_.Write("third/a.png", Bytes("DISK-T"));
+    EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
+    EXPECT_EQ(ReadAll("third\\a.png"), "DISK-T");
+    folder_.Write("OTHER.TVA", BuildOrDie(FolderEntry("", {FileEntry("a.png", Bytes("ARCH-O"))}), {}));
+    EXPECT_EQ(ReadAll("other\\a.png"), "ARCH-O");
+    EXPECT_EQ(ReadAll("third\\a.png"), "DISK-T");
+    WriteArchive();  // beside OTHER.TVA, which is open
     EXPECT_EQ(ReadAll("data\\a.png"), "ARCH-A");
 }
 
