@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/kernel/kernel32.h"
+#include "platform/kernel/module_registry.h"
 #include "tests/core/files/archive_test_support.h"
 
 namespace {
@@ -21,6 +22,7 @@ class ArchiveFileSetTest : public ::testing::Test {
         folder_.Write("data/missing.png", Bytes("DISK-M"));
     }
     void TearDown() override {
+        ResetPlatformTestSwitches();
         SetFileFunctionTable(nullptr);
         EndArchiveLayer();
     }
@@ -147,6 +149,28 @@ TEST_F(ArchiveFileSetTest, ArchivesWrittenForSiblingFoldersAreFoundInTurn) {
     EXPECT_EQ(ReadAll("other\\a.png"), "ARCH-O");
     EXPECT_EQ(ReadAll("third\\a.png"), "DISK-T");
     WriteArchive();  // beside OTHER.TVA, which is open
+    EXPECT_EQ(ReadAll("data\\a.png"), "ARCH-A");
+}
+
+// An archive written for a folder while files of other folders are opened stands for it at its next open:
+// what was remembered of the folders inside the folder that changed goes with that folder's listing.
+TEST_F(ArchiveFileSetTest, AnArchiveWrittenWhileOtherFoldersAreOpenedIsFound) {
+    folder_.Write("other/deep/x.png", Bytes("DISK-X"));
+    EXPECT_EQ(ReadAll("other\\deep\\x.png"), "DISK-X");
+    folder_.Write(
+        "OTHER.TVA",
+        BuildOrDie(FolderEntry("", {FolderEntry("deep", {FileEntry("x.png", Bytes("ARCH-X"))})}), {}));
+    EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
+    EXPECT_EQ(ReadAll("other\\deep\\x.png"), "ARCH-X");
+}
+
+// Where a folder can't be watched the memory keeps nothing of it: an archive written later is found all
+// the same.
+TEST_F(ArchiveFileSetTest, AFolderThatCanNotBeWatchedIsListedAgainAtEachOpen) {
+    SetPlatformCallFailing("FindFirstChangeNotificationA", true);
+    EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
+    EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
+    WriteArchive();
     EXPECT_EQ(ReadAll("data\\a.png"), "ARCH-A");
 }
 
