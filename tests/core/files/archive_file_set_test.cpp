@@ -118,6 +118,15 @@ TEST_F(ArchiveFileSetTest, PathCacheAndReferenceCounts) {
     EXPECT_EQ(InitArchiveLayer(), -1);
 }
 
+// A folder named by a double-byte character whose second byte is a small letter ("\x82\x61", a wide B):
+// the path upper-cased keeps that byte, and the folder's archive is found.
+TEST_F(ArchiveFileSetTest, AnArchiveNamedInDoubleByteCharactersIsFound) {
+    folder_.Write("\xEF\xBC\xA2/a.png", Bytes("DISK-B"));
+    EXPECT_EQ(ReadAll("\x82\x61\\a.png"), "DISK-B");
+    folder_.Write("\xEF\xBC\xA2.TVA", BuildOrDie(FolderEntry("", {FileEntry("a.png", Bytes("ARCH-B"))}), {}));
+    EXPECT_EQ(ReadAll("\x82\x61\\a.png"), "ARCH-B");
+}
+
 // An archive written next to a folder after a first open from the disk, by another program or through the
 // library, stands for the folder from the next open on, however soon it comes.
 TEST_F(ArchiveFileSetTest, AnArchiveWrittenAfterAFirstOpenIsFoundOnTheNext) {
