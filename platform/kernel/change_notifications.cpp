@@ -125,10 +125,11 @@ bool ChangeReports::Open() {
 }
 
 int ChangeReports::Watch(const std::string& folder, ChangeObject* handle) {
-    // Reports already queued are of changes made before this handle.
-    Update();
     const int watch = inotify_add_watch(descriptor_, folder.c_str(), kWatchedReports);
     if (watch < 0) return -1;
+    // A watch the folder had already may have reports queued: of changes made before this handle (or
+    // while it was being made), for the handles before it.
+    if (watches_.count(watch) != 0) Update();
     watches_[watch].push_back(handle);
     handle->Watched(watch);
     ++handles_;
