@@ -123,8 +123,11 @@ void Relist(Memory& memory, Folder& folder) {
     folder.lookUps = 0;
     folder.names.clear();
     folder.archiveNames.clear();
-    for (auto at = memory.folders.begin(); at != memory.folders.end();)
-        at = IsInside(&at->second, folder) ? memory.folders.erase(at) : std::next(at);
+    // Found first, erased after: whether a folder is inside is read through the folders above it.
+    std::vector<PathMap<Folder>::iterator> inside;
+    for (auto at = memory.folders.begin(); at != memory.folders.end(); ++at)
+        if (IsInside(&at->second, folder)) inside.push_back(at);
+    for (const auto& at : inside) memory.folders.erase(at);
 }
 
 // With the lock held: whether what the memory holds of a folder still stands, once a look: each folder on

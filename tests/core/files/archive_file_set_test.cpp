@@ -164,13 +164,13 @@ TEST_F(ArchiveFileSetTest, ArchivesWrittenForSiblingFoldersAreFoundInTurn) {
 // An archive written for a folder while files of other folders are opened stands for it at its next open:
 // what was remembered of the folders inside the folder that changed goes with that folder's listing.
 TEST_F(ArchiveFileSetTest, AnArchiveWrittenWhileOtherFoldersAreOpenedIsFound) {
-    folder_.Write("other/deep/x.png", Bytes("DISK-X"));
-    EXPECT_EQ(ReadAll("other\\deep\\x.png"), "DISK-X");
-    folder_.Write(
-        "OTHER.TVA",
-        BuildOrDie(FolderEntry("", {FolderEntry("deep", {FileEntry("x.png", Bytes("ARCH-X"))})}), {}));
+    folder_.Write("other/deep/er/still/x.png", Bytes("DISK-X"));
+    EXPECT_EQ(ReadAll("other\\deep\\er\\still\\x.png"), "DISK-X");
+    const ArchiveWriterEntry still = FolderEntry("still", {FileEntry("x.png", Bytes("ARCH-X"))});
+    folder_.Write("OTHER.TVA",
+                  BuildOrDie(FolderEntry("", {FolderEntry("deep", {FolderEntry("er", {still})})}), {}));
     EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
-    EXPECT_EQ(ReadAll("other\\deep\\x.png"), "ARCH-X");
+    EXPECT_EQ(ReadAll("other\\deep\\er\\still\\x.png"), "ARCH-X");
 }
 
 // Where a folder can't be watched the memory keeps nothing of it: an archive written later is found all
