@@ -13,6 +13,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -60,10 +61,10 @@ class ChangeReports final : public SignalSource {
     int descriptor_ = -1;
     std::unordered_map<int, std::vector<ChangeObject*>> watches_;
     size_t handles_ = 0;
-    // The thread serving sleeping waits, woken through wake_ when the last handle goes.
+    // The thread serving sleeping waits ("change reports"), woken through wake_ when the last handle
+    // goes.
     int wake_ = -1;
     bool reading_ = false;
-    std::thread reader_;
     alignas(inotify_event) char buffer_[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
 };
 
@@ -192,13 +193,13 @@ void ChangeReports::WakeSleepingWaits() {
     if (reading_ || handles_ == 0) return;
     if (wake_ < 0) wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake_ < 0) return;
-    // The last thread has left the lock for good, so it ends without it.
-    if (reader_.joinable()) reader_.join();
     reading_ = true;
-    reader_ = std::thread([this] { ReadWhileWaitsSleep(); });
+    // Detached: it ends by itself, and an earlier one has left the lock for good.
+    std::thread([this] { ReadWhileWaitsSleep(); }).detach();
 }
 
 void ChangeReports::ReadWhileWaitsSleep() {
+    pthread_setname_np(pthread_self(), "change reports");
     for (;;) {
         pollfd ready[2] = {{descriptor_, POLLIN, 0}, {wake_, POLLIN, 0}};
         const bool polled = poll(ready, 2, -1) >= 0 || errno == EINTR;

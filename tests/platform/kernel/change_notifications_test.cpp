@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -236,28 +235,35 @@ TEST_F(ChangeNotifications, AChangeBehindManyReportsIsSeen) {
     }
 }
 
-size_t ThreadsOfTheProcess() {
-    size_t count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
-        closedir(tasks);
+// Whether the thread that reads the reports for sleeping waits runs.
+bool ReportsAreRead() {
+    bool found = false;
+    std::error_code error;  // a thread may end while its folder is read
+    for (fs::directory_iterator task("/proc/self/task", error), end; !error && task != end;
+         task.increment(error)) {
+        std::string name;
+        std::getline(std::ifstream(task->path() / "comm"), name);
+        found = found || name == "change reports";
     }
-    return count;
+    return found;
+}
+
+void Yield() {
+    std::this_thread::yield();
 }
 
 // A wait that sleeps on a handle wakes when another thread changes the folder, or when an event it
 // waits for beside it is set; the reading that wakes it ends with the last handle.
 TEST_F(ChangeNotifications, SleepingWaitsWakeOnAChange) {
-    const size_t threadsBefore = ThreadsOfTheProcess();
+    ASSERT_TRUE(WaitUntil([] { return !ReportsAreRead(); }, Yield));  // an earlier test's reader ends
     HANDLE handle = Watch("Watched");
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     // The waits are bounded (a minute) only so that a wait nothing wakes fails instead of hanging.
     constexpr DWORD kBound = 60000;
     DWORD woken = WAIT_FAILED;
     std::thread waiter([&] { woken = WaitForSingleObject(handle, kBound); });
-    // The waiter and the thread reading for it: the waiter sleeps, or is about to under the wait lock.
-    ASSERT_TRUE(WaitUntil([&] { return ThreadsOfTheProcess() >= threadsBefore + 2; },
-                          [] { std::this_thread::yield(); }));
+    // The reader is started under the wait lock by the waiter, which then sleeps.
+    EXPECT_TRUE(WaitUntil(ReportsAreRead, Yield));
     Touch("Watched/new.txt");
     waiter.join();
     EXPECT_EQ(woken, WAIT_OBJECT_0);
@@ -274,8 +280,7 @@ TEST_F(ChangeNotifications, SleepingWaitsWakeOnAChange) {
     CloseHandle(event);
 
     EXPECT_TRUE(FindCloseChangeNotification(handle));
-    EXPECT_TRUE(
-        WaitUntil([&] { return ThreadsOfTheProcess() <= threadsBefore; }, [] { std::this_thread::yield(); }));
+    EXPECT_TRUE(WaitUntil([] { return !ReportsAreRead(); }, Yield));
 }
 
 // Threads watching folders of their own beside a shared one, changing them, looking and re-arming at
