@@ -103,7 +103,7 @@ TEST_F(FolderMemoryTest, TheLibrarysChangesAreSeenAndARenamedFileIsStillFound) {
 }
 
 // Names made, removed and renamed by another program are seen at once, in any case: a name found missing,
-// a folder listed whole after several look-ups, and a folder's own spelling.
+// a folder listed whole after several look-ups, a name's spellings, and a folder's own spelling.
 TEST_F(FolderMemoryTest, AnotherProgramsChangesAreSeen) {
     for (const char* name : {"DATA\\ONE.TXT", "DATA\\TWO.TXT", "DATA\\THREE.TXT", "DATA\\FOUR.TXT"})
         EXPECT_EQ(ThroughTheFileSet(folder_.Windows(name)), "<none>") << name;
@@ -121,6 +121,12 @@ TEST_F(FolderMemoryTest, AnotherProgramsChangesAreSeen) {
     std::filesystem::rename(folder_.Linux("Sub"), folder_.Linux("Other"));
     EXPECT_EQ(ThroughTheFileSet(folder_.Windows("SUB\\DEEP\\X.BIN")), "<none>");
     EXPECT_EQ(ThroughTheFileSet(folder_.Windows("OTHER\\DEEP\\X.BIN")), "X");
+
+    // A spelling first in byte order made beside the one the memory took: the kernel's choice from then on.
+    EXPECT_EQ(ThroughTheFileSet(folder_.Windows("OTHER\\DEEP\\x.Bin")), "X");
+    folder_.Write("Other/Deep/X.BIN", Bytes("X2"));
+    EXPECT_EQ(ThroughTheKernel(folder_.Windows("OTHER\\DEEP\\x.Bin")), "X2");
+    EXPECT_EQ(ThroughTheFileSet(folder_.Windows("OTHER\\DEEP\\x.Bin")), "X2");
 }
 
 }  // namespace
