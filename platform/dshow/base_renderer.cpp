@@ -22,8 +22,15 @@ HRESULT T_CRendererInputPin::Receive(IMediaSample* sample) {
 
 HRESULT T_CRendererInputPin::EndOfStream() {
     if (filter_->IsStopped()) return VFW_E_WRONG_STATE;
+    renderer_->EndOfStream();
     if (filter_->State() == State_Running) filter_->NotifyEvent(EC_COMPLETE, S_OK, 0);
     return S_OK;
+}
+
+HRESULT T_CRendererInputPin::BeginFlush() {
+    const HRESULT result = T_CBaseInputPin::BeginFlush();
+    renderer_->BeginFlush();
+    return result;
 }
 
 T_CBaseRenderer::T_CBaseRenderer(REFCLSID clsid, const char* objectName)

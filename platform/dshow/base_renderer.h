@@ -1,5 +1,6 @@
 // Renderers: one input pin whose samples the filter renders as they arrive (in the paused and running
-// states; no presentation clock), and whose end of stream completes the graph while running.
+// states; no presentation clock: the source delivers each sample when it falls due), and whose end of
+// stream completes the graph while running. A flush and the end of the stream reach the filter too.
 #pragma once
 
 #include "platform/dshow/base_filter.h"
@@ -13,6 +14,7 @@ class T_CRendererInputPin : public T_CBaseInputPin {
     HRESULT SetMediaType(const T_CMediaType* type) override;
     HRESULT Receive(IMediaSample* sample) override;
     HRESULT EndOfStream() override;
+    HRESULT BeginFlush() override;
 
   private:
     T_CBaseRenderer* renderer_;
@@ -26,6 +28,10 @@ class T_CBaseRenderer : public T_CBaseFilter {
     virtual HRESULT CheckMediaType(const T_CMediaType* type) = 0;
     virtual HRESULT SetMediaType(const T_CMediaType*) { return S_OK; }
     virtual HRESULT DoRenderSample(IMediaSample* sample) = 0;
+    // What the filter holds of the stream is dropped (a seek).
+    virtual void BeginFlush() {}
+    // No sample comes after the last one rendered.
+    virtual void EndOfStream() {}
     T_CRendererInputPin* InputPin() { return &input_; }
 
   protected:
