@@ -30,6 +30,8 @@ constexpr int64_t kLargestPixels = 4096 * 4096;
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 192000;
 constexpr int kMostChannels = 32;
+// Times are held within +-2^60 (about 3,600 years in 100-ns units), so that sums of them never overflow.
+constexpr int64_t kFarthestTime = int64_t(1) << 60;
 // How many units of one track are decoded ahead while waiting for a unit of the other.
 constexpr size_t kVideoQueueLimit = 8;
 constexpr size_t kSoundQueueLimit = 64;
@@ -68,13 +70,14 @@ class MemoryByteSource : public MediaByteSource {
     MemoryByteSource(const uint8_t* data, size_t size) : bytes_(data, data + size) {}
     int Read(uint8_t* to, int bytes) override {
         const size_t count = std::min(size_t(bytes), bytes_.size() - size_t(position_));
+        if (count == 0) return 0;
         std::memcpy(to, bytes_.data() + position_, count);
         position_ += int64_t(count);
         return int(count);
     }
     int64_t Seek(int64_t offset, int whence) override {
         const int64_t base = whence == SEEK_CUR ? position_ : whence == SEEK_END ? int64_t(bytes_.size()) : 0;
-        if (offset > int64_t(bytes_.size()) - base || base + offset < 0) return -1;
+        if (offset > int64_t(bytes_.size()) - base || offset < -base) return -1;
         position_ = base + offset;
         return position_;
     }
@@ -169,13 +172,15 @@ HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
     if (avformat_find_stream_info(reader->format_, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
     const AVFormatContext* format = reader->format_;
     if (format->start_time != AV_NOPTS_VALUE)
-        reader->startTime_ = av_rescale_q(format->start_time, AV_TIME_BASE_Q, kMediaTimeBase);
+        reader->startTime_ = std::clamp<int64_t>(
+            av_rescale_q(format->start_time, AV_TIME_BASE_Q, kMediaTimeBase), -kFarthestTime, kFarthestTime);
     const bool video = reader->OpenVideo();
     const bool sound = reader->OpenSound();
     if (!video && !sound) return VFW_E_UNSUPPORTED_STREAM;
     MediaFileInfo& info = reader->info_;
     if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        info.duration = av_rescale_q(format->duration, AV_TIME_BASE_Q, kMediaTimeBase);
+        info.duration =
+            std::min(av_rescale_q(format->duration, AV_TIME_BASE_Q, kMediaTimeBase), kFarthestTime);
     reader->SetWantedTracks(true, true);
     *out = std::move(reader);
     return S_OK;
@@ -248,7 +253,8 @@ void MediaFileReader::SetWantedTracks(bool video, bool sound) {
 }
 
 REFERENCE_TIME MediaFileReader::MediaTime(int64_t timestamp, int stream) const {
-    return av_rescale_q(timestamp, format_->streams[stream]->time_base, kMediaTimeBase) - startTime_;
+    const int64_t time = av_rescale_q(timestamp, format_->streams[stream]->time_base, kMediaTimeBase);
+    return std::clamp<int64_t>(time, -kFarthestTime, kFarthestTime) - startTime_;
 }
 
 bool MediaFileReader::NeedsMore() const {
@@ -377,6 +383,7 @@ void MediaFileReader::TakeSound(const AVFrame* frame) {
 }
 
 void MediaFileReader::Seek(REFERENCE_TIME position) {
+    position = std::clamp<REFERENCE_TIME>(position, 0, kFarthestTime);
     floor_ = position;
     const int64_t target = av_rescale_q(position + startTime_, kMediaTimeBase, AV_TIME_BASE_Q);
     int sought = avformat_seek_file(format_, -1, INT64_MIN, target, target, 0);

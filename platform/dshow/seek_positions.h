@@ -3,6 +3,8 @@
 // from the new current position (incremental).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/dshow/video_types.h"
 
 struct SeekPositions {
@@ -12,9 +14,17 @@ struct SeekPositions {
     LONGLONG stop = 0;
 };
 
+// a + b, held within the range of LONGLONG.
+inline LONGLONG SaturatedSum(LONGLONG a, LONGLONG b) {
+    LONGLONG sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
 // S_OK, S_FALSE when neither position moves, E_POINTER for a position to move without its value,
 // E_INVALIDARG for incremental positioning of the current position. `current` and `stop` are the
-// positions before the call; the result's positions are never below 0.
+// positions before the call; the result's positions lie within 0..2^60 (sums of times then never
+// overflow).
 inline HRESULT ResolveSeekPositions(LONGLONG current, LONGLONG stop, const LONGLONG* newCurrent,
                                     DWORD currentFlags, const LONGLONG* newStop, DWORD stopFlags,
                                     SeekPositions* out) {
@@ -24,11 +34,12 @@ inline HRESULT ResolveSeekPositions(LONGLONG current, LONGLONG stop, const LONGL
     if (currentMode == AM_SEEKING_IncrementalPositioning) return E_INVALIDARG;
     *out = SeekPositions{currentMode != 0, stopMode != 0, current, stop};
     if (currentMode == AM_SEEKING_AbsolutePositioning) out->current = *newCurrent;
-    if (currentMode == AM_SEEKING_RelativePositioning) out->current = current + *newCurrent;
+    if (currentMode == AM_SEEKING_RelativePositioning) out->current = SaturatedSum(current, *newCurrent);
     if (stopMode == AM_SEEKING_AbsolutePositioning) out->stop = *newStop;
-    if (stopMode == AM_SEEKING_RelativePositioning) out->stop = stop + *newStop;
-    if (stopMode == AM_SEEKING_IncrementalPositioning) out->stop = out->current + *newStop;
-    if (out->current < 0) out->current = 0;
-    if (out->stop < 0) out->stop = 0;
+    if (stopMode == AM_SEEKING_RelativePositioning) out->stop = SaturatedSum(stop, *newStop);
+    if (stopMode == AM_SEEKING_IncrementalPositioning) out->stop = SaturatedSum(out->current, *newStop);
+    constexpr LONGLONG kLatest = LONGLONG(1) << 60;
+    out->current = out->current < 0 ? 0 : out->current > kLatest ? kLatest : out->current;
+    out->stop = out->stop < 0 ? 0 : out->stop > kLatest ? kLatest : out->stop;
     return currentMode || stopMode ? S_OK : S_FALSE;
 }
