@@ -85,36 +85,34 @@ class DirectSoundRenderer : public T_CBaseRenderer, public IBasicAudio {
 
     // IBasicAudio
     HRESULT put_Volume(long volume) override {
-        if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return E_INVALIDARG;
-        std::lock_guard<std::mutex> guard(lock_);
-        volume_ = volume;
-        if (buffer_) buffer_->SetVolume(volume);
-        return S_OK;
+        return SetLevel(volume, DSBVOLUME_MIN, DSBVOLUME_MAX, &volume_, &IDirectSoundBuffer::SetVolume);
     }
-    HRESULT get_Volume(long* volume) override {
-        if (!volume) return E_POINTER;
-        std::lock_guard<std::mutex> guard(lock_);
-        *volume = volume_;
-        return S_OK;
-    }
+    HRESULT get_Volume(long* volume) override { return GetLevel(volume_, volume); }
     HRESULT put_Balance(long balance) override {
-        if (balance < DSBPAN_LEFT || balance > DSBPAN_RIGHT) return E_INVALIDARG;
-        std::lock_guard<std::mutex> guard(lock_);
-        balance_ = balance;
-        if (buffer_) buffer_->SetPan(balance);
-        return S_OK;
+        return SetLevel(balance, DSBPAN_LEFT, DSBPAN_RIGHT, &balance_, &IDirectSoundBuffer::SetPan);
     }
-    HRESULT get_Balance(long* balance) override {
-        if (!balance) return E_POINTER;
-        std::lock_guard<std::mutex> guard(lock_);
-        *balance = balance_;
-        return S_OK;
-    }
+    HRESULT get_Balance(long* balance) override { return GetLevel(balance_, balance); }
 
   private:
     ~DirectSoundRenderer() override {
         DropBuffer();
         if (device_) device_->Release();
+    }
+
+    // A volume or balance: kept, and given to the buffer when there is one.
+    HRESULT SetLevel(long value, long lowest, long highest, long* kept,
+                     HRESULT (IDirectSoundBuffer::*set)(LONG)) {
+        if (value < lowest || value > highest) return E_INVALIDARG;
+        std::lock_guard<std::mutex> guard(lock_);
+        *kept = value;
+        if (buffer_) (buffer_->*set)(value);
+        return S_OK;
+    }
+    HRESULT GetLevel(const long& kept, long* value) {
+        if (!value) return E_POINTER;
+        std::lock_guard<std::mutex> guard(lock_);
+        *value = kept;
+        return S_OK;
     }
 
     static WAVEFORMATEX FormatOf(const AM_MEDIA_TYPE& type) {
@@ -243,10 +241,5 @@ class DirectSoundRenderer : public T_CBaseRenderer, public IBasicAudio {
 }  // namespace
 
 HRESULT CreateDirectSoundRenderer(REFIID iid, void** object) {
-    auto* filter = new (std::nothrow) DirectSoundRenderer();
-    if (!filter) return E_OUTOFMEMORY;
-    filter->NonDelegatingAddRef();
-    const HRESULT result = filter->NonDelegatingQueryInterface(iid, object);
-    filter->NonDelegatingRelease();
-    return result;
+    return CreateObjectInterface<DirectSoundRenderer>(iid, object);
 }

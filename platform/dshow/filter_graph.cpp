@@ -622,10 +622,5 @@ class FilterGraph : public IGraphBuilder,
 }  // namespace
 
 HRESULT CreateFilterGraph(REFIID iid, void** object) {
-    auto* graph = new (std::nothrow) FilterGraph();
-    if (!graph) return E_OUTOFMEMORY;
-    graph->NonDelegatingAddRef();
-    const HRESULT result = graph->NonDelegatingQueryInterface(iid, object);
-    graph->NonDelegatingRelease();
-    return result;
+    return CreateObjectInterface<FilterGraph>(iid, object);
 }
