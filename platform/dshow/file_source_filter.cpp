@@ -5,7 +5,9 @@
 // stream time of the graph's clock reaches it, sound a lead earlier (the audio renderer writes it ahead
 // of its play position), and the first frame of a segment at once (the picture shown while paused). With
 // no clock (SetSyncSource(null)) a running filter delivers as fast as it decodes. Stop, a seek and the
-// filter's end stop the thread and join it.
+// filter's end stop the thread and join it. A wait for the clock is a wait of so many milliseconds; on the
+// virtual clock every move of the clock also wakes the thread, so that a move made between its reading
+// of the clock and the start of its wait cannot make it wait past the time it waits for.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "platform/dshow/media_file_reader.h"
 #include "platform/dshow/seek_positions.h"
 #include "platform/dshow/video_types.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/kernel32.h"
 
 namespace {
@@ -253,8 +256,12 @@ class FileSourceFilter : public T_CBaseFilter, public IMediaSeeking {
             if (pin->IsConnected() && pin->Allocator()) pin->Allocator()->Commit();
         if (!clock_) GetSyncSource(&clock_);
         reader_->SetWantedTracks(PinConnected(true), PinConnected(false));
+        reader_->PutFirstFrameFirst();
+        AddVirtualClockListener(WakeOnClockMove, this);
         worker_ = std::thread([this] { Stream(); });
     }
+
+    static void WakeOnClockMove(void* filter) { SetEvent(static_cast<FileSourceFilter*>(filter)->wake_); }
 
     // Under the filter lock: ends the streaming thread and waits for it.
     void StopStreaming() {
@@ -267,6 +274,7 @@ class FileSourceFilter : public T_CBaseFilter, public IMediaSeeking {
             for (const auto& pin : pins_)
                 if (pin->Allocator()) pin->Allocator()->Decommit();
             worker_.join();
+            RemoveVirtualClockListener(WakeOnClockMove, this);
             std::lock_guard<std::mutex> guard(stateLock_);
             quit_ = false;
         }

@@ -32,8 +32,11 @@ constexpr int kHighestRate = 192000;
 constexpr int kMostChannels = 32;
 // Times are held within +-2^60 (about 3,600 years in 100-ns units), so that sums of them never overflow.
 constexpr int64_t kFarthestTime = int64_t(1) << 60;
-// How many units of one track are decoded ahead while waiting for a unit of the other.
-constexpr size_t kVideoQueueLimit = 8;
+// How many units of one track are decoded ahead while waiting for a unit of the other (frames: at least
+// one, and no more than fit in the byte limit). Files interleave their tracks in stretches of up to a
+// second or two (an MP4 may hold all its picture before its sound): what comes first waits for the other.
+constexpr size_t kVideoQueueLimit = 64;
+constexpr size_t kVideoQueueBytes = size_t(64) << 20;
 constexpr size_t kSoundQueueLimit = 64;
 
 class FileBytes : public MediaByteSource {
@@ -259,7 +262,12 @@ REFERENCE_TIME MediaFileReader::MediaTime(int64_t timestamp, int stream) const {
 
 bool MediaFileReader::NeedsMore() const {
     if (demuxEnded_) return false;
-    if (videoQueue_.size() >= kVideoQueueLimit || soundQueue_.size() >= kSoundQueueLimit) return false;
+    const size_t frameBytes = size_t(RowBytes(layout_, info_.width)) * size_t(info_.height);
+    const size_t videoQueued = videoQueue_.size();
+    if (videoQueued >= kVideoQueueLimit ||
+        (videoQueued > 0 && videoQueued * frameBytes >= kVideoQueueBytes) ||
+        soundQueue_.size() >= kSoundQueueLimit)
+        return false;
     return (!videoEnded_ && videoQueue_.empty()) || (!soundEnded_ && soundQueue_.empty());
 }
 
@@ -267,11 +275,15 @@ bool MediaFileReader::Next(MediaUnit* unit) {
     while (NeedsMore()) ReadPacket();
     const bool video = !videoQueue_.empty(), sound = !soundQueue_.empty();
     if (!video && !sound) return false;
-    const bool takeVideo =
-        video && (!sound || videoQueue_.front().start <= soundQueue_.front().start - soundLead_);
+    // The first frame falls due at the position reading starts from, whatever its own time.
+    const REFERENCE_TIME frameDue =
+        video ? (firstFrameFirst_ ? std::min(videoQueue_.front().start, floor_) : videoQueue_.front().start)
+              : 0;
+    const bool takeVideo = video && (!sound || frameDue <= soundQueue_.front().start - soundLead_);
     std::deque<MediaUnit>& queue = takeVideo ? videoQueue_ : soundQueue_;
     *unit = std::move(queue.front());
     queue.pop_front();
+    firstFrameFirst_ = firstFrameFirst_ && !takeVideo;
     return true;
 }
 
@@ -390,6 +402,7 @@ void MediaFileReader::Seek(REFERENCE_TIME position) {
     if (sought < 0) sought = av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD);
     if (sought < 0) sought = av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
     Restart(position);
+    firstFrameFirst_ = true;
     demuxEnded_ = sought < 0;
     videoEnded_ = !wantVideo_ || demuxEnded_;
     soundEnded_ = !wantSound_ || demuxEnded_;

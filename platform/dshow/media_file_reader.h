@@ -2,7 +2,8 @@
 // the first video track and the first sound track of the file come out as units, a frame as one
 // bottom-up DIB (32-bit BGRX, or 24-bit BGR with rows padded to 4 bytes) of the track's size, sound as
 // 16-bit PCM of one or two channels at the track's rate, each with its media time in 100-ns units from
-// the start of the file. Units come in the order they fall due; sound falls due a lead before its time.
+// the start of the file. Units come in the order they fall due: sound a lead before its time, the first
+// frame read from a position at that position (it is the picture shown there).
 // The file is read through a byte source (a file of the kernel stand-in, or memory); nothing else is
 // opened: a format that names other files (playlists, segment lists) gets none of them.
 #pragma once
@@ -85,6 +86,9 @@ class MediaFileReader {
     bool Next(MediaUnit* unit);
     // Goes to `position`: next come the frame shown at it and the sound that ends after it.
     void Seek(REFERENCE_TIME position);
+    // The next frame falls due at the position last sought (0 at the start), whatever its own time: the
+    // picture shown at the position reading starts from (set by Seek too).
+    void PutFirstFrameFirst() { firstFrameFirst_ = true; }
 
   private:
     MediaFileReader() = default;
@@ -128,6 +132,7 @@ class MediaFileReader {
     bool videoEnded_ = false;
     bool soundEnded_ = false;
     bool checkLanding_ = false;
+    bool firstFrameFirst_ = true;
     std::deque<MediaUnit> videoQueue_;
     std::deque<MediaUnit> soundQueue_;
 };

@@ -15,6 +15,7 @@
 #include "engine/core/files/archive_file_set.h"
 #include "engine/core/files/file_access.h"
 #include "engine/image/color_format.h"
+#include "engine/text_movie/movie_renderer_filter.h"
 #include "platform/dshow/video_types.h"
 #include "tests/platform/dshow/movie_file_fixtures.h"
 #include "tests/text_movie/movie_handles_fixture.h"
@@ -65,18 +66,29 @@ class MovieDirectShowTest : public MovieHandlesTest {
         if (handle != -1) SetMovieFrameCallback(handle, SeeFrame, seen);
         return handle;
     }
-    // Updates the movie until the callback has seen oracle frame `frame` and the graph's source waits on
-    // the clock for its next one (after the last frame it waits for nothing); then the frame stays.
+    // Waits until the renderer holds a new frame and the graph's source waits on the clock for the next
+    // one (after the last frame: until the graph reports its completion), then updates the movie: the
+    // callback sees the frame, which must be oracle frame `frame`. (The wait reads no clock: every
+    // reading by the thread that owns the virtual clock would move it on a little.)
     static void UpdateUntilShown(int handle, const SeenFrames& seen, int frame, bool last = false) {
+        const MovieRecord* m = GetMovieData(handle);
         ASSERT_TRUE(WaitUntil(
             [&] {
-                UpdateMovieFrame(handle);
-                return seen.frame == frame && (last || VirtualDeadlineCount() == 1);
+                return m->renderer->newFrame.load() == 1 &&
+                       (last ? Completed(m) : VirtualDeadlineCount() == 1);
             },
-            [] { usleep(200); }))
-            << "shown: " << seen.frame;
+            [] { usleep(200); }));
         UpdateMovieFrame(handle);
         EXPECT_EQ(seen.frame, frame);
+    }
+    static bool Completed(const MovieRecord* m) {
+        IMediaEvent* events = nullptr;
+        m->graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+        long code = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        const bool completed = events->GetEvent(&code, &p1, &p2, 0) == S_OK && code == EC_COMPLETE;
+        events->Release();
+        return completed;
     }
     static LONGLONG Position(const MovieRecord* m) {
         LONGLONG position = -1;

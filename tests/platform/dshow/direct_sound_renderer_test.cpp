@@ -41,6 +41,7 @@ class DirectSoundRendererTest : public ::testing::Test {
         frames_->Release();
         streamMs_ = 0;
         running_ = false;
+        completed_ = false;
     }
     void TearDown() override {
         events_->Release();
@@ -63,8 +64,9 @@ class DirectSoundRendererTest : public ::testing::Test {
         running_ = false;
     }
     // Moves the clock and the output on together, 10 ms at a time; the stereo samples mixed. Each time a
-    // frame falls due the test waits for it: the source delivers in the order things fall due, and sound
-    // a lead ahead, so all sound up to then has been written.
+    // frame falls due the test waits for it, and after the last frame for the graph's completion: the
+    // source delivers in the order things fall due, sound a lead ahead, and its end last, so all sound up
+    // to then has been written (an output running ahead of the source would play what is not there yet).
     std::vector<int16_t> Play(int milliseconds) {
         for (int done = 0; done < milliseconds; done += 10) {
             AdvanceVirtualClock(10 * 1000000);
@@ -72,9 +74,18 @@ class DirectSoundRendererTest : public ::testing::Test {
             size_t due = 1;
             while (due < times_.size() && times_[due] <= streamMs_ * 10000) due++;
             EXPECT_TRUE(WaitUntil([&] { return frames_->Count() == due; }, [] { usleep(200); })) << streamMs_;
+            if (due == times_.size() && !completed_) {
+                completed_ = WaitUntil([&] { return Completed(); }, [] { usleep(200); });
+                EXPECT_TRUE(completed_);
+            }
             AdvanceManualAudioOutputs(kStepFrames);
         }
         return TakeManualAudioFrames();
+    }
+    bool Completed() {
+        long code = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        return events_->GetEvent(&code, &p1, &p2, 0) == S_OK && code == EC_COMPLETE;
     }
 
     IGraphBuilder* graph_ = nullptr;
@@ -85,6 +96,7 @@ class DirectSoundRendererTest : public ::testing::Test {
     std::vector<int64_t> times_;
     int64_t streamMs_ = 0;
     bool running_ = false;
+    bool completed_ = false;
 };
 
 // The first frame whose channel is louder than `threshold`, or -1.
@@ -181,9 +193,8 @@ TEST_F(DirectSoundRendererTest, SoundPlaysFromTheGraphsStartAtItsVolumeAndBalanc
             EXPECT_NEAR(Crossings(played, channel, from, to), 2 * 440 / 5, 3);
             EXPECT_GT(Loudest(played, channel), 1000);
         }
-        long code = 0;
         Play(200);
-        ASSERT_EQ(events_->WaitForCompletion(60000, &code), S_OK) << "the source has delivered its end";
+        ASSERT_TRUE(completed_) << "the source has delivered its end";
         const std::vector<int16_t> later = Play(2500);
         EXPECT_EQ(Loudest(later, 0), 0) << "silent once the sound has ended";
         EXPECT_EQ(Loudest(later, 1), 0);

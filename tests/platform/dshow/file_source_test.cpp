@@ -101,6 +101,15 @@ class FileSourceTest : public ::testing::Test {
         SetClockMode(ClockMode::kVirtual);
         ClaimVirtualClock();
     }
+    // clip.mpg rendered into a 32-bit capture renderer, running on the test's clock.
+    CaptureRenderer* RunClip(Graph& graph) {
+        OwnTheClock();
+        CaptureRenderer* capture = VideoCapture({MEDIASUBTYPE_RGB32});
+        graph.Add(capture, u"Capture");
+        EXPECT_EQ(graph.Render("clip.mpg"), S_OK);
+        EXPECT_EQ(graph.control->Run(), S_OK);
+        return capture;
+    }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         if (folder_.empty()) {
             char pattern[] = "/tmp/file_source_XXXXXX";
@@ -320,16 +329,51 @@ TEST_F(FileSourceTest, FramesFallDueOnTheGraphsClock) {
     EXPECT_TRUE(graph.Completed());
 }
 
+// Sound is delivered a lead (200 ms) ahead of its time, in step with the picture: whenever the source waits
+// on the clock, it has delivered every piece of sound whose time less the lead has come, and no other;
+// the first frame comes at once, before the sound, even when sound is due before it.
+TEST_F(FileSourceTest, SoundIsDeliveredALeadAheadOfThePicture) {
+    constexpr REFERENCE_TIME kLead = 200 * kMillisecond;
+    for (const char* file : {"clip_sound.mpg", "clip_sound.mp4"}) {
+        SCOPED_TRACE(file);
+        OwnTheClock();
+        const std::vector<int64_t> times = ClipFrameTimes(std::string(file).replace(10, 1, "_"));
+        Graph graph;
+        CaptureRenderer* video = VideoCapture();
+        CaptureRenderer* sound = SoundCapture();
+        graph.Add(video, u"Video");
+        graph.Add(sound, u"Sound");
+        ASSERT_EQ(graph.Render(file), S_OK);
+        ASSERT_EQ(graph.control->Run(), S_OK);
+        // The sound held at each step, and the stream time of the step.
+        std::vector<std::pair<size_t, REFERENCE_TIME>> steps;
+        REFERENCE_TIME now = 0;
+        for (int frame = 1; frame < kClipFrames - 1; ++frame) {  // after the last, nothing is waited for
+            const REFERENCE_TIME due = (times[frame] + kMillisecond - 1) / kMillisecond * kMillisecond;
+            AdvanceVirtualClock((due - now) * 100);
+            now = due;
+            WaitForStreaming(video, size_t(frame) + 1);
+            steps.emplace_back(sound->Count(), now);
+        }
+        AdvanceVirtualClock(1000 * 1000000);
+        ASSERT_TRUE(WaitUntil([&] { return sound->Ended(); }, [] { usleep(200); }));
+        const std::vector<CapturedSample> pieces = sound->Samples();
+        ASSERT_GE(pieces.size(), 4u);
+        for (const auto& [held, at] : steps) {
+            size_t due = 0;
+            while (due < pieces.size() && pieces[due].start - kLead <= at) due++;
+            EXPECT_EQ(held, due) << "at " << at;
+        }
+        graph.control->Stop();
+    }
+}
+
 // SetPositions moves the picture: the frame at the new position comes at once and the stream time starts
 // again from it; a stop position ends the stream there.
 TEST_F(FileSourceTest, SeekingMovesThePictureAndTheStopEndsTheStream) {
-    OwnTheClock();
     const std::vector<uint8_t> oracle = ReadMovieFile("clip_mpg.bgr");
     Graph graph;
-    CaptureRenderer* capture = VideoCapture({MEDIASUBTYPE_RGB32});
-    graph.Add(capture, u"Capture");
-    ASSERT_EQ(graph.Render("clip.mpg"), S_OK);
-    ASSERT_EQ(graph.control->Run(), S_OK);
+    CaptureRenderer* capture = RunClip(graph);
     AdvanceVirtualClock(200 * 1000000);
     WaitForStreaming(capture, 6);
     auto lastFrame = [&] {
@@ -403,13 +447,9 @@ TEST_F(FileSourceTest, SetPositionsFollowsItsArgumentRules) {
 
 // Stop keeps the position: the next run goes on from the frame shown at the stop.
 TEST_F(FileSourceTest, StopKeepsThePositionForTheNextRun) {
-    OwnTheClock();
     const std::vector<uint8_t> oracle = ReadMovieFile("clip_mpg.bgr");
     Graph graph;
-    CaptureRenderer* capture = VideoCapture({MEDIASUBTYPE_RGB32});
-    graph.Add(capture, u"Capture");
-    ASSERT_EQ(graph.Render("clip.mpg"), S_OK);
-    ASSERT_EQ(graph.control->Run(), S_OK);
+    CaptureRenderer* capture = RunClip(graph);
     AdvanceVirtualClock(130 * 1000000);
     WaitForStreaming(capture, 4);
     ASSERT_EQ(graph.control->Stop(), S_OK);

@@ -3,12 +3,12 @@
 # (tests/text_movie/fixtures/make_movie_file_fixtures.sh) with ffmpeg: the clips and the picture as they
 # are, the sound clips remuxed (MPEG-4 with sound in Matroska, the MP4 with its index first), and damaged
 # copies: the program stream and the front-indexed MP4 cut short, the program stream with bytes of every
-# packet changed. Run from the repository root:
+# packet changed. Inputs a fuzzer run found are kept beside them (huge_picture.mpg: a program stream whose
+# sequence header promises a picture of 16 million pixels, once a timeout). Run from the repository root:
 #   tests/platform/dshow/make_movie_file_corpus.sh
 set -euo pipefail
 fixtures=tests/text_movie/fixtures
 out=tests/platform/dshow/movie_file_fuzz_corpus
-rm -rf "$out"
 mkdir -p "$out"
 cp "$fixtures"/clip.mpg "$fixtures"/clip_sound.mpg "$fixtures"/clip.mp4 "$fixtures"/clip_sound.mp4 \
   "$fixtures"/still.png "$out/"

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int kMostUnits = 200;
+// Reading stops after this many bytes of units: a damaged header can promise frames of 16 million pixels.
+constexpr size_t kMostBytes = size_t(32) << 20;
 
 void Check(bool holds) {
     if (!holds) std::abort();
@@ -21,7 +23,9 @@ void Check(bool holds) {
 void Read(MediaFileReader& reader, int count) {
     const MediaFileInfo& info = reader.Info();
     MediaUnit unit;
-    for (int i = 0; i < count && reader.Next(&unit); ++i) {
+    size_t bytes = 0;
+    for (int i = 0; i < count && bytes < kMostBytes && reader.Next(&unit); ++i) {
+        bytes += unit.bytes.size();
         if (unit.video) {
             Check(info.hasVideo);
             Check(unit.bytes.size() ==
