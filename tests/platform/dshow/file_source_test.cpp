@@ -136,16 +136,17 @@ TEST_F(FileSourceTest, RenderFileConnectsEachTrackToARendererThatTakesIt) {
         bool noDirectSound;
         bool noNullRenderer;
         HRESULT result;
-        std::vector<CLSID> classes;  // after the capture renderer and the source
+        std::vector<CLSID> classes;  // after the capture renderer (the source has none)
     };
     const Case cases[] = {
-        {"clip.mpg", true, false, false, S_OK, {}},
-        {"clip.mp4", true, false, false, S_OK, {}},
-        {"clip_sound.mp4", true, false, false, S_OK, {CLSID_DSoundRender}},
-        {"clip_sound.mpg", true, true, false, S_OK, {CLSID_NullRenderer}},
-        {"clip_sound.mpg", true, true, true, VFW_S_AUDIO_NOT_RENDERED, {}},
-        {"clip_sound.mpg", false, false, false, S_OK, {CLSID_NullRenderer, CLSID_DSoundRender}},
-        {"clip_sound.mpg", false, false, true, VFW_S_VIDEO_NOT_RENDERED, {CLSID_DSoundRender}},
+        {"clip.mpg", true, false, false, S_OK, {GUID_NULL}},
+        {"clip.mp4", true, false, false, S_OK, {GUID_NULL}},
+        {"clip_sound.mp4", true, false, false, S_OK, {GUID_NULL, CLSID_DSoundRender}},
+        {"clip_sound.mpg", true, true, false, S_OK, {GUID_NULL, CLSID_NullRenderer}},
+        {"clip_sound.mpg", true, true, true, VFW_S_AUDIO_NOT_RENDERED, {GUID_NULL}},
+        {"clip_sound.mpg", false, false, false, S_OK, {GUID_NULL, CLSID_NullRenderer, CLSID_DSoundRender}},
+        {"clip_sound.mpg", false, false, true, VFW_S_VIDEO_NOT_RENDERED, {GUID_NULL, CLSID_DSoundRender}},
+        {"clip.mpg", false, false, true, VFW_E_CANNOT_RENDER, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.videoTaken ? "" : " video refused") +
@@ -158,10 +159,9 @@ TEST_F(FileSourceTest, RenderFileConnectsEachTrackToARendererThatTakesIt) {
             VideoCapture(c.videoTaken ? std::vector<GUID>{MEDIASUBTYPE_RGB32} : std::vector<GUID>{});
         graph.Add(capture, u"Capture");
         EXPECT_EQ(graph.Render(c.file), c.result);
-        const std::vector<CLSID> classes = graph.Classes();
-        ASSERT_EQ(classes.size(), 2 + c.classes.size());
-        EXPECT_EQ(classes[1], GUID_NULL) << "the source";
-        EXPECT_TRUE(std::equal(c.classes.begin(), c.classes.end(), classes.begin() + 2));
+        std::vector<CLSID> classes = graph.Classes();
+        classes.erase(classes.begin());
+        EXPECT_TRUE(classes == c.classes) << classes.size() << " filters";
         EXPECT_EQ(capture->InputPin()->IsConnected(), c.videoTaken);
         if (c.videoTaken) {
             const T_CMediaType type = capture->Connected();
