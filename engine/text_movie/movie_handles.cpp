@@ -89,6 +89,7 @@ int RenderTemporaryCopy(MovieRecord* m, const char* name) {
     TrackedFree(buffer);
     if (SUCCEEDED(m->graph->RenderFile(m->path, nullptr))) return 0;
     DeleteTemporaryCopy(m);
+    m->temporaryFile = 0;  // gone: its name may be another temporary file's by the time the movie goes
     return -1;
 }
 

@@ -42,6 +42,7 @@ class DirectSoundRendererTest : public ::testing::Test {
         streamMs_ = 0;
         running_ = false;
         completed_ = false;
+        stalled_ = false;
     }
     void TearDown() override {
         events_->Release();
@@ -68,16 +69,17 @@ class DirectSoundRendererTest : public ::testing::Test {
     // source delivers in the order things fall due, sound a lead ahead, and its end last, so all sound up
     // to then has been written (an output running ahead of the source would play what is not there yet).
     std::vector<int16_t> Play(int milliseconds) {
-        for (int done = 0; done < milliseconds; done += 10) {
+        for (int done = 0; done < milliseconds && !stalled_; done += 10) {
             AdvanceVirtualClock(10 * 1000000);
             if (running_) streamMs_ += 10;
             size_t due = 1;
             while (due < times_.size() && times_[due] <= streamMs_ * 10000) due++;
-            EXPECT_TRUE(WaitUntil([&] { return frames_->Count() == due; }, [] { usleep(200); })) << streamMs_;
-            if (due == times_.size() && !completed_) {
+            stalled_ = !WaitUntil([&] { return frames_->Count() == due; }, [] { usleep(200); });
+            if (!stalled_ && due == times_.size() && !completed_) {
                 completed_ = WaitUntil([&] { return Completed(); }, [] { usleep(200); });
-                EXPECT_TRUE(completed_);
+                stalled_ = !completed_;
             }
+            EXPECT_FALSE(stalled_) << "the source stalled at " << streamMs_ << " ms";
             AdvanceManualAudioOutputs(kStepFrames);
         }
         return TakeManualAudioFrames();
@@ -97,6 +99,7 @@ class DirectSoundRendererTest : public ::testing::Test {
     int64_t streamMs_ = 0;
     bool running_ = false;
     bool completed_ = false;
+    bool stalled_ = false;  // a wait for the source failed: the test plays no further
 };
 
 // The first frame whose channel is louder than `threshold`, or -1.
@@ -199,6 +202,52 @@ TEST_F(DirectSoundRendererTest, SoundPlaysFromTheGraphsStartAtItsVolumeAndBalanc
         EXPECT_EQ(Loudest(later, 0), 0) << "silent once the sound has ended";
         EXPECT_EQ(Loudest(later, 1), 0);
     }
+}
+
+// A stream that stops delivering for a while (no end of stream) plays silence once what it wrote has
+// played, not the sound written round the buffer before.
+TEST_F(DirectSoundRendererTest, AGapInTheSoundPlaysSilenceNotOldSound) {
+    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 16000, 32000, 2, 16, 0};
+    AM_MEDIA_TYPE type{};
+    type.majortype = MEDIATYPE_Audio;
+    type.subtype = MEDIASUBTYPE_PCM;
+    type.formattype = FORMAT_WaveFormatEx;
+    type.cbFormat = sizeof format;
+    type.pbFormat = reinterpret_cast<BYTE*>(const_cast<WAVEFORMATEX*>(&format));
+    auto* source = new TestPushSource(type, 1600);
+    IBaseFilter* renderer = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_DSoundRender, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               reinterpret_cast<void**>(&renderer)),
+              S_OK);
+    graph_->AddFilter(HoldFilter(source), u"Source");
+    source->Release();
+    graph_->AddFilter(renderer, u"Sound");
+    IEnumPins* pins = nullptr;
+    IPin* input = nullptr;
+    renderer->EnumPins(&pins);
+    pins->Next(1, &input, nullptr);
+    pins->Release();
+    ASSERT_EQ(graph_->ConnectDirect(source->GetPin(0), input, nullptr), S_OK);
+    input->Release();
+    renderer->Release();
+    // 50 ms of a 500 Hz square wave a piece.
+    std::vector<BYTE> piece(1600);
+    for (size_t i = 0; i < piece.size() / 2; ++i) {
+        const int16_t value = (i / 16) % 2 ? 8000 : -8000;
+        std::memcpy(&piece[2 * i], &value, 2);
+    }
+    ASSERT_EQ(control_->Run(), S_OK);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(source->Push(piece), S_OK);  // 200 ms ahead
+    TakeManualAudioFrames();
+    for (int i = 0; i < 50; ++i) {  // 2.5 s, a piece written as each is played
+        AdvanceManualAudioOutputs(kOutputRate / 20);
+        ASSERT_EQ(source->Push(piece), S_OK);
+    }
+    EXPECT_GT(Loudest(TakeManualAudioFrames(), 0), 4000);
+    AdvanceManualAudioOutputs(kOutputRate);  // nothing written for 1 s: the 200 ms ahead, then nothing
+    const std::vector<int16_t> gap = TakeManualAudioFrames();
+    EXPECT_GT(Loudest(gap, 0), 4000);
+    EXPECT_EQ(Loudest(gap, 0, kOutputRate / 4), 0) << "old sound came round";
 }
 
 TEST_F(DirectSoundRendererTest, PausedSoundIsSilentAndGoesOnWithTheGraph) {
