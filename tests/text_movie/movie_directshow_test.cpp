@@ -18,6 +18,7 @@
 #include "engine/text_movie/movie_renderer_filter.h"
 #include "platform/dshow/video_types.h"
 #include "tests/platform/dshow/movie_file_fixtures.h"
+#include "tests/platform/dshow/push_source.h"
 #include "tests/text_movie/movie_handles_fixture.h"
 #include "tests/wait_until.h"
 
@@ -84,9 +85,7 @@ class MovieDirectShowTest : public MovieHandlesTest {
     static bool Completed(const MovieRecord* m) {
         IMediaEvent* events = nullptr;
         m->graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
-        long code = 0;
-        LONG_PTR p1 = 0, p2 = 0;
-        const bool completed = events->GetEvent(&code, &p1, &p2, 0) == S_OK && code == EC_COMPLETE;
+        const bool completed = TakeCompletion(events);
         events->Release();
         return completed;
     }

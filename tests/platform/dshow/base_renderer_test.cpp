@@ -101,12 +101,7 @@ TEST(BaseVideoRenderer, EndOfStreamCompletesTheGraphWhenItRuns) {
     renderer->Release();
     source->Release();
     ASSERT_EQ(graph->ConnectDirect(source->GetPin(0), renderer->GetPin(0), nullptr), S_OK);
-    auto completed = [&] {
-        long code = 0;
-        LONG_PTR p1 = 0, p2 = 0;
-        const bool got = events->GetEvent(&code, &p1, &p2, 0) == S_OK;
-        return got && code == EC_COMPLETE;
-    };
+    auto completed = [&] { return TakeCompletion(events); };
 
     EXPECT_EQ(source->PushEndOfStream(), VFW_E_WRONG_STATE);  // stopped
     ASSERT_EQ(control->Pause(), S_OK);

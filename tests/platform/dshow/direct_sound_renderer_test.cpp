@@ -84,11 +84,7 @@ class DirectSoundRendererTest : public ::testing::Test {
         }
         return TakeManualAudioFrames();
     }
-    bool Completed() {
-        long code = 0;
-        LONG_PTR p1 = 0, p2 = 0;
-        return events_->GetEvent(&code, &p1, &p2, 0) == S_OK && code == EC_COMPLETE;
-    }
+    bool Completed() { return TakeCompletion(events_); }
 
     IGraphBuilder* graph_ = nullptr;
     IMediaControl* control_ = nullptr;

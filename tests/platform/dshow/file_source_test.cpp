@@ -66,11 +66,7 @@ struct Graph {
         seeking->GetCurrentPosition(&position);
         return position;
     }
-    bool Completed() {
-        long code = 0;
-        LONG_PTR p1 = 0, p2 = 0;
-        return events->GetEvent(&code, &p1, &p2, 0) == S_OK && code == EC_COMPLETE;
-    }
+    bool Completed() { return TakeCompletion(events); }
 
     IGraphBuilder* builder = nullptr;
     IMediaControl* control = nullptr;
