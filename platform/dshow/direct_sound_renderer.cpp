@@ -175,10 +175,6 @@ class DirectSoundRenderer : public T_CBaseRenderer, public IBasicAudio {
             if (second) std::memset(second, silence, secondBytes);
         }
         buffer_->Unlock(first, firstBytes, second, secondBytes);
-        // The mixer reads the buffer under its lock, which the status call takes: the bytes are handed
-        // over to it (the unlock alone takes no lock).
-        DWORD status = 0;
-        buffer_->GetStatus(&status);
     }
 
     // Bytes written and not yet played. More than half the ring ahead cannot be (the source writes at
