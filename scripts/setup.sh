@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev libpng-dev libjpeg-dev zlib1g-dev
   libogg-dev libvorbis-dev libtheora-dev
   libfreetype-dev libfontconfig-dev libmpg123-dev libbullet-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   xvfb xauth
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   fonts-ipafont-gothic

@@ -63,6 +63,8 @@ int SaveImageAsBmp(const char* path, const SoftImage* image) {
     int depth = f.bitDepth;
     bool supported = f.formatCode == COLOR_FORMAT_PLAIN && f.pixelBytes * 8 == depth &&
                      (depth == 8 || depth == 16 || depth == 24 || depth == 32);
+    // An image of another depth (or without pixels) writes nothing and gives -1, not 0: the caller is told
+    // that no file was written rather than told it was saved.
     if (!supported || !image->pixels || image->width <= 0 || image->height <= 0) return -1;
     bool palette = depth == 8;
     int64_t stride = palette ? (int64_t{image->width} + 3) / 4 * 4 : (int64_t{image->width} + 1) * 3 / 4 * 4;

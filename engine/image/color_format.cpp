@@ -18,9 +18,10 @@ int WidenTo8(uint32_t raw, int width) {
     return static_cast<int>(uint64_t{raw} * 255u / ChannelMax(width));
 }
 
+// The low 8 bits of value in a channel of `width` bits: narrower channels drop low bits, wider ones are
+// widened by the converter's rule (0xFF becomes the channel's maximum).
 uint32_t PackChannel(int value, int width, int shift) {
-    if (width == 0) return 0;
-    return (static_cast<uint32_t>(value & 0xFF) >> (8 - width)) << shift;
+    return ScaleChannel(static_cast<uint32_t>(value & 0xFF), 8, width) << shift;
 }
 
 void SetMaskChannels(ColorFormat* format, int depth, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {

@@ -60,7 +60,8 @@ int SetColorFormatXrgb8(ColorFormat* format);
 int SetColorFormatArgb8(ColorFormat* format);
 int SetColorFormatRgb24(ColorFormat* format);
 
-// Pixel value for 8-bit channel values; the nearest palette index for a 1-byte format.
+// Pixel value for 8-bit channel values; the nearest palette index for a 1-byte format. A channel narrower
+// than 8 bits keeps the value's top bits; a wider one (up to 32 bits) is widened as ScaleChannel widens.
 uint32_t MakePixelValue(const ColorFormat* format, int r, int g, int b, int a);
 // Splits a pixel value of a mask-form format into 8-bit channels; any output may be null.
 int UnpackPixelRgba(const ColorFormat* format, uint32_t value, int* r, int* g, int* b, int* a);

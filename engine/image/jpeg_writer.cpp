@@ -6,10 +6,10 @@
 
 #include <csetjmp>
 
-#include "engine/image/image_memory.h"
 #include "engine/image/image_writers.h"
 #include "engine/image/soft_image.h"
 #include "engine/image/writer_file.h"
+#include "engine/image/writer_rows.h"
 
 namespace {
 
@@ -26,34 +26,6 @@ void JpegWriteErrorExit(j_common_ptr cinfo) {
 // libjpeg's messages have no reader here: failures come back as -1.
 void JpegWriteSilentMessage(j_common_ptr) {}
 
-void FreeRows(JSAMPARRAY rows, int height) {
-    if (!rows) return;
-    for (int y = 0; y < height; ++y) ImageFree(rows[y]);
-    ImageFree(rows);
-}
-
-// One row of R, G, B bytes per image row; null when an allocation fails (nothing is left).
-JSAMPARRAY BuildRows(SoftImage* image) {
-    int height = image->height;
-    auto rows = static_cast<JSAMPARRAY>(ImageAllocZeroed(sizeof(JSAMPROW) * static_cast<uint64_t>(height)));
-    if (!rows) return nullptr;
-    for (int y = 0; y < height; ++y) {
-        rows[y] = static_cast<JSAMPROW>(ImageAlloc(static_cast<uint64_t>(image->width) * 3));
-        if (!rows[y]) {
-            FreeRows(rows, height);
-            return nullptr;
-        }
-        for (int x = 0; x < image->width; ++x) {
-            int r = 0, g = 0, b = 0;
-            GetImagePixelRgba(image, x, y, &r, &g, &b, nullptr);
-            rows[y][3 * x] = static_cast<JSAMPLE>(r);
-            rows[y][3 * x + 1] = static_cast<JSAMPLE>(g);
-            rows[y][3 * x + 2] = static_cast<JSAMPLE>(b);
-        }
-    }
-    return rows;
-}
-
 }  // namespace
 
 int SaveJpegImage(const wchar_t* widePath, const char* path, SoftImage* image, int quality, int) {
@@ -67,7 +39,7 @@ int SaveJpegImage(const wchar_t* widePath, const char* path, SoftImage* image, i
     error.manager.output_message = JpegWriteSilentMessage;
     JSAMPARRAY volatile rows = nullptr;
     if (setjmp(error.jump)) {
-        FreeRows(rows, image->height);
+        FreeImageRows(rows, image->height);
         jpeg_destroy_compress(&cinfo);
         std::fclose(file);
         return -1;
@@ -81,7 +53,7 @@ int SaveJpegImage(const wchar_t* widePath, const char* path, SoftImage* image, i
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    rows = BuildRows(image);
+    rows = BuildImageRows(image, 3);
     if (!rows) {
         jpeg_destroy_compress(&cinfo);
         std::fclose(file);
@@ -90,7 +62,7 @@ int SaveJpegImage(const wchar_t* widePath, const char* path, SoftImage* image, i
     jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(image->height));
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    FreeRows(rows, image->height);
+    FreeImageRows(rows, image->height);
     return std::fclose(file) == 0 ? 0 : -1;
 }
 

@@ -3,6 +3,7 @@
 // logic lives here.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -66,7 +67,8 @@ void WalkRuns(const Op& op, const BlitGeometry& g) {
 
 // A stretched draw in 16.16 steps. Destination pixel (i, j) of the clipped area shows source column
 // column0 + columnStep * (columns advanced so far), the column advancing while the accumulator is 0
-// or below; rows likewise. The blend image is read at the source's positions.
+// or below, held inside the source (the truncated step can carry the last centre one column past an
+// edge); rows likewise. The blend image is read at the source's positions.
 struct StretchGeometry {
     uint8_t* dst;  // the clipped area's top-left pixel
     ptrdiff_t dstPitch;
@@ -77,6 +79,7 @@ struct StretchGeometry {
     const uint8_t* blend;  // blend pixel (0, 0); null without a blend image
     ptrdiff_t blendPitch;
     int32_t width, height;  // the clipped area
+    int32_t sourceWidth, sourceHeight;
     int32_t column0, row0;
     int32_t columnStep, rowStep;  // +1, or -1 when mirrored
     int64_t stepX, stepY;         // destination pixels per source pixel, 16.16, at least 1
@@ -89,7 +92,7 @@ inline std::vector<int32_t> StretchColumns(const StretchGeometry& g) {
     int64_t accX = g.accX0;
     int32_t column = g.column0;
     for (int32_t& c : columns) {
-        c = column;
+        c = std::clamp(column, 0, g.sourceWidth - 1);
         for (accX -= 0x10000; accX <= 0; accX += g.stepX) column += g.columnStep;
     }
     return columns;
@@ -108,9 +111,10 @@ void Walk(const Op& op, const StretchGeometry& g) {
     int32_t row = g.row0;
     uint8_t* d = g.dst;
     for (int32_t y = g.height; y > 0; --y, d += dstPitch) {
-        const uint8_t* s = g.src + row * srcPitch;
+        const ptrdiff_t shown = std::clamp(row, 0, g.sourceHeight - 1);
+        const uint8_t* s = g.src + shown * srcPitch;
         if (g.blend != nullptr) {
-            const uint8_t* b = g.blend + row * blendPitch;
+            const uint8_t* b = g.blend + shown * blendPitch;
             for (int32_t x = 0; x < width; ++x) op(d + x * kDst, s + column[x] * kSrc, b + column[x]);
         } else {
             // Unrolled: a copy's pixel is a few instructions, and one taken branch a pixel made its

@@ -89,6 +89,8 @@ void SoftDrawImageStretched(MEMIMG* dest, const MEMIMG* source, const int32_t* r
     g.blendPitch = blendImage ? blendImage->base->pitch : 0;
     g.width = static_cast<int32_t>(ax.drawnCount);
     g.height = static_cast<int32_t>(ay.drawnCount);
+    g.sourceWidth = source->width;
+    g.sourceHeight = source->height;
     g.column0 = ax.first;
     g.row0 = ay.first;
     g.columnStep = ax.dir;

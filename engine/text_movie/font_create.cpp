@@ -124,6 +124,8 @@ int SetUpTextureCache(FontRecord* font, const FontCreateSettings& settings, int 
 }
 
 int SetUpMemoryCache(FontRecord* font, const FontCreateSettings& settings, int async) {
+    // The memory cache holds 16 grey levels a pixel, also where a grey font fell back from a 32-bit texture.
+    font->textureBits = 16;
     font->bitsPerPixel = MemoryCacheBitsPerPixel(font->fontType);
     GlyphCacheLayout layout = MemoryCacheLayout(font->cellSize, settings.glyphCount);
     font->glyphCount = layout.glyphCount;

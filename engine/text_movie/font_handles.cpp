@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/frame/library_init.h"
+#include "engine/core/frame/window_utils.h"
 #include "engine/core/helpers/string_helpers.h"
 #include "engine/core/memory/async_load.h"
 #include "engine/core/memory/log.h"
@@ -93,6 +95,7 @@ int CreateDefaultFont(const DefaultFontParams& params, int edgeSize) {
 
 int ResetFontSystem(bool ending) {
     FontSystem& system = System();
+    if (!GetFontEnvironment().graphicsStarted()) return -1;
     WriteLogText("フォントの初期化を行います\n");
     LogIndentIn();
     DefaultFontParams remembered = system.defaults;
@@ -144,6 +147,7 @@ int CreateFontToHandle(int size, const FontCreateSettings& settings, int handle,
 int CreateFontHandleCore(const FontCreateSettings& settings, const char* face, int size, int thickness,
                          int fontType, int charset, int edgeSize, int italic, int requestedHandle,
                          int async) {
+    WaitWhileInactive();
     int handle = AddHandle(kFontHandleType, requestedHandle);
     if (handle < 0) return -1;
     if (!async) {
@@ -172,7 +176,7 @@ int CreateFontHandleCore(const FontCreateSettings& settings, const char* face, i
 int CreateFontPublic(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize,
                      int italic, int handle) {
     return CreateFontHandleCore(System().settings, face, size, thickness, fontType, charSet, edgeSize, italic,
-                                handle, 0);
+                                handle, IsAsyncLoadEnabled());
 }
 
 void GetFontCreateSettings(FontCreateSettings* settings) {
@@ -253,6 +257,7 @@ int RecreateAllFonts() {
         saved.spacing = font->spacing;
         int handle = int(font->header.handle);
         DeleteHandle(handle);
+        WaitWhileInactive();
         if (AddHandle(kFontHandleType, handle) < 0) continue;
         if (CreateFontToHandle(saved.size, System().settings, handle, saved.face, saved.thickness, saved.type,
                                saved.charset, saved.edgeSize, saved.italic, 0) != 0)

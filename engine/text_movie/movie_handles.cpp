@@ -1,11 +1,16 @@
 // Movie handles: open through the Theora decoder or a DirectShow graph, play, pause, and the frame
 // update that the draws of a movie graphic make.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 
+#include "engine/core/files/cached_file.h"
 #include "engine/core/files/file_access.h"
 #include "engine/core/frame/library_init.h"
+#include "engine/core/helpers/string_helpers.h"
 #include "engine/core/memory/log.h"
+#include "engine/core/memory/tracked_allocator.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_handles.h"
 #include "engine/sound/stream_sound.h"
@@ -21,6 +26,8 @@ namespace {
 constexpr int kMovieHandleLimit = 100;
 constexpr int kTheoraStockFrames = 10;
 constexpr int64_t kSmallestDuration = 166666;
+constexpr int64_t kCopyChunkBytes = 1048576;
+constexpr int kPathChars = 260;
 
 int movieTypeRegistered = 0;
 
@@ -44,11 +51,53 @@ void ReleaseGraphInterfaces(MovieRecord* m) {
     ReleaseInterface(m->graph);
 }
 
+void DeleteTemporaryCopy(MovieRecord* m) {
+    char path[kPathChars * 2];
+    if (WideToMultiByte(932, m->path, path, sizeof path) > 0) DeleteFileA(path);
+}
+
+// Copies the movie through the file table into a temporary file (the movie may lie inside an archive)
+// and renders that; the copy is deleted again when it does not render. 0, or -1.
+int RenderTemporaryCopy(MovieRecord* m, const char* name) {
+    FileAccessTable* table = GetFileFunctionTable();
+    const uintptr_t file = table->open(name, 0, 1, 0);
+    if (!file) return -1;
+    table->seek(file, 0, SEEK_ORIGIN_END);
+    const int64_t size = table->tell(file);
+    table->seek(file, 0, SEEK_ORIGIN_START);
+    void* buffer = TrackedAlloc(size_t(kCopyChunkBytes), "MovieCopy", __LINE__);
+    char tempPath[kFilePathLimit];
+    HANDLE temp = buffer ? MakeTempWriteFile(tempPath) : nullptr;
+    if (!temp) {
+        TrackedFree(buffer);
+        table->close(file);
+        return -1;
+    }
+    MultiByteToWide(932, tempPath, m->path, kPathChars);
+    m->temporaryFile = 1;
+    // Only the bytes a read gave are written; a short read or write ends the copy.
+    for (int64_t copied = 0; copied < size;) {
+        const size_t chunk = size_t(std::min(size - copied, kCopyChunkBytes));
+        const size_t read = table->read(buffer, 1, chunk, file);
+        DWORD written = 0;
+        if (read > 0) WriteFile(temp, buffer, DWORD(read), &written, nullptr);
+        copied += written;
+        if (written < chunk) break;
+    }
+    CloseHandle(temp);
+    table->close(file);
+    TrackedFree(buffer);
+    if (SUCCEEDED(m->graph->RenderFile(m->path, nullptr))) return 0;
+    DeleteTemporaryCopy(m);
+    m->temporaryFile = 0;  // gone: its name may be another temporary file's by the time the movie goes
+    return -1;
+}
+
 // Builds the graph that plays the file into the movie renderer. 0, or -1 after logging why.
 int OpenMovieByDirectShow(MovieRecord* m, const char* name, int* width, int* height) {
     m->frameImage.pixels = nullptr;
     m->callbackState = 0;
-    const char* failure = nullptr;
+    std::string failure;
     HRESULT created = S_OK;
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
                                 IID_IGraphBuilder, reinterpret_cast<void**>(&m->graph)))) {
@@ -66,18 +115,24 @@ int OpenMovieByDirectShow(MovieRecord* m, const char* name, int* width, int* hei
     } else if (FAILED(m->graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m->seeking)))) {
         m->seeking = nullptr;
         failure = "IID_IMediaSeekingインターフェイスの取得に失敗しました\n";
+    } else {
+        MultiByteToWide(UINT(GetCodePage()), name, m->path, kPathChars);
+        if (FAILED(m->graph->RenderFile(m->path, nullptr)) && RenderTemporaryCopy(m, name) != 0)
+            failure = std::string("ファイル:") + name + " が開けませんでした\n";
     }
-    if (failure) {
+    if (!failure.empty()) {
         ReleaseGraphInterfaces(m);
-        LogText(failure);
+        LogText(failure.c_str());
         return -1;
     }
-    // The graph builder here renders pins only; a file given by its path cannot be rendered.
-    ReleaseGraphInterfaces(m);
-    LogPrintf("ファイル:%s が開けませんでした", name);
-    (void)width;
-    (void)height;
-    return -1;
+    LONGLONG duration = 0, stop = 0;
+    m->seeking->GetDuration(&duration);
+    m->seeking->GetStopPosition(&stop);
+    m->duration = duration == 0 ? kSmallestDuration : duration;
+    m->stopPosition = stop;
+    if (width) *width = m->renderer->width;
+    if (height) *height = m->renderer->height;
+    return 0;
 }
 
 int OpenTheoraPath(MovieRecord* m, const char* fileName, int* width, int* height, int async) {
@@ -333,6 +388,14 @@ int ReleaseMovieRecord(HandleHeader* data) {
         m->streamFile = 0;
         m->theora = 0;
     }
+    // The graph goes before its temporary file: its source holds the file open, and an open file is not
+    // deleted.
+    ReleaseGraphInterfaces(m);
+    ReleaseInterface(m->renderer);
+    if (m->temporaryFile == 1) {
+        DeleteTemporaryCopy(m);
+        m->temporaryFile = 0;
+    }
     if (m->frameImage.pixels) {
         if (!m->frameImageBorrowed) ReleaseSoftImage(&m->frameImage);
         m->frameImage.pixels = nullptr;
@@ -341,7 +404,5 @@ int ReleaseMovieRecord(HandleHeader* data) {
         CloseHandle(m->event);
         m->event = nullptr;
     }
-    ReleaseGraphInterfaces(m);
-    ReleaseInterface(m->renderer);
     return 0;
 }

@@ -73,6 +73,9 @@ void ShutterTask::Close() {
             ++cellsClosed;
         }
     } else if (tile != kShutterLastTile) {
+        // The point goes back up by the cells this closing filled, not by the shutter's length: a closing
+        // stopped short by a solid cell, or run on down a deeper gap, would otherwise leave the point
+        // above or below where it started, and it would drift further with every close and open.
         y -= cellsClosed * kTileSize;
         counter = 0;
         closed = 1;

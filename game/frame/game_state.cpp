@@ -14,6 +14,7 @@ uint8_t paused = 0;
 int32_t runTimer = 0;
 uint8_t runTimerStopped = 1;
 int32_t frameCounter = 0;
+int32_t tileAnimationFrame = 0;
 int32_t cameraX = 0, cameraY = 0;
 int32_t quakeX = 0, quakeY = 0;
 uint8_t areaIntro = 0;
@@ -56,7 +57,7 @@ void InitSharedGameState() {
     paused = 0;
     runTimer = 0;
     runTimerStopped = 1;
-    frameCounter = 0;
+    frameCounter = tileAnimationFrame = 0;
     cameraX = cameraY = quakeX = quakeY = 0;
     areaIntro = areaCleared = 0;
     drawTarget = 0;

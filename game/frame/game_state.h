@@ -16,6 +16,9 @@ extern uint8_t paused;
 extern int32_t runTimer;
 extern uint8_t runTimerStopped;
 extern int32_t frameCounter;
+// The frame count the tile layers animate from: frameCounter as the last updated frame published it, so
+// that paused frames draw the same picture again.
+extern int32_t tileAnimationFrame;
 extern int32_t cameraX, cameraY;
 extern int32_t quakeX, quakeY;
 extern uint8_t areaIntro;

@@ -219,6 +219,7 @@ void UpdateArea() {
     if (missFlag == 1 && playerStock >= 1) Respawn();
     ClearDrawLayers();
     areaMap.RegisterLayers();
+    tileAnimationFrame = frameCounter;
     SweepDeadTasks();
     RunCollisionPass();
     areaMap.SpawnObjectsInView();

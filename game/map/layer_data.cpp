@@ -63,7 +63,7 @@ void LayerData::LoadTiles() {
 int LayerData::AnimatedTile(int id) const {
     for (const TileAnimation& entry : animations) {
         if (entry.tile != id || entry.period == 0 || entry.frameCount == 0) continue;
-        return id + frameCounter / entry.period % entry.frameCount;
+        return id + tileAnimationFrame / entry.period % entry.frameCount;
     }
     return id;
 }

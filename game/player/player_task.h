@@ -33,6 +33,8 @@ class PlayerTask : public Character {
     void SetPose();
     // Moves the map camera after the player (and the frame's displacement).
     void MoveCamera();
+    // The player against the tile map after it has moved, for its surface.
+    void CollideWithTiles();
 
     // The frame's displacement before collision (collision zeroes the stopped component) and the
     // invincibility timer, kept in the Character fields.
@@ -76,7 +78,6 @@ class PlayerTask : public Character {
     void MoveAlongSurface();
     void ApplyForcedStops();
     void Move();
-    void CollideWithTiles();
     void ChoosePoseFrame();
     void SetAttackFrame();
     void ChangeSurface();

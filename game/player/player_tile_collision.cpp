@@ -197,7 +197,8 @@ void PlayerTask::CollideOnWall() {
 }
 
 // On a wall the ceiling and floor probes across the running axis stop the player; running into them fast
-// breaks blocks or carries the player onto the ceiling or the floor.
+// breaks blocks or carries the player onto the ceiling or the floor. The stop sets only y: the speed
+// along the wall stays, and the change onto the floor reads it to lift the sprite onto the floor.
 void PlayerTask::CollideAcrossWall() {
     const int left = Pixel(x) + boxX, right = Pixel(x) + 39;
     for (const bool up : {true, false}) {
@@ -217,13 +218,7 @@ void PlayerTask::CollideAcrossWall() {
                 continue;
             }
         }
-        if (up) {
-            if (MoveY() < 0.0) MoveY() = speedY = 0.0;
-            y = ceilingScanY - boxY;
-        } else {
-            if (MoveY() > 0.0) MoveY() = speedY = 0.0;
-            y = floorScanY - boxY - boxH;
-        }
+        y = up ? ceilingScanY - boxY : floorScanY - boxY - boxH;
     }
 }
 

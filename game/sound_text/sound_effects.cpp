@@ -91,6 +91,8 @@ void FadeOutBgm() {
 void ResetBgmQuality() {
     if (bgmQuality >= 1 && bgmQuality <= 3) {
         pxtone_Reset(GetMainWindowHandle(), 1, MusicSampleRate(bgmQuality), 16, 0.1f, 1, nullptr);
+        // The reset silences the tune that was playing: none is current, so asking for it again starts it.
+        currentTune[0] = '\0';
     }
     pxtone_Tune_SetVolume(static_cast<float>(kMusicVolume));
 }

@@ -62,5 +62,6 @@ void ChangeBgm(const char* path, int loop);
 void StopBgm();
 // Fades the tune out over three seconds without releasing it; a later ChangeBgm to it starts it anew.
 void FadeOutBgm();
-// After the music quality changed: the player opened again at the quality's rate (not for 0).
+// After the music quality changed: the player opened again at the quality's rate (not for 0), which
+// leaves no tune current.
 void ResetBgmQuality();

@@ -36,8 +36,9 @@ struct D3D9CapabilityProfile {
 };
 
 // The shader capabilities of a profile: none ("fixed"), vertex and pixel shader 2.0 with ps_2_x ("sm2"),
-// or vertex and pixel shader 3.0 ("sm3"). The environment variable KORVALUND_D3D_PROFILE chooses those of
-// the default profile (an unknown value gets a line on standard error and "fixed").
+// or vertex and pixel shader 3.0 ("sm3"); with shaders, four simultaneous render targets, else one. The
+// environment variable KORVALUND_D3D_PROFILE chooses those of the default profile (an unknown value gets a
+// line on standard error and "fixed").
 enum class D3D9ShaderProfile { kFixed, kSm2, kSm3 };
 // Sets the profile's shader versions.
 void D3D9ApplyShaderProfile(D3D9CapabilityProfile* profile, D3D9ShaderProfile shaders);

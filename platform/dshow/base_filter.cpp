@@ -178,8 +178,15 @@ HRESULT T_CBasePin::SetMediaType(const T_CMediaType* type) {
     return S_OK;
 }
 
+// Every attempt checks the other pin afresh: a failed attempt breaks the connection, which drops what
+// the check took (an output pin's IMemInputPin of the other pin).
 HRESULT T_CBasePin::AttemptConnection(IPin* receivePin, const T_CMediaType& type) {
-    if (CheckMediaType(&type) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
+    HRESULT checked = CheckConnect(receivePin);
+    if (SUCCEEDED(checked) && CheckMediaType(&type) != S_OK) checked = VFW_E_TYPE_NOT_ACCEPTED;
+    if (FAILED(checked)) {
+        BreakConnect();
+        return checked;
+    }
     connected_ = receivePin;
     connected_->AddRef();
     HRESULT result = SetMediaType(&type);
@@ -232,14 +239,7 @@ HRESULT T_CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* type) {
     T_CAutoLock lock(pinLock_);
     if (connected_) return VFW_E_ALREADY_CONNECTED;
     if (!filter_->IsStopped()) return VFW_E_NOT_STOPPED;
-    HRESULT result = CheckConnect(receivePin);
-    if (FAILED(result)) {
-        BreakConnect();
-        return result;
-    }
-    result = AgreeMediaType(receivePin, type);
-    if (FAILED(result)) BreakConnect();
-    return result;
+    return AgreeMediaType(receivePin, type);
 }
 
 HRESULT T_CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <new>
 
 #include "platform/dshow/dshow.h"
 
@@ -33,6 +34,18 @@ class T_CUnknown : public INonDelegatingUnknown {
 
 // Hands out `unknown` as the interface asked for (AddRef'ed).
 HRESULT GetInterface(IUnknown* unknown, void** object);
+
+// Makes an object of a class counted as T_CUnknown counts and hands out its `iid` interface; the object
+// goes again when it has no such interface. E_OUTOFMEMORY when it cannot be made.
+template <class Object>
+HRESULT CreateObjectInterface(REFIID iid, void** object) {
+    auto* made = new (std::nothrow) Object();
+    if (!made) return E_OUTOFMEMORY;
+    made->NonDelegatingAddRef();
+    const HRESULT result = made->NonDelegatingQueryInterface(iid, object);
+    made->NonDelegatingRelease();
+    return result;
+}
 
 #define T_DECLARE_IUNKNOWN                                                         \
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override { \

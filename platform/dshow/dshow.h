@@ -1,6 +1,6 @@
 // DirectShow as the library calls it: filters, pins, media samples and allocators, the pull-model
-// reader, the filter graph with its control and event interfaces, and the stream a file writer offers.
-// Only the methods the library and the graph use are declared.
+// reader, the reference clock, the filter graph with its control and event interfaces, and the stream a
+// file writer offers. Only the methods the library and the graph use are declared.
 #pragma once
 
 #include "platform/com/unknown.h"
@@ -38,6 +38,7 @@ DSHOW_GUID(IID_IMediaSample2, 0x36B73884, 0xC2C8, 0x11CF, 0x8B, 0x46, 0x00, 0x80
 DSHOW_GUID(CLSID_FilterGraph, 0xE436EBB3, 0x524F, 0x11CE, 0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
 DSHOW_GUID(CLSID_NullRenderer, 0xC1F400A4, 0x3F08, 0x11D3, 0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37);
 DSHOW_GUID(CLSID_MemoryAllocator, 0x1E651CC0, 0xB199, 0x11D0, 0x82, 0x12, 0x00, 0xC0, 0x4F, 0xC3, 0x2C, 0x45);
+DSHOW_GUID(CLSID_DSoundRender, 0x79376820, 0x07D0, 0x11CF, 0xA2, 0x4D, 0x00, 0x20, 0xAF, 0xD7, 0x97, 0x67);
 DSHOW_GUID(CLSID_MpegAudioDecoder, 0x38BE3000, 0xDBF4, 0x11D0, 0x86, 0x0E, 0x00, 0xA0, 0x24, 0xCF, 0xEF,
            0x6D);
 
@@ -70,6 +71,11 @@ DSHOW_GUID(FORMAT_WaveFormatEx, 0x05589F81, 0xC356, 0x11CE, 0xBF, 0x01, 0x00, 0x
 #define VFW_E_BUFFER_OVERFLOW_OR_INVALID E_INVALIDARG
 #define VFW_E_INVALID_DIRECTION ((HRESULT)0x80040208)
 #define VFW_E_DUPLICATE_NAME ((HRESULT)0x8004023A)
+#define VFW_E_UNKNOWN_FILE_TYPE ((HRESULT)0x80040240)
+#define VFW_E_UNSUPPORTED_STREAM ((HRESULT)0x80040265)
+#define VFW_S_PARTIAL_RENDER ((HRESULT)0x00040242)
+#define VFW_S_VIDEO_NOT_RENDERED ((HRESULT)0x00040257)
+#define VFW_S_AUDIO_NOT_RENDERED ((HRESULT)0x00040258)
 #define E_ABORT ((HRESULT)0x80004004)
 #ifndef E_UNEXPECTED
 #define E_UNEXPECTED ((HRESULT)0x8000FFFF)
@@ -136,7 +142,10 @@ struct FILTER_INFO {
     IFilterGraph* pGraph;
 };
 
-struct IReferenceClock : IUnknown {};
+struct IReferenceClock : IUnknown {
+    // The clock's time in 100-ns units.
+    virtual HRESULT GetTime(REFERENCE_TIME* time) = 0;
+};
 
 struct IEnumMediaTypes : IUnknown {
     virtual HRESULT Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) = 0;
@@ -263,6 +272,7 @@ struct IFilterGraph : IUnknown {
 struct IGraphBuilder : IFilterGraph {
     virtual HRESULT Connect(IPin* out, IPin* in) = 0;
     virtual HRESULT Render(IPin* out) = 0;
+    virtual HRESULT RenderFile(LPCWSTR file, LPCWSTR playList) = 0;
 };
 
 struct IMediaControl : IUnknown {
@@ -298,5 +308,6 @@ struct IStream : IUnknown {
     virtual HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) = 0;
 };
 
-// Registers the graph, the null renderer and the MPEG audio decoder as COM classes.
+// Registers the graph, the DirectSound renderer, the null renderer and the MPEG audio decoder as COM
+// classes.
 void RegisterDirectShowModule();

@@ -5,7 +5,8 @@
 const std::vector<RegisteredFilter>& RegisteredGraphFilters() {
     static const std::vector<RegisteredFilter> filters = {
         {CLSID_MpegAudioDecoder, u"MPEG Audio Decoder", false},
-        {CLSID_NullRenderer, u"Default Audio Renderer", true},
+        {CLSID_DSoundRender, u"Default DirectSound Device", true},
+        {CLSID_NullRenderer, u"Null Renderer", true},
     };
     return filters;
 }
@@ -13,5 +14,6 @@ const std::vector<RegisteredFilter>& RegisteredGraphFilters() {
 void RegisterDirectShowModule() {
     RegisterComClass(CLSID_FilterGraph, &CreateFilterGraph);
     RegisterComClass(CLSID_NullRenderer, &CreateNullRenderer);
+    RegisterComClass(CLSID_DSoundRender, &CreateDirectSoundRenderer);
     RegisterComClass(CLSID_MpegAudioDecoder, &CreateMpegAudioDecoderFilter);
 }

@@ -1,9 +1,15 @@
 // The filter graph: filters are added by name, connected directly or through a registered filter,
 // and an output pin is rendered by the filters of the graph that take it, else by the registered ones
-// (the MPEG audio decoder, then the null renderer standing in for the default audio renderer). Run
-// starts the filters from the renderers upstream; the completion is reported once every connected
-// renderer has seen the end of its stream. The graph has no reference clock: streams run as fast as
-// their filters go.
+// (the MPEG audio decoder, the DirectSound renderer, then the null renderer). RenderFile puts a file
+// source (file_source_filter.cpp) first and renders each of its pins; it fails with one HRESULT and
+// leaves nothing of its own in the graph when the file cannot be read or no pin renders. Run starts the
+// filters from the renderers upstream; the completion is reported once every connected renderer has seen
+// the end of its stream.
+// The graph's reference clock is the process clock unless SetSyncSource changes it (null: streams run as
+// fast as their filters go). Stream time counts from Run, holds while paused, and restarts at 0 after a
+// seek; IMediaSeeking's current position is the source's segment start plus the stream time, never past
+// the stop position. A seek while running pauses the filters, seeks the source and runs them again;
+// Stop keeps the position, so that Run goes on from it. IBasicAudio reaches the audio renderers.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +23,8 @@
 #include "platform/dshow/base_unknown.h"
 #include "platform/dshow/enumerator.h"
 #include "platform/dshow/graph_filters.h"
+#include "platform/dshow/seek_positions.h"
+#include "platform/dshow/video_types.h"
 
 namespace {
 
@@ -73,14 +81,27 @@ IBaseFilter* FilterOf(IPin* pin) {
     return info.pFilter;
 }
 
+// The first media type a pin offers is video.
+bool OffersVideo(IPin* pin) {
+    IEnumMediaTypes* types = nullptr;
+    if (FAILED(pin->EnumMediaTypes(&types))) return false;
+    AM_MEDIA_TYPE* type = nullptr;
+    const bool video = types->Next(1, &type, nullptr) == S_OK && type->majortype == MEDIATYPE_Video;
+    DeleteMediaType(type);
+    types->Release();
+    return video;
+}
+
 class FilterGraph : public IGraphBuilder,
                     public IMediaControl,
                     public IMediaEvent,
                     public IMediaFilter,
                     public IMediaEventSink,
+                    public IMediaSeeking,
+                    public IBasicAudio,
                     public T_CUnknown {
   public:
-    FilterGraph() : T_CUnknown("CFilterGraph") {}
+    FilterGraph() : T_CUnknown("CFilterGraph"), clock_(CreateSystemReferenceClock()) {}
     T_DECLARE_IUNKNOWN
 
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** object) override {
@@ -90,6 +111,8 @@ class FilterGraph : public IGraphBuilder,
         if (iid == IID_IMediaEvent) return GetInterface(static_cast<IMediaEvent*>(this), object);
         if (iid == IID_IMediaFilter) return GetInterface(static_cast<IMediaFilter*>(this), object);
         if (iid == IID_IMediaEventSink) return GetInterface(static_cast<IMediaEventSink*>(this), object);
+        if (iid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(this), object);
+        if (iid == IID_IBasicAudio) return GetInterface(static_cast<IBasicAudio*>(this), object);
         return T_CUnknown::NonDelegatingQueryInterface(iid, object);
     }
 
@@ -103,6 +126,7 @@ class FilterGraph : public IGraphBuilder,
         if (FAILED(joined)) return joined;
         filter->AddRef();
         filters_.push_back(filter);
+        filter->SetSyncSource(clock_);
         return S_OK;
     }
     HRESULT RemoveFilter(IBaseFilter* filter) override {
@@ -187,6 +211,32 @@ class FilterGraph : public IGraphBuilder,
         if (IsConnected(out)) return VFW_E_ALREADY_CONNECTED;
         return RenderPin(out, 0);
     }
+    HRESULT RenderFile(LPCWSTR file, LPCWSTR) override {
+        if (!file) return E_POINTER;
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        if (state_ != State_Stopped) return VFW_E_NOT_STOPPED;
+        IBaseFilter* source = nullptr;
+        const HRESULT opened = CreateFileSourceFilter(file, &source);
+        if (FAILED(opened)) return opened;
+        const HRESULT added = AddFilter(source, file);
+        if (FAILED(added)) {
+            source->Release();
+            return added;
+        }
+        bool videoLeft = false, soundLeft = false, any = false;
+        std::vector<IPin*> outputs = PinsOf(source, PINDIR_OUTPUT);
+        for (IPin* pin : outputs) {
+            const bool rendered = SUCCEEDED(RenderPin(pin, 0));
+            any = any || rendered;
+            if (!rendered) (OffersVideo(pin) ? videoLeft : soundLeft) = true;
+        }
+        ReleaseAll(outputs);
+        if (!any) RemoveFilter(source);
+        source->Release();
+        if (!any) return VFW_E_CANNOT_RENDER;
+        if (videoLeft) return VFW_S_VIDEO_NOT_RENDERED;
+        return soundLeft ? VFW_S_AUDIO_NOT_RENDERED : S_OK;
+    }
 
     // IMediaControl
     HRESULT Run() override {
@@ -196,19 +246,23 @@ class FilterGraph : public IGraphBuilder,
             const HRESULT paused = Pause();
             if (FAILED(paused)) return paused;
         }
-        for (IBaseFilter* filter : DownstreamFirst()) {
-            const HRESULT result = filter->Run(0);
-            if (FAILED(result)) {
-                Stop();
-                return result;
-            }
+        runStart_ = ClockTime() - pausedTime_;
+        const HRESULT result = RunFilters();
+        if (FAILED(result)) {
+            Stop();
+            return result;
         }
         state_ = State_Running;
         return S_OK;
     }
     HRESULT Pause() override {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        if (state_ == State_Stopped) StartCompletionCount();
+        if (state_ == State_Stopped) {
+            StartCompletionCount();
+            pausedTime_ = 0;
+        } else if (state_ == State_Running) {
+            pausedTime_ = ClockTime() - runStart_;
+        }
         for (IBaseFilter* filter : DownstreamFirst()) {
             const HRESULT result = filter->Pause();
             if (FAILED(result)) {
@@ -221,10 +275,15 @@ class FilterGraph : public IGraphBuilder,
     }
     HRESULT Stop() override {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        std::vector<IBaseFilter*> order = DownstreamFirst();
-        std::reverse(order.begin(), order.end());
-        for (IBaseFilter* filter : order) filter->Stop();
-        state_ = State_Stopped;
+        IMediaSeeking* seeking = SeekingFilter();
+        LONGLONG position = 0;
+        const bool keep = seeking && state_ != State_Stopped;
+        if (keep) position = CurrentPosition(seeking);
+        StopFilters();
+        if (keep)
+            seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                                  AM_SEEKING_NoPositioning);
+        if (seeking) seeking->Release();
         return S_OK;
     }
     HRESULT GetState(LONG, OAFilterState* state) override {
@@ -277,13 +336,73 @@ class FilterGraph : public IGraphBuilder,
     }
     HRESULT SetSyncSource(IReferenceClock* clock) override {
         std::lock_guard<std::recursive_mutex> guard(lock_);
+        if (clock) clock->AddRef();
+        if (clock_) clock_->Release();
+        clock_ = clock;
         for (IBaseFilter* filter : filters_) filter->SetSyncSource(clock);
         return S_OK;
     }
     HRESULT GetSyncSource(IReferenceClock** clock) override {
         if (!clock) return E_POINTER;
-        *clock = nullptr;
-        return S_FALSE;
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        *clock = clock_;
+        if (!clock_) return S_FALSE;
+        clock_->AddRef();
+        return S_OK;
+    }
+
+    // IMediaSeeking, through the first filter that seeks (the source).
+    HRESULT GetDuration(LONGLONG* duration) override {
+        return WithSeeking([&](IMediaSeeking* seeking) { return seeking->GetDuration(duration); });
+    }
+    HRESULT GetStopPosition(LONGLONG* stop) override {
+        return WithSeeking([&](IMediaSeeking* seeking) { return seeking->GetStopPosition(stop); });
+    }
+    HRESULT GetCurrentPosition(LONGLONG* current) override {
+        if (!current) return E_POINTER;
+        return WithSeeking([&](IMediaSeeking* seeking) {
+            *current = CurrentPosition(seeking);
+            return S_OK;
+        });
+    }
+    HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override {
+        return WithSeeking([&](IMediaSeeking* seeking) {
+            LONGLONG stopNow = 0;
+            seeking->GetStopPosition(&stopNow);
+            SeekPositions to;
+            const HRESULT resolved = ResolveSeekPositions(CurrentPosition(seeking), stopNow, current,
+                                                          currentFlags, stop, stopFlags, &to);
+            if (resolved != S_OK) return resolved;
+            const bool running = state_ == State_Running;
+            if (running)
+                for (IBaseFilter* filter : DownstreamFirst()) filter->Pause();
+            const HRESULT result =
+                seeking->SetPositions(&to.current, to.moveCurrent ? AM_SEEKING_AbsolutePositioning : 0,
+                                      &to.stop, to.moveStop ? AM_SEEKING_AbsolutePositioning : 0);
+            if (SUCCEEDED(result) && to.moveCurrent) {
+                pausedTime_ = 0;
+                StartCompletionCount();
+            }
+            if (running) {
+                runStart_ = ClockTime();
+                RunFilters();
+            }
+            return result;
+        });
+    }
+
+    // IBasicAudio, through the audio renderers (E_NOTIMPL without one).
+    HRESULT put_Volume(long volume) override {
+        return ToAudioRenderers([&](IBasicAudio* audio) { return audio->put_Volume(volume); });
+    }
+    HRESULT get_Volume(long* volume) override {
+        return ToAudioRenderers([&](IBasicAudio* audio) { return audio->get_Volume(volume); });
+    }
+    HRESULT put_Balance(long balance) override {
+        return ToAudioRenderers([&](IBasicAudio* audio) { return audio->put_Balance(balance); });
+    }
+    HRESULT get_Balance(long* balance) override {
+        return ToAudioRenderers([&](IBasicAudio* audio) { return audio->get_Balance(balance); });
     }
 
     // IMediaEventSink
@@ -299,8 +418,78 @@ class FilterGraph : public IGraphBuilder,
 
   private:
     ~FilterGraph() override {
-        Stop();
+        StopFilters();
         while (!filters_.empty()) RemoveFilter(filters_.back());
+        if (clock_) clock_->Release();
+    }
+
+    REFERENCE_TIME ClockTime() const {
+        REFERENCE_TIME now = 0;
+        if (clock_) clock_->GetTime(&now);
+        return now;
+    }
+
+    HRESULT RunFilters() {
+        for (IBaseFilter* filter : DownstreamFirst()) {
+            const HRESULT result = filter->Run(runStart_);
+            if (FAILED(result)) return result;
+        }
+        return S_OK;
+    }
+
+    void StopFilters() {
+        std::vector<IBaseFilter*> order = DownstreamFirst();
+        std::reverse(order.begin(), order.end());
+        for (IBaseFilter* filter : order) filter->Stop();
+        state_ = State_Stopped;
+        pausedTime_ = 0;
+    }
+
+    // The first filter that seeks, with a reference; null when none does.
+    IMediaSeeking* SeekingFilter() {
+        for (IBaseFilter* filter : filters_) {
+            IMediaSeeking* seeking = nullptr;
+            if (SUCCEEDED(filter->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking))))
+                return seeking;
+        }
+        return nullptr;
+    }
+
+    template <typename Call>
+    HRESULT WithSeeking(Call call) {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        IMediaSeeking* seeking = SeekingFilter();
+        if (!seeking) return E_NOTIMPL;
+        const HRESULT result = call(seeking);
+        seeking->Release();
+        return result;
+    }
+
+    // The segment's start plus the stream time, held at the stop position.
+    LONGLONG CurrentPosition(IMediaSeeking* seeking) {
+        LONGLONG start = 0, stop = 0;
+        seeking->GetCurrentPosition(&start);
+        seeking->GetStopPosition(&stop);
+        const REFERENCE_TIME streamTime = state_ == State_Running  ? ClockTime() - runStart_
+                                          : state_ == State_Paused ? pausedTime_
+                                                                   : 0;
+        const LONGLONG position = start + std::max<REFERENCE_TIME>(streamTime, 0);
+        return stop > 0 ? std::min(position, stop) : position;
+    }
+
+    // Calls every audio renderer; the first failure, else the first result.
+    template <typename Call>
+    HRESULT ToAudioRenderers(Call call) {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        HRESULT result = E_NOTIMPL;
+        for (IBaseFilter* filter : filters_) {
+            IBasicAudio* audio = nullptr;
+            if (FAILED(filter->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&audio)))) continue;
+            const HRESULT called = call(audio);
+            audio->Release();
+            if (result == E_NOTIMPL || (FAILED(called) && SUCCEEDED(result))) result = called;
+        }
+        return result;
     }
 
     template <typename Ready>
@@ -420,6 +609,9 @@ class FilterGraph : public IGraphBuilder,
     std::recursive_mutex lock_;
     std::vector<IBaseFilter*> filters_;
     FILTER_STATE state_ = State_Stopped;
+    IReferenceClock* clock_;
+    REFERENCE_TIME runStart_ = 0;    // clock time of stream time 0 while running
+    REFERENCE_TIME pausedTime_ = 0;  // stream time while paused
     std::mutex eventLock_;
     std::condition_variable eventArrived_;
     std::deque<GraphEvent> events_;
@@ -430,10 +622,5 @@ class FilterGraph : public IGraphBuilder,
 }  // namespace
 
 HRESULT CreateFilterGraph(REFIID iid, void** object) {
-    auto* graph = new (std::nothrow) FilterGraph();
-    if (!graph) return E_OUTOFMEMORY;
-    graph->NonDelegatingAddRef();
-    const HRESULT result = graph->NonDelegatingQueryInterface(iid, object);
-    graph->NonDelegatingRelease();
-    return result;
+    return CreateObjectInterface<FilterGraph>(iid, object);
 }

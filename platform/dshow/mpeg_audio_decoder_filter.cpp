@@ -245,10 +245,5 @@ HRESULT PullInputPin::CompleteConnect(IPin*) {
 }  // namespace
 
 HRESULT CreateMpegAudioDecoderFilter(REFIID iid, void** object) {
-    auto* filter = new (std::nothrow) MpegAudioDecoderFilter();
-    if (!filter) return E_OUTOFMEMORY;
-    filter->NonDelegatingAddRef();
-    const HRESULT result = filter->NonDelegatingQueryInterface(iid, object);
-    filter->NonDelegatingRelease();
-    return result;
+    return CreateObjectInterface<MpegAudioDecoderFilter>(iid, object);
 }

@@ -32,10 +32,5 @@ class NullRenderer : public T_CBaseFilter {
 }  // namespace
 
 HRESULT CreateNullRenderer(REFIID iid, void** object) {
-    auto* filter = new (std::nothrow) NullRenderer();
-    if (!filter) return E_OUTOFMEMORY;
-    filter->NonDelegatingAddRef();
-    const HRESULT result = filter->NonDelegatingQueryInterface(iid, object);
-    filter->NonDelegatingRelease();
-    return result;
+    return CreateObjectInterface<NullRenderer>(iid, object);
 }

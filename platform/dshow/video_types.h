@@ -1,5 +1,6 @@
 // DirectShow's video media types and the graph interfaces a movie player asks for: the video major
-// type, the VIDEOINFOHEADER format, the uncompressed sub-types, seeking and basic audio.
+// type, the VIDEOINFOHEADER format, the uncompressed sub-types, seeking and basic audio (only the methods
+// the library and the graph use are declared).
 #pragma once
 
 #include "platform/dshow/dshow.h"
@@ -33,27 +34,23 @@ struct VIDEOINFOHEADER {
 
 #define AM_SEEKING_NoPositioning 0x0
 #define AM_SEEKING_AbsolutePositioning 0x1
+#define AM_SEEKING_RelativePositioning 0x2
+#define AM_SEEKING_IncrementalPositioning 0x3
+#define AM_SEEKING_PositioningBitsMask 0x3
 
+// Positions in 100-ns units (the media time format).
 struct IMediaSeeking : IUnknown {
-    virtual HRESULT GetCapabilities(DWORD* capabilities) = 0;
-    virtual HRESULT CheckCapabilities(DWORD* capabilities) = 0;
-    virtual HRESULT IsFormatSupported(const GUID* format) = 0;
-    virtual HRESULT QueryPreferredFormat(GUID* format) = 0;
-    virtual HRESULT GetTimeFormat(GUID* format) = 0;
-    virtual HRESULT IsUsingTimeFormat(const GUID* format) = 0;
-    virtual HRESULT SetTimeFormat(const GUID* format) = 0;
     virtual HRESULT GetDuration(LONGLONG* duration) = 0;
     virtual HRESULT GetStopPosition(LONGLONG* stop) = 0;
     virtual HRESULT GetCurrentPosition(LONGLONG* current) = 0;
-    virtual HRESULT ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                      const GUID* sourceFormat) = 0;
     virtual HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) = 0;
-    virtual HRESULT GetPositions(LONGLONG* current, LONGLONG* stop) = 0;
-    virtual HRESULT GetAvailable(LONGLONG* earliest, LONGLONG* latest) = 0;
-    virtual HRESULT SetRate(double rate) = 0;
-    virtual HRESULT GetRate(double* rate) = 0;
-    virtual HRESULT GetPreroll(LONGLONG* preroll) = 0;
 };
 
-// The movie player only holds and releases it.
-struct IBasicAudio : IUnknown {};
+// Volume in hundredths of a decibel (-10000 silent to 0 full); balance from -10000 (right channel
+// silent) to 10000 (left channel silent).
+struct IBasicAudio : IUnknown {
+    virtual HRESULT put_Volume(long volume) = 0;
+    virtual HRESULT get_Volume(long* volume) = 0;
+    virtual HRESULT put_Balance(long balance) = 0;
+    virtual HRESULT get_Balance(long* balance) = 0;
+};

@@ -201,6 +201,8 @@ HRESULT DirectSoundBuffer::Unlock(LPVOID audio1, DWORD bytes1, LPVOID audio2, DW
     };
     if (!audio1 || !inside(audio1, bytes1)) return DSERR_INVALIDPARAM;
     if (audio2 && !inside(audio2, bytes2)) return DSERR_INVALIDPARAM;
+    // The mixer thread reads the bytes under its mutex: taking it here hands what was written over.
+    std::lock_guard<std::mutex> guard(device_->mixer.Mutex());
     return DS_OK;
 }
 

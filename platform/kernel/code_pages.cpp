@@ -80,11 +80,25 @@ std::optional<std::string> ConvertEncoding(const char* from, const char* to, con
     return out;
 }
 
+namespace {
+
+// Both code pages write ASCII as it is: most paths and names need no converter (whose opening costs more
+// than the file's own open).
+bool IsAscii(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
 std::string Cp932ToUtf8(const std::string& text) {
+    if (IsAscii(text)) return text;
     return ConvertEncoding("CP932", "UTF-8", text).value_or(text);
 }
 
 std::string Utf8ToCp932(const std::string& text) {
+    if (IsAscii(text)) return text;
     return ConvertEncoding("UTF-8", "CP932", text).value_or(text);
 }
 

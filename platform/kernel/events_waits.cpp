@@ -1,5 +1,7 @@
 // Events and WaitForSingleObject / WaitForMultipleObjects over the shared wait lock.
+#include <algorithm>
 #include <chrono>
+#include <span>
 #include <vector>
 
 #include "platform/kernel/clock.h"
@@ -31,8 +33,10 @@ BOOL ChangeEvent(HANDLE event, bool signalled) {
     return TRUE;
 }
 
+using WaitedObjects = std::span<WaitableObject* const>;
+
 // Index of the object that ends the wait (or all of them: 0), -1 when the wait goes on.
-int ReadyIndex(const std::vector<WaitableObject*>& objects, bool waitAll) {
+int ReadyIndex(WaitedObjects objects, bool waitAll) {
     if (waitAll) {
         for (WaitableObject* object : objects)
             if (!object->IsSignalled()) return -1;
@@ -48,11 +52,26 @@ int ReadyIndex(const std::vector<WaitableObject*>& objects, bool waitAll) {
     return -1;
 }
 
-DWORD WaitForObjects(std::vector<WaitableObject*>& objects, bool waitAll, DWORD milliseconds) {
+// The sources of the objects signalled from outside the process, each once; how many.
+size_t SourcesOf(WaitedObjects objects, SignalSource** sources) {
+    size_t count = 0;
+    for (WaitableObject* object : objects) {
+        SignalSource* source = object->Source();
+        if (source && std::find(sources, sources + count, source) == sources + count)
+            sources[count++] = source;
+    }
+    return count;
+}
+
+DWORD WaitForObjects(WaitedObjects objects, bool waitAll, DWORD milliseconds) {
     std::unique_lock<std::mutex> lock(WaitLock());
+    SignalSource* sources[MAXIMUM_WAIT_OBJECTS];
+    const size_t sourceCount = SourcesOf(objects, sources);
+    for (size_t i = 0; i < sourceCount; ++i) sources[i]->Update();
     int ready = ReadyIndex(objects, waitAll);
     if (ready >= 0) return WAIT_OBJECT_0 + DWORD(ready);
     if (milliseconds == 0) return WAIT_TIMEOUT;
+    for (size_t i = 0; i < sourceCount; ++i) sources[i]->WakeSleepingWaits();
     // The objects' keys, then the clock's for the waits that end by the virtual clock.
     std::vector<const void*> keys(objects.begin(), objects.end());
     auto isReady = [&] { return (ready = ReadyIndex(objects, waitAll)) >= 0; };
@@ -99,22 +118,18 @@ DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wai
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    std::vector<KernelObject*> held;
-    std::vector<WaitableObject*> objects;
+    KernelObject* held[MAXIMUM_WAIT_OBJECTS];
+    WaitableObject* objects[MAXIMUM_WAIT_OBJECTS];
+    const size_t found = ReferenceKernelHandles(handles, count, held);
+    size_t waitable = 0;
+    while (waitable < found && (objects[waitable] = dynamic_cast<WaitableObject*>(held[waitable])))
+        ++waitable;
     DWORD result = WAIT_FAILED;
-    for (DWORD i = 0; i < count; ++i) {
-        KernelObject* object = ReferenceKernelHandle(handles[i]);
-        if (object) held.push_back(object);
-        auto* waitable = dynamic_cast<WaitableObject*>(object);
-        if (!waitable) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            objects.clear();
-            break;
-        }
-        objects.push_back(waitable);
-    }
-    if (!objects.empty()) result = WaitForObjects(objects, waitAll != FALSE, milliseconds);
-    for (KernelObject* object : held) object->Release();
+    if (waitable == count)
+        result = WaitForObjects(WaitedObjects(objects, count), waitAll != FALSE, milliseconds);
+    else
+        SetLastError(ERROR_INVALID_HANDLE);
+    for (size_t i = 0; i < found; ++i) held[i]->Release();
     return result;
 }
 

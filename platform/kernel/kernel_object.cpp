@@ -83,6 +83,18 @@ KernelObject* ReferenceKernelHandle(HANDLE handle) {
     return *found;
 }
 
+size_t ReferenceKernelHandles(const HANDLE* handles, size_t count, KernelObject** objects) {
+    HandleTable& table = Handles();
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (size_t i = 0; i < count; ++i) {
+        auto found = table.live.find(static_cast<KernelObject*>(handles[i]));
+        if (found == table.live.end()) return i;
+        (*found)->AddReference();
+        objects[i] = *found;
+    }
+    return count;
+}
+
 bool RemoveKernelHandle(HANDLE handle) {
     KernelObject* object = nullptr;
     {

@@ -21,12 +21,27 @@ class KernelObject {
     std::atomic<int> references_{1};
 };
 
+// Where the signals of some objects come from outside the process (the file system's change reports),
+// read on demand. A wait brings each source of its objects up to date once before it looks at them, and
+// before it sleeps asks the source to wake it (NotifyWaitKey of the object) when something arrives. Both
+// are called with the wait lock held.
+class SignalSource {
+  public:
+    virtual void Update() = 0;
+    virtual void WakeSleepingWaits() = 0;
+
+  protected:
+    ~SignalSource() = default;
+};
+
 // Objects that can be waited for. IsSignalled and Consume are called with the wait lock held.
 class WaitableObject : public KernelObject {
   public:
     virtual bool IsSignalled() const = 0;
     // A successful wait consumes the signal (auto-reset events).
     virtual void Consume() {}
+    // Null for the objects whose state the process itself changes.
+    virtual SignalSource* Source() const { return nullptr; }
 };
 
 // The one lock behind every wait. A waiting thread registers under keys, the things whose change can
@@ -70,6 +85,8 @@ bool WaitOnKeysUntil(std::unique_lock<std::mutex>& lock, const void* const* keys
 HANDLE AddKernelHandle(KernelObject* object);
 // Looks a handle up and returns the object with one more reference (or null). Call Release when done.
 KernelObject* ReferenceKernelHandle(HANDLE handle);
+// The same for several handles at once, up to the first unknown one; how many were found.
+size_t ReferenceKernelHandles(const HANDLE* handles, size_t count, KernelObject** objects);
 // Removes the handle and releases its reference; false for an unknown handle.
 bool RemoveKernelHandle(HANDLE handle);
 

@@ -1,4 +1,6 @@
 // The recording double's definitions of the library calls.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -71,6 +73,11 @@ int LibraryEnd() {
 
 int PumpMessages() {
     recording::Library& lib = recording::Lib();
+    if (lib.pumpCount == lib.pumpLimit) ADD_FAILURE() << "the game ran past " << lib.pumpLimit << " frames";
+    if (lib.pumpCount >= lib.pumpLimit) {
+        ++lib.pumpCount;
+        return -1;
+    }
     if (lib.onPump) lib.onPump(lib.pumpCount);
     ++lib.pumpCount;
     return lib.pumpResult;

@@ -29,6 +29,9 @@ struct Library {
     PadRawState pad = {};
     int pumpCount = 0;
     int pumpResult = 0;
+    // The frame bound of a run: from this pump on PumpMessages reports the window closed, so that a game
+    // that would run on for ever ends, and the test that ran it fails.
+    int pumpLimit = 10000;
     std::function<void(int pump)> onPump;
     int padReads = 0;
     int keyboardReads = 0;

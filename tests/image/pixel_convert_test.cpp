@@ -227,6 +227,29 @@ TEST(ConvertPixelFormatBlit, ErrorCarryDitherAlternates) {
             EXPECT_EQ(dst.Get(x, y) & 0x1F, uint32_t(x % 2)) << x << "," << y;  // carried across rows
 }
 
+// The carried bits add a unit only once they exceed the dropped bits' maximum (7 for 8 to 5 bits): a sum of
+// exactly 7 is carried on whole. Blue 0x10 | low is 2 in five bits, plus the unit.
+TEST(ConvertPixelFormatBlit, ErrorCarryAddsAUnitOnlyAboveTheDroppedMaximum) {
+    const struct {
+        uint32_t low;
+        uint32_t units[8];
+    } cases[] = {
+        {1, {0, 0, 0, 0, 0, 0, 0, 1}},  // sums 1 .. 7 carried, 8 gives the unit
+        {3, {0, 0, 1, 0, 0, 1, 0, 1}},  // 3, 6, 9, 4, 7, 10, 5, 8
+        {7, {0, 1, 1, 1, 1, 1, 1, 1}},  // 7, then 14, 13, 12 ... 8
+    };
+    for (const auto& c : cases) {
+        Buffer src(FormatXrgb8(), 8, 1);
+        for (int x = 0; x < 8; ++x) src.Set(x, 0, 0x10 | c.low);
+        Buffer dst(FormatX555(), 8, 1);
+        Options o;
+        o.dither = PIXEL_DITHER_ERROR_CARRY;
+        ASSERT_EQ(Convert(dst, src, o, Whole(src)), 0);
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(dst.Get(x, 0) & 0x1F, 2u + c.units[x]) << "low " << c.low << " at " << x;
+    }
+}
+
 TEST(ConvertPixelFormatBlit, OrderedDitherFollowsTheMatrix) {
     const int matrix[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
     for (uint32_t low : {1u, 4u, 7u}) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "tests/softrender/image_test_support.h"
@@ -126,6 +128,82 @@ TEST_F(StretchKernel, SourcesBeyondTheStepRangeAreRefused) {
     edge.Put(32768, 0, 0x00ABCDEF);
     SoftDrawImageStretched(&d.img, edge.used, rect, 0, nullptr);
     EXPECT_EQ(d.Get(0, 0), 0x00ABCDEFu);
+}
+
+// A surface of kind `kind` one pixel larger all round than w x h, filled by `value(x, y)` (border
+// included), and the w x h view inside its border.
+struct Bordered {
+    MEMIMG whole{}, view{};
+    template <class Value>
+    Bordered(int kind, int w, int h, Value value) {
+        InitMemImg(&whole, w + 2, h + 2, -1, 0xFFFFFFFF, kind, 0, 0, 0, nullptr);
+        for (int y = 0; y < h + 2; ++y)
+            for (int x = 0; x < w + 2; ++x) {
+                const uint32_t v = value(x, y);
+                std::memcpy(whole.pixels + y * whole.base->pitch + x * whole.base->pixelBytes, &v,
+                            whole.base->pixelBytes);
+            }
+        CreateMemImgView(&view, &whole, 1, 1, w, h);
+    }
+    ~Bordered() {
+        ReleaseMemImg(&view);
+        ReleaseMemImg(&whole);
+    }
+};
+
+// Sources a little wider (higher) than their rectangle, where the truncated step would put the last
+// pixel's centre one column past the source (column -1 when mirrored): every pixel shows a pixel of the
+// source, the far ones its edge columns, and takes its weight from inside the blend image. Source and blend
+// image are views inside a border of a guard colour and of weight 0.
+TEST_F(StretchKernel, TheWalkStaysInsideTheSourceAtTheFarEdge) {
+    constexpr uint32_t kGuardColour = 0x00DEAD, kInside = 0x000011, kFirst = 0x000022, kLast = 0x000033;
+    for (int i = 0; i < 256; ++i) BlendImageWeightTable[i] = static_cast<uint8_t>(i);
+    const struct { int source, side; } sizes[] = {{32774, 30043}, {65535, 65534}, {40000, 39989}};
+    for (const auto& size : sizes) {
+        for (const bool vertical : {false, true}) {
+            const int n = size.source, w = vertical ? 1 : n, h = vertical ? n : 1;
+            // x, y of the bordered surface as the position along the stretched side and across it.
+            const auto along = [&](int x, int y) { return vertical ? std::pair(y, x) : std::pair(x, y); };
+            Bordered source(1, w, h, [&](int x, int y) {
+                const auto [at, across] = along(x, y);
+                return across != 1 || at == 0 || at == n + 1 ? kGuardColour
+                       : at == 1                             ? kFirst
+                       : at == n                             ? kLast
+                                                             : kInside;
+            });
+            Bordered blend(2, w, h, [&](int x, int y) {
+                const auto [at, across] = along(x, y);
+                return across == 1 && at >= 1 && at <= n ? 255u : 0u;
+            });
+            const int dw = vertical ? 1 : size.side, dh = vertical ? size.side : 1;
+            softtest::SetState({0, 0, dw, dh, 0, 255, 0xFFFFFF});
+            for (const bool mirrored : {false, true}) {
+                for (const bool blended : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << size.source << " into " << size.side << (vertical ? " rows" : " columns")
+                                 << (mirrored ? " mirrored" : "") << (blended ? " blended" : ""));
+                    GuardedSurface d(1, dw, dh, 0, 0xEE);
+                    const int32_t to[2] = {mirrored ? 0 : dw, mirrored ? 0 : dh};
+                    const int32_t from[2] = {mirrored ? dw : 0, mirrored ? dh : 0};
+                    const int32_t rect[4] = {vertical ? 0 : from[0], vertical ? from[1] : 0,
+                                             vertical ? 1 : to[0], vertical ? to[1] : 1};
+                    SoftDrawImageStretched(&d.img, &source.view, rect, 0, blended ? &blend.view : nullptr);
+                    const auto shown = [&](int k) { return vertical ? d.Get(0, k) : d.Get(k, 0); };
+                    int outside = 0, undrawn = 0;
+                    for (int k = 0; k < size.side; ++k) {
+                        outside += (shown(k) & 0xFFFFFF) == kGuardColour;
+                        undrawn += shown(k) == 0xEEEEEEEE;
+                    }
+                    EXPECT_EQ(outside, 0);
+                    EXPECT_EQ(undrawn, 0);
+                    if (!blended) {
+                        EXPECT_EQ(shown(0) & 0xFFFFFF, mirrored ? kLast : kFirst);
+                        EXPECT_EQ(shown(size.side - 1) & 0xFFFFFF, mirrored ? kFirst : kLast);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(StretchKernel, SameSizeIsTheBlitAndReversedCornersMirror) {

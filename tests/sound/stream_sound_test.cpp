@@ -4,6 +4,7 @@
 #include "engine/sound/stream_sound.h"
 #include "engine/core/frame/library_state.h"
 #include "engine/core/frame/message_pump.h"
+#include "engine/sound/sound_buffers.h"
 #include "engine/sound/stream_thread.h"
 #include "tests/sound/sound_handles_fixture.h"
 #include "tests/wait_until.h"
@@ -255,6 +256,117 @@ TEST_F(StreamFixture, TheThreadAloneKeepsAPlayingStreamFed) {
     std::vector<int16_t> expected = RampLeft(frames);
     expected.resize(heard.size(), 0);
     EXPECT_EQ(heard, expected);
+}
+
+// The buffer's play cursor and how far the data written lies ahead of it, in bytes.
+struct Ahead {
+    int cursor, bytes;
+};
+Ahead DataAhead(SoundRecord* record) {
+    DWORD cursor = 0;
+    SoundBufferGetPosition(&record->buffers[0], &cursor, nullptr);
+    const int size = record->stream.bufferSize;
+    return {int(cursor), ((record->stream.writePosition - int(cursor)) % size + size) % size};
+}
+
+// 44100 Hz stereo 16-bit: a second is 176400 bytes. While at most 3/4 second (132300 bytes) lies ahead
+// of the play cursor each pass writes 1/8 second in whole frames, 22048 bytes; with more ahead it
+// writes nothing.
+TEST_F(StreamFixture, PassesWriteAnEighthOfASecondOnceThreeQuartersOrLessAreAhead) {
+    ASSERT_EQ(InitSound(), 0);
+    const int handle = LoadRamp(kRate * 10);
+    ASSERT_NE(handle, -1);
+    ASSERT_EQ(PlaySoundHandle(handle, 1, 1), 0);
+    SoundRecord* record = Record(handle);
+    ASSERT_EQ(record->stream.bufferSize, 176400);
+    int passesThatWrote = 0, passesThatWaited = 0;
+    for (int step = 0; step < 300; ++step) {
+        const Ahead before = DataAhead(record);
+        const int written = record->stream.writePosition;
+        const int result = RefillStreamSound(handle, 0);
+        const int added = ((record->stream.writePosition - written) % 176400 + 176400) % 176400;
+        SCOPED_TRACE(testing::Message() << "step " << step << ", " << before.bytes << " bytes ahead");
+        if (before.bytes <= 132300) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(added, 22048);
+            ++passesThatWrote;
+        } else {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(added, 0);
+            ++passesThatWaited;
+        }
+        AdvanceManualAudioOutputs(step % 3 == 0 ? 441 : 1103);
+    }
+    EXPECT_EQ(record->stream.draining, 0);
+    EXPECT_GT(passesThatWrote, 40);
+    EXPECT_GT(passesThatWaited, 40);
+}
+
+// A pass that finds less than 3/8 second (192/512) ahead writes what brings it back there: (192 - d) / 512
+// second in whole frames, d the 512ths of a second ahead, rounded down; a pass with 192/512 or more ahead
+// writes its 1/8 second.
+TEST_F(StreamFixture, APassFarBehindCatchesUpToThreeEighthsOfASecond) {
+    ASSERT_EQ(InitSound(), 0);
+    const struct {
+        uint32_t silentFrames;  // played without a pass after the first fill of 132300 bytes
+        int ahead, written;
+    } cases[] = {
+        {0, 132300, 22048},     // 384/512 ahead
+        {16537, 66152, 22048},  // 192/512
+        {16538, 66148, 344},    // 191/512: 1/512 second
+        {22050, 44100, 22048},  // 128/512: 64/512 second is 22050 bytes, 22048 in whole frames
+        {30870, 8820, 57536},   // 25/512: 167/512 second
+        {33000, 300, 66148},    // 0/512
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.silentFrames);
+        const int handle = LoadRamp(kRate * 3);
+        ASSERT_NE(handle, -1);
+        ASSERT_EQ(PlaySoundHandle(handle, 1, 1), 0);
+        SoundRecord* record = Record(handle);
+        AdvanceManualAudioOutputs(c.silentFrames);
+        ASSERT_EQ(DataAhead(record).bytes, c.ahead);
+        const int written = record->stream.writePosition;
+        ASSERT_EQ(RefillStreamSound(handle, 0), 0);
+        EXPECT_EQ((record->stream.writePosition - written + 176400) % 176400, c.written);
+        EXPECT_EQ(DeleteHandle(handle), 0);
+    }
+}
+
+// After its last data an 8-bit stream plays silence, 128, while its buffer runs out: also where the
+// passes that drain it wrote, which the cursor reaches when a pass comes late.
+TEST_F(StreamFixture, AnEightBitStreamDrainsInSilence) {
+    ASSERT_EQ(InitSound(), 0);
+    soundOutput.loadSettings.streamMode = kStreamFileImage;
+    constexpr uint32_t frames = kRate * 2;
+    const std::string path =
+        Write("eight.wav", WaveFile(WaveFormat(1, 1, kRate, 8), std::vector<uint8_t>(frames, 200)));
+    const int handle = LoadSoundFile(path.c_str(), 1, -1);
+    ASSERT_NE(handle, -1);
+    ASSERT_EQ(PlaySoundHandle(handle, 1, 1), 0);
+    SoundRecord* record = Record(handle);
+    std::vector<int16_t> heard = Play(441);
+    // Passes every 10 ms until the last data is a few passes away, then one late pass.
+    const auto dataLeft = [&] {
+        const int size = record->stream.bufferSize;
+        return ((record->stream.endDataPosition - DataAhead(record).cursor) % size + size) % size;
+    };
+    while (!record->stream.draining || dataLeft() > 3 * 441) {
+        ASSERT_EQ(QuerySoundPlaying(handle), 1);
+        Append(heard, Play(441));
+    }
+    Append(heard, Play(kRate / 4, [] { return 0; }));
+    Append(heard, Play(kRate / 2));
+    EXPECT_EQ(QuerySoundPlaying(handle), 0);
+    const int16_t level = heard.front();
+    ASSERT_NE(level, 0);
+    size_t atLevel = 0, silent = 0;
+    for (int16_t sample : heard) {
+        atLevel += sample == level;
+        silent += sample == 0;
+    }
+    EXPECT_EQ(atLevel, size_t{frames} * 2);
+    EXPECT_EQ(silent, heard.size() - atLevel);
 }
 
 }  // namespace

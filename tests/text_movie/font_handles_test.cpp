@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/memory/async_load.h"
 #include "engine/core/memory/handle_manager.h"
+#include "engine/text_movie/font_environment.h"
 #include "engine/text_movie/font_handles.h"
 #include "engine/text_movie/fonts.h"
 #include "platform/gdi/gdi32.h"
+#include "tests/core/frame/library_fixture.h"
 #include "tests/core/log_capture.h"
+#include "tests/wait_until.h"
 
 namespace {
 
@@ -77,6 +81,90 @@ TEST_F(FontSystemTest, RecreateAllFontsKeepsHandleValues) {
     EXPECT_EQ(IsFontHandleReady(defaultFont), 1);
     EXPECT_EQ(GetDefaultFontHandle(), -1);  // its lost flag fired
     EXPECT_EQ(GetFontRecord(font)->spacing, 3);
+}
+
+// With the library's asynchronous loading on, a public font creation is a load job: the handle is given at
+// once and refused until a worker has made the font.
+TEST_F(FontSystemTest, PublicCreationFollowsTheAsynchronousLoadSetting) {
+    ASSERT_EQ(InitAsyncLoad(GetCurrentThreadId()), 0);
+    SetAsyncLoadEnabled(1);
+    const int font = CreateFontPublic("KvSquare", 12, 1, 0, -1, -1, 0, -1);
+    SetAsyncLoadEnabled(0);
+    ASSERT_GE(font, 0);
+    EXPECT_EQ(IsHandleLoading(font), 1);
+    EXPECT_EQ(IsFontHandleReady(font), 0);
+    EXPECT_EQ(GetFontSize(font), -1);
+    ASSERT_EQ(StartAsyncLoadThreads(2), 0);
+    EXPECT_TRUE(
+        WaitUntil([&] { return IsHandleLoading(font) != 1; },
+                  [] {
+                      ProcessMainThreadRequests();  // wakes the workers for the job queued before them
+                      Sleep(1);
+                  }));
+    EXPECT_EQ(IsFontHandleReady(font), 1);
+    EXPECT_EQ(GetFontSize(font), 12);
+    StopAsyncLoadThreads();
+    EndAsyncLoad();
+    const int synchronous = CreateFontPublic("KvSquare", 12, 1, 0, -1, -1, 0, -1);
+    EXPECT_EQ(IsFontHandleReady(synchronous), 1);
+}
+
+// Before graphics has started the font system's reset does nothing: no default font, no log line.
+TEST_F(LogCapture, FontSystemResetWaitsForGraphics) {
+    FontEnvironment environment = GetFontEnvironment();
+    environment.graphicsStarted = [] { return 0; };
+    SetFontEnvironment(&environment);
+    EXPECT_EQ(InitFontSystem(), 0);
+    EXPECT_EQ(GetDefaultFontHandle(), 0);
+    EXPECT_EQ(EndFontSystem(), 0);
+    SetFontEnvironment(nullptr);
+    EXPECT_EQ(ReadLog().find("フォントの初期化"), std::string::npos) << ReadLog();
+}
+
+// Pumps of the message loop seen since the window lost its focus: the first gives the focus back; far more
+// than a wait needs ask the window to close, which ends any wait.
+int pumpsSinceFocusLost = 0;
+void GiveFocusBackOnThePump(int64_t) {
+    HostEvent event;
+    event.kind = ++pumpsSinceFocusLost == 1 ? HostEventKind::kFocus : HostEventKind::kClose;
+    event.down = true;
+    if (pumpsSinceFocusLost == 1 || pumpsSinceFocusLost > 1000) HostInjectEvent(event);
+}
+
+// A font made, or all fonts made again, while the window is inactive wait, pumping messages, until it is
+// active again. The fonts here keep their glyphs in memory: a cache texture's creation would wait too.
+TEST_F(LibraryTest, FontCreationWaitsWhileTheWindowIsInactive) {
+    ChangeWindowMode(1);
+    ASSERT_EQ(LibraryInit(), 0);
+    FontEnvironment environment = GetFontEnvironment();
+    environment.direct3DDrawing = [] { return 0; };
+    SetFontEnvironment(&environment);
+    struct ObserverGuard {
+        ObserverGuard() { HostSetPumpObserver(GiveFocusBackOnThePump); }
+        ~ObserverGuard() { HostSetPumpObserver(nullptr); }
+    } observer;
+    const auto deactivate = [] {
+        HostEvent event;
+        event.kind = HostEventKind::kFocus;
+        event.down = false;
+        HostInjectEvent(event);
+        pumpsSinceFocusLost = 2;  // this pump gives no focus back
+        ASSERT_EQ(PumpMessages(), 0);
+        ASSERT_EQ(libraryState.run.active, 0);
+        pumpsSinceFocusLost = 0;
+    };
+    deactivate();
+    const int font = CreateFontPublic(nullptr, 12, 1, 0, -1, -1, 0, -1);
+    ASSERT_EQ(libraryState.run.active, 1);
+    EXPECT_GT(pumpsSinceFocusLost, 0);
+    EXPECT_LE(pumpsSinceFocusLost, 1000);
+    EXPECT_EQ(IsFontHandleReady(font), 1);
+    deactivate();
+    EXPECT_EQ(RecreateAllFonts(), 0);
+    ASSERT_EQ(libraryState.run.active, 1);
+    EXPECT_GT(pumpsSinceFocusLost, 0);
+    EXPECT_LE(pumpsSinceFocusLost, 1000);
+    EXPECT_EQ(IsFontHandleReady(font), 1);
 }
 
 // Sizes, thicknesses and edges beyond the font limits: the creation is refused with one log line naming

@@ -331,6 +331,50 @@ TEST_F(TextureCache, FailedTextureFallsBackToTheMemoryCache) {
     EXPECT_EQ(font->glyphCount, 1280);
 }
 
+// A grey font whose 32-bit cache texture can't be made renders 16 grey levels into the memory cache, as a
+// font made for the memory cache does: fully covered pixels hold 15 (level 16), no value leaves its 4 bits,
+// and where a pixel's samples are only partly covered (the sides of 'A' at size 11, super-sampled) its level
+// lies between.
+TEST_F(TextureCache, FallbackToTheMemoryCacheRendersSixteenGreyLevels) {
+    for (int type : {2, 34, 3, 35}) {
+        FontEnvironment environment = GetFontEnvironment();
+        environment.createCacheTexture = [](int, int, int, int, int) { return -1; };
+        SetFontEnvironment(&environment);
+        Record fallback = MakeFont("KvSquare", 11, type, -1);
+        environment.direct3DDrawing = FakeGraphics::No;
+        SetFontEnvironment(&environment);
+        Record memory = MakeFont("KvSquare", 11, type, -1);
+        ASSERT_EQ(fallback->textureCache, 0);
+        ASSERT_EQ(memory->textureCache, 0);
+        EXPECT_EQ(fallback->textureBits, 16);
+        for (int code : {'A', 'B'}) {
+            GlyphEntry* drawn = Render(fallback.get(), {{code, 0}});
+            GlyphEntry* expected = Render(memory.get(), {{code, 0}});
+            ASSERT_NE(drawn, nullptr);
+            ASSERT_NE(expected, nullptr);
+            const std::vector<std::string> rows = CellRows(*fallback, *drawn);
+            EXPECT_EQ(rows, CellRows(*memory, *expected)) << "type " << type << " code " << char(code);
+            int full = 0, partial = 0;
+            CellPosition cell = GlyphCellPosition(*fallback, drawn->cellIndex);
+            for (int y = 0; y < drawn->height; ++y) {
+                for (int x = 0; x < drawn->width; ++x) {
+                    const uint8_t value =
+                        fallback->memoryBitmap[size_t(cell.y + y) * fallback->bitmapPitch + x];
+                    const int body = type & 1 ? value & 15 : value;
+                    EXPECT_LE(body, 15)
+                        << "type " << type << " code " << char(code) << " at " << x << "," << y;
+                    full += body == 15;
+                    partial += body > 0 && body < 15;
+                }
+            }
+            EXPECT_GT(full, 0) << "type " << type << " code " << char(code);
+            if (type >= 18 && code == 'A') {
+                EXPECT_GT(partial, 0) << "type " << type << " code " << char(code);
+            }
+        }
+    }
+}
+
 TEST_F(TextureCache, EightBitScreenDropsGreyLevels) {
     FontEnvironment environment = GetFontEnvironment();
     environment.screenColorDepth = [] { return 8; };

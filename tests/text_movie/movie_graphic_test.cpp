@@ -22,7 +22,7 @@
 #include "engine/sound/sound.h"
 #include "engine/text_movie/movie_record.h"
 #include "engine/text_movie/theora_movie.h"
-#include "platform/d3d9/yuv_surface.h"
+#include "platform/d3d9/api/yuv_surface.h"
 #include "platform/dsound/audio_output_override.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/path_mapping.h"
@@ -216,6 +216,9 @@ TEST_P(MovieGraphicTest, FreeingTheGraphicEndsItsMovie) {
     const int sound = MovieOf(graphic)->soundHandle;
     ASSERT_NE(sound, -1);
     ASSERT_NE(GetHandleData(sound), nullptr);
+    // The open also ran the cached file's reading thread, which has been joined but whose system
+    // thread may still be leaving; the decode thread stays until the movie ends.
+    WaitUntil([&] { return ThreadsStartedSince(before).size() <= 1; }, [] { usleep(1000); });
     const std::vector<int> started = ThreadsStartedSince(before);
     ASSERT_EQ(started.size(), 1u);  // the decode thread
     const int decodeThread = started[0];

@@ -29,83 +29,9 @@
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/path_mapping.h"
 #include "tests/text_movie/movie_fixtures.h"
+#include "tests/text_movie/movie_handles_fixture.h"
 
 namespace {
-
-class MovieHandlesTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        clockMode_ = GetClockMode();
-        SetClockMode(ClockMode::kReal);
-        char pattern[] = "/tmp/movie_handles_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        LoadSystemLibraries();
-        libraryState.run.quit = 0;
-        SetDebugOutputCapture([this](const std::string& text) {
-            std::lock_guard<std::mutex> guard(logLock_);
-            log_ += text;
-        });
-        SetFileLogEnabled(1);
-        SetLogFolder(("C:" + folder_).c_str());
-        InitLogOutput();
-        InitYuvToRgbTables();
-        ASSERT_EQ(RegisterMovieHandleType(), 0);
-    }
-    void TearDown() override {
-        EndMovieHandleType();
-        if (soundStarted_) EndSound();
-        SetAudioOutputOverride(nullptr);
-        GetSystemInformation().processorCount = 0;
-        SetComClassFailing(CLSID_FilterGraph, false);
-        SetDebugOutputCapture(nullptr);
-        SetLogFolder("");
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-        SetClockMode(clockMode_);
-    }
-    void StartSound() {
-        SetAudioOutputOverride("manual");
-        GetSystemInformation().processorCount = 1;
-        libraryFlags.asyncLoad = 0;
-        ASSERT_EQ(InitSound(), 0);
-        soundStarted_ = true;
-    }
-    std::string Fixture(const char* name) {
-        return ToWindowsPath(std::string(KORVALUND_TEST_DIR) + "/fixtures/" + name);
-    }
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::ofstream(folder_ + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return ToWindowsPath(folder_ + "/" + name);
-    }
-    std::string Log() {
-        std::lock_guard<std::mutex> guard(logLock_);
-        return log_;
-    }
-    bool Logged(const char* text) { return Log().find(text) != std::string::npos; }
-    // Mixes `frames` output frames 10 ms at a time; after each step the stream sounds are refilled and
-    // the movie updated, as a frame of the game does. The mixed stereo samples.
-    std::vector<int16_t> Run(int movie, uint32_t frames) {
-        TakeManualAudioFrames();
-        for (uint32_t done = 0; done < frames; done += 441) {
-            AdvanceManualAudioOutputs(std::min<uint32_t>(441, frames - done));
-            UpdateAllStreamSounds();
-            UpdateMovieFrame(movie);
-        }
-        return TakeManualAudioFrames();
-    }
-    int Open(const std::string& path, int* width = nullptr, int* height = nullptr) {
-        const int32_t halfWidth = 1;
-        return OpenMovie(&halfWidth, path.c_str(), width, height, 0, 0);
-    }
-
-    ClockMode clockMode_ = ClockMode::kReal;
-    bool soundStarted_ = false;
-    std::string folder_;
-    std::mutex logLock_;
-    std::string log_;
-};
 
 TEST_F(MovieHandlesTest, OpenMakesAStoppedTheoraMovieOfHandleTypeSix) {
     EXPECT_EQ(RegisterMovieHandleType(), -1);
@@ -388,10 +314,14 @@ TEST_F(MovieHandlesTest, MovieWithSoundEndsWithItsSound) {
     }
 }
 
-// Files the Theora decoder refuses go to DirectShow, whose graph renders no file here: the open fails
-// with the library's messages, leaves no handle behind, and the program goes on.
-TEST_F(MovieHandlesTest, FilesOnlyWindowsDecodersCouldPlayFailCleanly) {
+// Files that neither the Theora decoder nor DirectShow's file source reads fail with the library's
+// messages (DirectShow's after the temporary copy failed as well), leave no handle and no temporary file
+// behind, and the program goes on.
+TEST_F(MovieHandlesTest, UnreadableFilesFailWithTheLibrarysMessages) {
     const std::vector<uint8_t> movie = ReadMovieFixture("tiny.ogv");
+    const std::vector<uint8_t> mp4 = ReadMovieFixture("clip.mp4");
+    std::vector<uint8_t> scrambled = ReadMovieFixture("clip.mpg");
+    for (size_t i = 0; i < scrambled.size(); i += 3) scrambled[i] ^= 0x5A;
     struct Case {
         std::string name;
         std::vector<uint8_t> bytes;
@@ -399,14 +329,19 @@ TEST_F(MovieHandlesTest, FilesOnlyWindowsDecodersCouldPlayFailCleanly) {
     const std::vector<Case> cases = {
         {"clip.avi", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}},
         {"cut.ogv", std::vector<uint8_t>(movie.begin(), movie.begin() + 200)},
+        {"cut.mp4", std::vector<uint8_t>(mp4.begin(), mp4.begin() + 600)},
+        {"scrambled.mpg", scrambled},
         {"empty.mpg", {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         log_.clear();
-        EXPECT_EQ(Open(Write(c.name, c.bytes)), -1) << c.name;
+        const std::string path = Write(c.name, c.bytes);
+        EXPECT_EQ(Open(path), -1);
+        EXPECT_TRUE(Logged(("ファイル:" + path + " が開けませんでした\r\n").c_str())) << Log();
         EXPECT_TRUE(Logged("ムービーファイルオープン処理時にエラーが発生しました")) << Log();
-        EXPECT_TRUE(Logged("BasicAudio インターフェースの取得に失敗しました")) << Log();
         EXPECT_EQ(handleTypes[kHandleTypeMovie].count, 0);
+        EXPECT_TRUE(Temporaries().empty()) << "the temporary copy is deleted";
     }
     log_.clear();
     EXPECT_EQ(Open(folder_ + "/missing.avi"), -1);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/text_movie/theora_movie.h"
-#include "platform/d3d9/yuv_surface.h"
+#include "platform/d3d9/api/yuv_surface.h"
 #include "tests/graphics/device_fixture.h"
 #include "tests/text_movie/movie_fixtures.h"
 

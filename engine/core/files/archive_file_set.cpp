@@ -213,11 +213,13 @@ bool IsRelative(const char* path) {
 int MakeAbsolutePaths(const char* path, bool withSpelling, AbsolutePath* out) {
     char current[kFilePathLimit] = "";
     if (IsRelative(path) && GetCurrentDirectoryA(sizeof(current), current) == 0) current[0] = 0;
-    if (BuildFullPath(path, current, out->upper, FullPathRules{true, false}) != 0) return -1;
     out->hasSpelling = withSpelling;
-    if (!withSpelling) return 0;
+    if (!withSpelling) return BuildFullPath(path, current, out->upper, FullPathRules{true, false});
     char* spelled = out->spelled;
-    if (BuildFullPath(path, current, spelled, FullPathRules{false, false}) != 0) return -1;
+    if (BuildFullPath(path, current, spelled, FullPathRules{false, false}) != 0) return out->upper[0] = 0, -1;
+    // Built upper-cased, the path is the same with its single-byte letters upper-cased.
+    std::strcpy(out->upper, spelled);
+    StrUpperAscii(out->upper);
     if (spelled[0] >= 'a' && spelled[0] <= 'z' && spelled[1] == ':')
         spelled[0] = char(spelled[0] - 'a' + 'A');
     const size_t currentLength = std::strlen(current);

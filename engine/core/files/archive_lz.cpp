@@ -44,6 +44,10 @@ int64_t UnpackArchiveData(const void* source, size_t sourceSize, void* destinati
     if (blockLength < kArchivePackedHeadSize || blockLength > sourceSize) return -1;
     if (destination == nullptr) return unpackedSize;
     if (unpackedSize > destinationSize) return -1;
+    if (blockLength == kArchivePackedHeadSize) {
+        std::memset(destination, 0, unpackedSize);
+        return unpackedSize;
+    }
 
     uint8_t* dst = static_cast<uint8_t*>(destination);
     LzInput in{src, kArchivePackedHeadSize, blockLength};

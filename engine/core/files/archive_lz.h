@@ -13,7 +13,8 @@ constexpr uint32_t kArchiveMaxMatch = 4 + 8191;
 constexpr uint32_t kArchiveMaxDistance = 1u << 24;
 
 // Unpacks the block at source (sourceSize bytes available) into destination (destinationSize bytes).
-// A null destination only reads the head. Returns the unpacked size, or -1 when the block is corrupt:
+// A null destination only reads the head; a block of its head alone gives its unpacked size too, as
+// zero bytes (it has no codes to fill them). Returns the unpacked size, or -1 when the block is corrupt:
 // a head or code running past the block or the source, a block length below its head, an unpacked
 // size above destinationSize, a match reaching before the output or past the unpacked size, or fewer
 // bytes produced than the head promises. Nothing is read or written out of bounds.

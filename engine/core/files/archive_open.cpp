@@ -2,6 +2,7 @@
 // the three modes (streamed, whole file read in the background, the caller's image), and the
 // descrambling of the stored bytes of every file for version 5 images.
 #include <cstring>
+#include <vector>
 
 #include "engine/core/files/archive_key.h"
 #include "engine/core/files/archive_reader.h"
@@ -72,28 +73,45 @@ bool Overlaps(uint64_t a, uint64_t aLength, uint64_t b, uint64_t bLength) {
     return a < b + bLength && b < a + aLength;
 }
 
-// Visits every file under the root once (directories are walked from the table). Fails on a broken
-// entry, a stored range outside the archive or over its header or table block, or a walk longer than
-// the table can hold (a directory loop). With xor, descrambles (or scrambles back) the stored bytes.
+// Visits every file under the root (directories are walked from the table). Fails on a broken entry, a
+// stored range outside the archive or over its header or table block, or a walk longer than the table
+// can hold (a directory that lists itself or an ancestor). The directories being walked are kept on a
+// stack of their own, not the call stack: a crafted table nests as deep as it is long. With xorBytes,
+// descrambles (or scrambles back) the stored bytes.
 class DirectoryFileWalk {
   public:
     DirectoryFileWalk(const OpenArchive* archive, uint8_t* image, bool xorBytes)
         : archive_(archive), image_(image), xor_(xorBytes) {
         budget_ = archive->header.tableSize / ArchiveFileEntrySize(archive->header.version) + 1;
     }
-    bool Walk(uint32_t dirOffset) {
-        ArchiveDirEntry dir;
-        if (!GetArchiveDirEntry(archive_, dirOffset, &dir)) return false;
-        for (uint32_t i = 0; i < dir.entryCount; ++i) {
+    bool Walk() {
+        std::vector<Level> path(1);
+        if (!GetArchiveDirEntry(archive_, 0, &path[0].dir)) return false;
+        while (!path.empty()) {
+            Level& level = path.back();
+            if (level.next == level.dir.entryCount) {
+                path.pop_back();
+                continue;
+            }
             ArchiveFileEntry entry;
-            if (budget_-- == 0 || !GetArchiveDirChild(archive_, dir, i, &entry)) return false;
-            bool ok = (entry.attributes & kArchiveDirectoryAttribute) ? Walk(entry.dataOffset) : Visit(entry);
-            if (!ok) return false;
+            if (budget_-- == 0 || !GetArchiveDirChild(archive_, level.dir, level.next++, &entry))
+                return false;
+            if (entry.attributes & kArchiveDirectoryAttribute) {
+                Level inner;
+                if (!GetArchiveDirEntry(archive_, entry.dataOffset, &inner.dir)) return false;
+                path.push_back(inner);
+            } else if (!Visit(entry)) {
+                return false;
+            }
         }
         return true;
     }
 
   private:
+    struct Level {
+        ArchiveDirEntry dir{};
+        uint32_t next = 0;  // index of the entry to visit next
+    };
     bool Visit(const ArchiveFileEntry& entry) {
         uint32_t position, length;
         if (!GetArchiveStoredRange(archive_, entry, &position, &length)) return false;
@@ -112,7 +130,7 @@ class DirectoryFileWalk {
 
 bool WalkArchiveFiles(const OpenArchive* archive, uint8_t* image, bool xorBytes) {
     DirectoryFileWalk walk(archive, image, xorBytes);
-    return walk.Walk(0);
+    return walk.Walk();
 }
 
 // Descrambles a loaded image, or scrambles the caller's image back (the table last: the walk reads it).

@@ -207,7 +207,7 @@ int SeekCachedFile(CachedFile* file, int64_t offset, int origin) {
                    : origin == SEEK_ORIGIN_END     ? int64_t(file->size)
                                                    : 0;
     int64_t target = origin >= SEEK_ORIGIN_START && origin <= SEEK_ORIGIN_END ? base + offset : 0;
-    if (target < 0) target = 0;
+    if (target < 0) return -1;
     if (target > int64_t(file->size)) target = file->size;
     if (!file->usesThread) {
         if (SetFilePointer(file->handle, LONG(target), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)

@@ -50,7 +50,8 @@ struct CachedFile {
 CachedFile* OpenCachedFile(const char* path, int cacheFlag, int reserved, int backgroundFlag);
 int CloseCachedFile(CachedFile* file);
 int64_t TellCachedFile(CachedFile* file);
-// Positions outside 0..size are clamped to it.
+// A position past the end is clamped to the size; a negative one gives -1 and leaves the position, as
+// the kernel's refusal of a negative seek does.
 int SeekCachedFile(CachedFile* file, int64_t offset, int origin);
 size_t ReadCachedFile(void* buffer, size_t size, size_t count, CachedFile* file);
 int EofCachedFile(CachedFile* file);

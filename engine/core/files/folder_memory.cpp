@@ -26,7 +26,32 @@ struct PathHash {
 template <class Value>
 using PathMap = std::unordered_map<std::string, Value, PathHash, std::equal_to<>>;
 
+// A folder's change notification: made before the folder is first listed, signalled by a name made,
+// removed or renamed in it since (by anyone, another program too).
+class ChangeHandle {
+  public:
+    ChangeHandle() = default;
+    ChangeHandle(const ChangeHandle&) = delete;
+    ChangeHandle& operator=(const ChangeHandle&) = delete;
+    ~ChangeHandle() { Close(); }
+    bool Make(const std::string& folder) {
+        handle_ = FindFirstChangeNotificationA((folder + "\\").c_str(), FALSE,
+                                               FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME);
+        return handle_ != INVALID_HANDLE_VALUE;
+    }
+    void Close() {
+        if (handle_ != INVALID_HANDLE_VALUE) FindCloseChangeNotification(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+    HANDLE get() const { return handle_; }
+    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
 struct Folder {
+    Folder* parent = nullptr;  // null for a root
     // The path as the disk spells it; unverified: as a caller spelled its last name, which was not looked
     // up (the caller spelled every folder above it as the disk does).
     std::string exact;
@@ -41,25 +66,25 @@ struct Folder {
     int lookUps = 0;
     // Upper-cased name -> the disk's spellings of it, in byte order (none: no such name).
     PathMap<std::vector<std::string>> names;
+    // What was listed holds while the handle is not signalled; listed without a handle (none could be
+    // made), it holds for the look that listed it only.
+    ChangeHandle change;
+    bool unwatched = false;
 };
 
 struct Memory {
     std::mutex lock;
     uint64_t changeCount = 0;
     PathMap<Folder> folders;
+    // Whether this look has found what the memory holds of its path still standing: a look works on what
+    // stood when it began, and changes after that are the next look's.
+    bool looked = false;
+    std::vector<Folder*> path;  // scratch of those checks
 };
 
 Memory& TheMemory() {
     static Memory memory;
     return memory;
-}
-
-// With the lock held: forgets everything once a name was created or deleted since the last call.
-void DropIfFoldersChanged(Memory& memory) {
-    const uint64_t count = FolderChangeCount();
-    if (count == memory.changeCount) return;
-    memory.folders.clear();
-    memory.changeCount = count;
 }
 
 // A to z upper-cased; the second bytes of double-byte characters kept.
@@ -72,6 +97,72 @@ std::string Upper(std::string_view name) {
             upper[i] = char(upper[i] - 'a' + 'A');
     }
     return upper;
+}
+
+// With the lock held: forgets everything once the library created or deleted a name since the last call.
+void DropIfFoldersChanged(Memory& memory) {
+    const uint64_t count = FolderChangeCount();
+    if (count == memory.changeCount) return;
+    memory.folders.clear();
+    memory.changeCount = count;
+}
+
+bool IsInside(const Folder* folder, const Folder& outer) {
+    for (; folder != nullptr; folder = folder->parent)
+        if (folder->parent == &outer) return true;
+    return false;
+}
+
+// With the lock held: a folder changed, or was listed without a handle: what was listed of it goes, and
+// with it every folder remembered inside it (made from its listing); its handle is re-armed first, so
+// that its next listing is watched.
+void Relist(Memory& memory, Folder& folder) {
+    if (folder.change && !FindNextChangeNotification(folder.change.get())) folder.change.Close();
+    folder.unwatched = false;
+    folder.listed = folder.archivesListed = false;
+    folder.lookUps = 0;
+    folder.names.clear();
+    folder.archiveNames.clear();
+    // Found first, erased after: whether a folder is inside is read through the folders above it.
+    std::vector<PathMap<Folder>::iterator> inside;
+    for (auto at = memory.folders.begin(); at != memory.folders.end(); ++at)
+        if (IsInside(&at->second, folder)) inside.push_back(at);
+    for (const auto& at : inside) memory.folders.erase(at);
+}
+
+// With the lock held: whether what the memory holds of a folder still stands, once a look: each folder on
+// its path, from the root down, that has changed since it was listed is listed anew (Relist). False when
+// that took the folder itself.
+bool StillStands(Memory& memory, Folder& folder) {
+    if (memory.looked) return true;
+    memory.looked = true;
+    std::vector<Folder*>& path = memory.path;
+    path.clear();
+    for (Folder* at = &folder; at != nullptr; at = at->parent) path.push_back(at);
+    std::reverse(path.begin(), path.end());
+    // Up to MAXIMUM_WAIT_OBJECTS handles a wait, which with nothing changed costs one system call.
+    HANDLE handles[MAXIMUM_WAIT_OBJECTS];
+    Folder* owners[MAXIMUM_WAIT_OBJECTS];
+    for (size_t next = 0; next < path.size();) {
+        DWORD count = 0;
+        Folder* changed = nullptr;
+        for (; next < path.size() && count < MAXIMUM_WAIT_OBJECTS && !changed; ++next) {
+            if (path[next]->change) {
+                owners[count] = path[next];
+                handles[count++] = path[next]->change.get();
+            } else if (path[next]->unwatched) {
+                changed = path[next];
+            }
+        }
+        const DWORD ready = count == 0 ? WAIT_TIMEOUT : WaitForMultipleObjects(count, handles, FALSE, 0);
+        if (ready < WAIT_OBJECT_0 + count) changed = owners[ready - WAIT_OBJECT_0];
+        if (ready == WAIT_FAILED) changed = owners[0];
+        if (changed) {
+            Relist(memory, *changed);
+            return changed == &folder;
+        }
+    }
+    return true;
 }
 
 // Where the last component of a folder path starts (after its separator); 0 for a root ("X:", "\\").
@@ -93,7 +184,8 @@ bool IsRoot(std::string_view folder) {
 
 // Calls found(name) for every name the pattern (a wildcard, or one name) matches in the folder.
 template <class Found>
-void Find(const Folder& folder, std::string_view pattern, Found found) {
+void Find(Folder& folder, std::string_view pattern, Found found) {
+    if (!folder.change && !folder.unwatched) folder.unwatched = !folder.change.Make(folder.exact);
     WIN32_FIND_DATAA data;
     const HANDLE search = FindFirstFileA((folder.exact + "\\" + std::string(pattern)).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -165,7 +257,8 @@ bool HasVariants(const Folder& parent, std::string_view name) {
 // the folder itself is missing.
 Folder* FindFolder(Memory& memory, const Asked& asked, size_t length, std::vector<int>* archives) {
     const std::string_view path = asked.path.substr(0, length);
-    if (auto known = memory.folders.find(path); known != memory.folders.end()) {
+    if (auto known = memory.folders.find(path);
+        known != memory.folders.end() && StillStands(memory, known->second)) {
         *archives = known->second.archives;
         return &known->second;
     }
@@ -188,6 +281,7 @@ Folder* FindFolder(Memory& memory, const Asked& asked, size_t length, std::vecto
                                 : Spell(*parent, asked.spelled.substr(start, length - start));
     if (exact.empty()) return nullptr;
     Folder& folder = memory.folders[std::string(path)];
+    folder.parent = parent;
     folder.exact = std::move(exact);
     folder.verified = known || !trusted;
     folder.ambiguous = parent->ambiguous || (!trusted && HasVariants(*parent, name));
@@ -213,6 +307,7 @@ FolderLook LookAtFolder(std::string_view folder, std::string_view spelled, size_
     Memory& memory = TheMemory();
     std::lock_guard<std::mutex> guard(memory.lock);
     DropIfFoldersChanged(memory);
+    memory.looked = false;
     FolderLook look;
     const Asked asked{folder, spelled, spelledAsOnDisk};
     Folder* found = FindFolder(memory, asked, folder.size(), &look.archives);

@@ -3,8 +3,11 @@
 // looked up one by one and, once a folder has been asked for several, listed whole. So opening a file
 // probes no ancestor folder for an archive a second time, and a path written in another case is opened by
 // the disk's spelling instead of through the kernel's look-up of each of its folders. Forgotten whenever
-// the file layer creates or deletes a name and when an archive opens: until then a name made or removed
-// behind the library's back is not seen. Safe to use from any thread.
+// the file layer creates or deletes a name and when an archive opens. A folder gets a change notification
+// before it is first listed: once a name is made, removed or renamed in it by anyone (another program
+// too), what was listed of it and the folders remembered inside it are forgotten by the next look that
+// passes through it, so an archive written in while the game runs is found by the next open. Safe to use
+// from any thread.
 #pragma once
 
 #include <string>

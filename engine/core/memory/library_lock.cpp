@@ -18,6 +18,7 @@ struct LibraryLock {
     Waiter waiters[kLibraryLockWaiters] = {};
     int eventsCreated = 0;
     int waiterCount = 0;
+    int polling = 0;  // threads polling for a place in line
     CRITICAL_SECTION section = {};
 };
 
@@ -47,8 +48,11 @@ void TakeLibraryLock() {
     CreateOnFirstUse();
     LibraryLock& lock = libraryLock;
     DWORD me = GetCurrentThreadId();
+    bool polling = false;
     for (;;) {
         EnterCriticalSection(&lock.section);
+        if (polling) --lock.polling;
+        polling = false;
         bool take = false;
         if (!lock.locked && (lock.waiterCount == 0 || lock.owner == me)) {
             take = true;
@@ -73,6 +77,8 @@ void TakeLibraryLock() {
             WaitForSingleObject(event, INFINITE);
             ResetEvent(event);
         } else {
+            ++lock.polling;
+            polling = true;
             LeaveCriticalSection(&lock.section);
             Sleep(1);
         }
@@ -110,13 +116,27 @@ void DeleteLibraryLock() {
     lock.locked = 0;
     lock.owner = DWORD(-1);
     lock.waiterCount = 0;
+    lock.polling = 0;
     lock.eventsCreated = 0;
 }
 
-int GetLibraryLockWaiterCount() {
+namespace {
+
+// A count of the lock, read inside its critical section; 0 before the lock is made.
+int ReadLockCount(int LibraryLock::*count) {
     if (!libraryLock.eventsCreated) return 0;
     EnterCriticalSection(&libraryLock.section);
-    int count = libraryLock.waiterCount;
+    int value = libraryLock.*count;
     LeaveCriticalSection(&libraryLock.section);
-    return count;
+    return value;
+}
+
+}  // namespace
+
+int GetLibraryLockWaiterCount() {
+    return ReadLockCount(&LibraryLock::waiterCount);
+}
+
+int GetLibraryLockPollingCount() {
+    return ReadLockCount(&LibraryLock::polling);
 }

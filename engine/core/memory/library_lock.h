@@ -10,5 +10,6 @@ void ReleaseLibraryLock();
 // Closes the waiters' events and deletes the lock's critical section when they exist; the lock is
 // created again on its next use.
 void DeleteLibraryLock();
-// Threads waiting in line now.
+// Threads waiting in line now, and threads polling for a place while the line is full.
 int GetLibraryLockWaiterCount();
+int GetLibraryLockPollingCount();

@@ -15,23 +15,45 @@ IDirect3DSurface9* OwnDepthSurface(const GraphicEntry* entry) {
     return entry->block->tiles[0].depthSurface;
 }
 
-// The depth target's surface when it is at least width x height.
-IDirect3DSurface9* CoveringDepthTarget(int width, int height) {
+// The depth target when it has a depth surface and is at least width x height.
+const GraphicEntry* CoveringDepthTarget(int width, int height) {
     const GraphicEntry* depth = LookupGraphic(drawSettings.depthDrawTarget, 0);
     if (depth == nullptr || depth->width < width || depth->height < height) return nullptr;
-    return OwnDepthSurface(depth);
+    return OwnDepthSurface(depth) != nullptr ? depth : nullptr;
+}
+
+bool MaskScreenDrawnOn() {
+    return maskScreen.active && maskScreen.screenSurface != nullptr;
 }
 
 }  // namespace
 
+const GraphicEntry* ChooseDrawTargetDepthGraphic() {
+    if (MaskScreenDrawnOn()) return nullptr;
+    if (const GraphicEntry* covering = CoveringDepthTarget(drawTargetState.width, drawTargetState.height))
+        return covering;
+    if (IsScreenTarget(GetDrawTargetHandle())) return nullptr;
+    const GraphicEntry* own = LookupGraphic(GetDrawTargetHandle(), 0);
+    return OwnDepthSurface(own) != nullptr ? own : nullptr;
+}
+
 IDirect3DSurface9* ChooseDrawTargetDepthSurface() {
-    if (maskScreen.active && maskScreen.screenSurface != nullptr) return deviceObjects.depthBuffer;
-    const int width = drawTargetState.width, height = drawTargetState.height;
-    if (IDirect3DSurface9* covering = CoveringDepthTarget(width, height)) return covering;
-    if (IsScreenTarget(GetDrawTargetHandle())) return deviceObjects.depthBuffer;
-    if (IDirect3DSurface9* own = OwnDepthSurface(LookupGraphic(GetDrawTargetHandle(), 0))) return own;
-    if (width <= deviceObjects.depthWidth && height <= deviceObjects.depthHeight)
+    if (const GraphicEntry* graphic = ChooseDrawTargetDepthGraphic()) return OwnDepthSurface(graphic);
+    if (MaskScreenDrawnOn() || IsScreenTarget(GetDrawTargetHandle())) return deviceObjects.depthBuffer;
+    if (drawTargetState.width <= deviceObjects.depthWidth &&
+        drawTargetState.height <= deviceObjects.depthHeight)
         return deviceObjects.depthBuffer;
+    return nullptr;
+}
+
+IDirect3DSurface9* TextureDepthSurface(const GraphicEntry& depth, const GraphicTextureTile& texture) {
+    const GraphicImageBlock& block = *depth.block;
+    for (int i = 0; i < block.textureCount; ++i) {
+        const GraphicTextureTile& tile = block.tiles[i];
+        if (tile.x == texture.x && tile.y == texture.y && tile.textureWidth >= texture.textureWidth &&
+            tile.textureHeight >= texture.textureHeight)
+            return tile.depthSurface;
+    }
     return nullptr;
 }
 

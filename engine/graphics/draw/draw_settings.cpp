@@ -60,16 +60,6 @@ const ColorFormat* ScreenColorFormat() {
     return GetMemImgColorFormat(bits16 ? 0 : 1, 0, 0);
 }
 
-uint32_t PackChannel(int value, int bits, int shift) {
-    if (bits <= 0 || bits > 8) return 0;
-    return uint32_t((value & 0xFF) >> (8 - bits)) << shift;
-}
-
-int UnpackChannel(uint32_t value, uint32_t mask, int bits, int shift) {
-    if (bits <= 0 || bits > 31) return 0;
-    return int(((value & mask) >> shift) * 255u / ((1u << bits) - 1u));
-}
-
 void StoreBright(uint32_t bright) {
     drawSettings.bright = bright;
     SetSoftDrawBright(bright);
@@ -129,19 +119,18 @@ uint32_t GetTransparentColor() {
 }
 
 uint32_t PackColor(int red, int green, int blue) {
-    const ColorFormat* f = ScreenColorFormat();
-    if (f == nullptr) return 0;
-    return PackChannel(red, f->redWidth, f->redShift) | PackChannel(green, f->greenWidth, f->greenShift) |
-           PackChannel(blue, f->blueWidth, f->blueShift) | f->fillMask;
+    return PackColorInFormat(ScreenColorFormat(), red, green, blue);
+}
+
+uint32_t PackColorInFormat(const ColorFormat* format, int red, int green, int blue) {
+    // The screen formats are mask formats (never a palette's), so this is the channels and the fill mask.
+    return format != nullptr ? MakePixelValue(format, red, green, blue, 0) : 0;
 }
 
 int UnpackColor(uint32_t color, int* red, int* green, int* blue) {
     const ColorFormat* f = ScreenColorFormat();
     if (f == nullptr) return -1;
-    *red = UnpackChannel(color, f->redMask, f->redWidth, f->redShift);
-    *green = UnpackChannel(color, f->greenMask, f->greenWidth, f->greenShift);
-    *blue = UnpackChannel(color, f->blueMask, f->blueWidth, f->blueShift);
-    return 0;
+    return UnpackPixelRgba(f, color, red, green, blue, nullptr);
 }
 
 int SetDepthDrawTarget(int graphic) {

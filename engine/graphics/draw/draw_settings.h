@@ -65,6 +65,7 @@ extern DrawSettings drawSettings;
 // addressing, depth function less-equal, no depth target, no blend graphic.
 void ResetDrawSettingsBlock();
 
+struct ColorFormat;
 struct GraphicEntry;
 
 // Blend mode and parameter; the parameter is clamped to 0..255. Ignored while drawing is suspended. 0.
@@ -74,6 +75,9 @@ int SetBlend2(int mode, int param);
 void SetBrightPacked(uint32_t bright);
 uint32_t GetTransparentColor();
 int UnpackColor(uint32_t color, int* red, int* green, int* blue);
+// PackColor's value in a given format, of channels up to 32 bits wide (a channel wider than 8 bits widened
+// so that 255 becomes its maximum); 0 for no format.
+uint32_t PackColorInFormat(const ColorFormat* format, int red, int green, int blue);
 // A drawable graphic with a depth surface, or anything else (as -2) for none. 0 or -1.
 int SetDepthDrawTarget(int graphic);
 // The colour the kernels put into their vertices: 0xAARRGGBB.

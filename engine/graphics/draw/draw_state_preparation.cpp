@@ -133,7 +133,11 @@ void ApplyAllDeviceStates() {
     SetCachedViewport(&viewport);
     const RECT scissor = c.scissor;
     SetCachedScissorRect(&scissor);
-    SetCachedTexture(0, c.texture[0]);
+    // A draw made outside the cache (the mask screen's combine) leaves its own textures and states behind:
+    // every stage's texture and every render state the cache knows go back, beside those written below.
+    for (int st = 0; st < kCachedStageCount; ++st) SetCachedTexture(st, c.texture[st]);
+    for (int state = 0; state < kRenderStateCount; ++state)
+        if (c.renderKnown[state]) SetCachedRenderState(D3DRENDERSTATETYPE(state), c.render[state]);
     for (int st = 0; st < kCachedStageCount; ++st)
         for (int type = 0; type < kStageStateCount; ++type)
             if (c.stageKnown[st][type])

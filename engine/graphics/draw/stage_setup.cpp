@@ -93,6 +93,20 @@ void UntexturedRecords(SetupPlan& plan, int mode, int kind) {
     plan.stageCount = 1;
 }
 
+// 1 with alpha blending, else 2 with alpha test, else 0; an opaque draw with the depth test on and no blend
+// texture takes the texture's alpha (2).
+int AlphaState(const StageSetupInputs& in, bool withBlend) {
+    if (in.alphaBlend) return 1;
+    if (in.alphaTest) return 2;
+    return renderStateCache.render[D3DRS_ZENABLE] && !withBlend ? 2 : 0;
+}
+
+// The stage of the graphic's texture under the border blend (in fixed-function mode): behind the gate's
+// scaling stage, but right after the gate when alpha tested.
+int BorderBlendGraphicStage(int alphaState) {
+    return alphaState == 2 ? 1 : 2;
+}
+
 void SourceAlphaPair(SetupPlan& plan) {
     plan.srcBlend = D3DBLEND_SRCALPHA;
     plan.destBlend = D3DBLEND_INVSRCALPHA;
@@ -164,9 +178,7 @@ void FullSetup(SetupPlan& plan, bool programmable) {
         return;
     }
 
-    int alphaState = in.alphaBlend ? 1 : in.alphaTest ? 2 : 0;
-    if (!in.alphaBlend && !in.alphaTest && renderStateCache.render[D3DRS_ZENABLE] && !withBlend)
-        alphaState = 2;
+    const int alphaState = AlphaState(in, withBlend);
 
     if (!withBlend) {
         CopyEntry(plan, StageConfigTable[StageConfigIndex(alphaState, in.blendingOn, in.colourModulation, 0,
@@ -207,7 +219,7 @@ void FullSetup(SetupPlan& plan, bool programmable) {
         plan.stages[0].texture = blendTexture, plan.stages[1].texture = texture;
     } else if (kind == 1) {
         plan.stages[0].texture = blendTexture;
-        plan.stages[alphaState == 2 ? 1 : 2].texture = texture;
+        plan.stages[BorderBlendGraphicStage(alphaState)].texture = texture;
     } else {
         plan.stages[0].texture = texture, plan.stages[1].texture = blendTexture;
     }
@@ -291,7 +303,7 @@ void RebindTextures(bool programmable) {
         SetCachedTexture(0, in.blendTexture), SetCachedTexture(1, in.texture);
     } else if (in.blendKind == 1) {
         SetCachedTexture(0, in.blendTexture);
-        SetCachedTexture(in.alphaBlend ? 2 : 1, in.texture);
+        SetCachedTexture(BorderBlendGraphicStage(AlphaState(in, true)), in.texture);
     }
 }
 

@@ -33,10 +33,11 @@ void ClearSoftware(const RECT* rect, int red, int green, int blue) {
     FillMemImgRect(image, rect ? area : nullptr, value);
 }
 
+// The surface that holds the draw target's picture (of a multisampled target, its multisample surface).
 IDirect3DSurface9* DrawTargetSurface(int* width, int* height) {
     GraphicEntry* target = DrawTargetGraphic();
     IDirect3DSurface9* surface = nullptr;
-    if (target != nullptr && GraphicHasTextures(target)) surface = target->block->tiles[0].surface;
+    if (target != nullptr && GraphicHasTextures(target)) surface = TileDrawSurface(target->block->tiles[0]);
     if (surface == nullptr) surface = GetSubBackBuffer();
     if (surface == nullptr) surface = BackBufferSurface;
     D3DSURFACE_DESC desc{};
@@ -70,7 +71,7 @@ void ClearDevice(const RECT* rect, int red, int green, int blue) {
     const D3DCOLOR colour = D3DCOLOR(red << 16 | green << 8 | blue);
     DeviceClear(rect ? 1 : 0, rect ? &area : nullptr, flags, colour, 1.0f, 0);
     // A draw target held in several textures: the clear above reached the first one.
-    FillSplitTargetBeyondFirstTexture(rect, colour);
+    ClearSplitTargetBeyondFirstTexture(rect, colour);
     if (mask != nullptr && surface != nullptr) DeviceSetRenderTarget(0, mask);
     // The viewport the cache holds for the draw area (of a split target, its part in the first texture).
     DeviceSetViewport(&renderStateCache.viewport);

@@ -127,7 +127,7 @@ bool IsBoundRenderTarget(const IDirect3DSurface9* surface) {
 bool ReadsBoundRenderTarget(const GraphicEntry& graphic) {
     if (graphic.block->textureCount < 1) return false;
     for (int i = 0; i < graphic.drawTileCount; ++i)
-        if (IsBoundRenderTarget(graphic.drawTiles[i].tile->surface)) return true;
+        if (IsBoundRenderTarget(TileDrawSurface(*graphic.drawTiles[i].tile))) return true;
     return false;
 }
 
@@ -148,7 +148,8 @@ int MakeCopyTarget(const GraphicEntry& graphic) {
     return CreateGraphicFromParams(params, graphic.width, graphic.height, 0, 0, 0);
 }
 
-// Each texture tile of the copy takes the parts of the graphic's draw tiles it covers (graphic pixels).
+// Each texture tile of the copy takes the parts of the graphic's draw tiles it covers (graphic pixels), from
+// the surfaces that hold the graphic's picture.
 bool CopyTiles(const GraphicEntry& from, const GraphicEntry& to) {
     for (int t = 0; t < to.block->textureCount; ++t) {
         const GraphicTextureTile& into = to.block->tiles[t];
@@ -161,7 +162,8 @@ bool CopyTiles(const GraphicEntry& from, const GraphicEntry& to) {
             const RECT source{d.textureX + left - d.x, d.textureY + top - d.y, d.textureX + right - d.x,
                               d.textureY + bottom - d.y};
             const RECT dest{left - into.x, top - into.y, right - into.x, bottom - into.y};
-            if (FAILED(DeviceStretchRect(d.tile->surface, &source, into.surface, &dest, D3DTEXF_NONE)))
+            if (FAILED(
+                    DeviceStretchRect(TileDrawSurface(*d.tile), &source, into.surface, &dest, D3DTEXF_NONE)))
                 return false;
         }
     }

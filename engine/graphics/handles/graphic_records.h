@@ -52,6 +52,12 @@ struct GraphicTextureTile {
     IDirect3DSurface9* multisampleSurface;
 };
 
+// The surface a draw target's texture is drawn on, and that holds its picture: the multisample surface when
+// it has one (a resolve brings the picture into the texture), else the texture's level 0.
+inline IDirect3DSurface9* TileDrawSurface(const GraphicTextureTile& tile) {
+    return tile.multisampleSurface != nullptr ? tile.multisampleSurface : tile.surface;
+}
+
 // How a block is made for the device, kept from its creation: its creation description in Direct3D mode
 // and the creation words its texture grid and render-target option take. A block that is a software
 // image while the library draws in software after a failed restart (made then, or made a software image

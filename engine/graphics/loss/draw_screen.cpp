@@ -48,8 +48,7 @@ IDirect3DSurface9* AcquireDrawScreenSurface(const DrawScreen& screen, int textur
     }
     const GraphicTextureTile* tile = TileOf(*screen.graphic, textureIndex);
     if (tile == nullptr) return nullptr;
-    // A multisampled draw target's picture is its multisample surface.
-    IDirect3DSurface9* own = tile->multisampleSurface != nullptr ? tile->multisampleSurface : tile->surface;
+    IDirect3DSurface9* own = TileDrawSurface(*tile);
     if (own != nullptr) {
         own->AddRef();
         return own;

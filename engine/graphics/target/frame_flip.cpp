@@ -12,7 +12,6 @@
 #include "engine/graphics/kernels/sub_back_buffer.h"
 #include "engine/graphics/loss/mask_screen.h"
 #include "engine/graphics/target/draw_target_state.h"
-#include "engine/softrender/soft_render_state.h"
 
 namespace {
 
@@ -24,8 +23,8 @@ void DrawScreenLogOverFrame() {
     const uint32_t bright = drawSettings.bright;
     SetClipRect(0, 0, screenSettings.width, screenSettings.height);
     SetBlend(0, 0);
-    drawSettings.bright = 0xFFFFFF;
-    SetSoftDrawBright(0xFFFFFF);
+    // Set directly: stored for both renderers, the draw colour packed again and the states flagged changed.
+    SetBrightPacked(0xFFFFFF);
     s.screenLogGuard = 1;
     DrawScreenLog();
     s.screenLogGuard = 0;

@@ -34,8 +34,7 @@ IDirect3DSurface9* SourceSurface(const GraphicEntry* source, int textureIndex) {
     }
     const GraphicImageBlock* block = source->block;
     if (block == nullptr || textureIndex >= block->textureCount) return nullptr;
-    const GraphicTextureTile& tile = block->tiles[textureIndex];
-    return tile.multisampleSurface != nullptr ? tile.multisampleSurface : tile.surface;
+    return TileDrawSurface(block->tiles[textureIndex]);
 }
 
 // A destination without textures takes the pixels of the source's software image.

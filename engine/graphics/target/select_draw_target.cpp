@@ -30,11 +30,9 @@ bool IsDrawable(const GraphicEntry& entry) {
     return entry.block != nullptr && entry.block->description.renderTarget != 0;
 }
 
-// A multisampled draw target draws into its multisample surface.
 IDirect3DSurface9* GraphicSurface(const GraphicEntry* entry) {
     if (entry == nullptr || entry->block == nullptr || entry->block->textureCount < 1) return nullptr;
-    const GraphicTextureTile& tile = entry->block->tiles[0];
-    return tile.multisampleSurface != nullptr ? tile.multisampleSurface : tile.surface;
+    return TileDrawSurface(entry->block->tiles[0]);
 }
 
 // The software surface of the new draw target; null when the graphic cannot be drawn on in software.

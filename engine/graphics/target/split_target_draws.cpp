@@ -7,6 +7,7 @@
 
 #include "engine/graphics/device/device_wrappers.h"
 #include "engine/graphics/device/direct3d_system.h"
+#include "engine/graphics/device/draw_target_depth.h"
 #include "engine/graphics/device/target_tile_writes.h"
 #include "engine/graphics/draw/render_state_cache.h"
 #include "engine/graphics/draw/vertex_batch.h"
@@ -18,11 +19,6 @@ namespace {
 
 // The draw area last given to the device while the draw target was split.
 IntRect deviceArea{};
-
-// A multisampled draw target draws into its multisample surfaces.
-IDirect3DSurface9* DrawSurface(const GraphicTextureTile& tile) {
-    return tile.multisampleSurface != nullptr ? tile.multisampleSurface : tile.surface;
-}
 
 IntRect TileRect(const GraphicTextureTile& tile) {
     return IntRect{tile.x, tile.y, tile.x + tile.usedWidth, tile.y + tile.usedHeight};
@@ -72,17 +68,22 @@ const void* MovedVertices(const void* vertices, UINT count, UINT stride, int dx,
     return moved.data();
 }
 
-// draw(dx, dy) once per texture of the split target that the draw area reaches, dx, dy the texture's
-// place in the target; the device's state put back afterwards.
-HRESULT DrawOverTextures(const GraphicEntry& target, const std::function<HRESULT(int, int)>& draw) {
+// draw(texture) once per texture of the split target that the area (target coordinates) reaches, with the
+// texture render target 0, the depth surface that goes with it, and the viewport and scissor rectangle the
+// area's part in it; the device's state put back afterwards.
+HRESULT OverTextures(const GraphicEntry& target, const IntRect& area,
+                     const std::function<HRESULT(const GraphicTextureTile&)>& draw) {
     const GraphicImageBlock& block = *target.block;
     const D3DVIEWPORT9 cached = renderStateCache.viewport;
+    // The library's depth buffer (or none) stays as it is: it lines up with no texture but the first.
+    const GraphicEntry* depth = ChooseDrawTargetDepthGraphic();
     HRESULT result = D3D_OK;
     for (int i = 0; i < block.textureCount; ++i) {
         const GraphicTextureTile& tile = block.tiles[i];
-        const IntRect part = Intersect(deviceArea, TileRect(tile));
-        if (IsEmpty(part) || DrawSurface(tile) == nullptr) continue;
-        DeviceSetRenderTarget(0, DrawSurface(tile));
+        const IntRect part = Intersect(area, TileRect(tile));
+        if (IsEmpty(part) || TileDrawSurface(tile) == nullptr) continue;
+        DeviceSetRenderTarget(0, TileDrawSurface(tile));
+        if (depth != nullptr) DeviceSetDepthStencilSurface(TextureDepthSurface(*depth, tile));
         const D3DVIEWPORT9 viewport{DWORD(part.left - tile.x),
                                     DWORD(part.top - tile.y),
                                     DWORD(part.right - part.left),
@@ -92,10 +93,11 @@ HRESULT DrawOverTextures(const GraphicEntry& target, const std::function<HRESULT
         DeviceSetViewport(&viewport);
         const RECT scissor{part.left - tile.x, part.top - tile.y, part.right - tile.x, part.bottom - tile.y};
         DeviceSetScissorRect(&scissor);
-        const HRESULT drawn = draw(tile.x, tile.y);
+        const HRESULT drawn = draw(tile);
         if (FAILED(drawn) && SUCCEEDED(result)) result = drawn;
     }
-    DeviceSetRenderTarget(0, DrawSurface(block.tiles[0]));
+    DeviceSetRenderTarget(0, TileDrawSurface(block.tiles[0]));
+    if (depth != nullptr) ApplyDrawTargetDepthSurface();
     DeviceSetViewport(&cached);
     DeviceSetScissorRect(&renderStateCache.scissor);
     return result;
@@ -113,7 +115,7 @@ GraphicEntry* SplitDrawTargetGraphic() {
 GraphicEntry* SplitDrawTarget() {
     GraphicEntry* entry = SplitDrawTargetGraphic();
     if (entry == nullptr) return nullptr;
-    const IDirect3DSurface9* first = DrawSurface(entry->block->tiles[0]);
+    const IDirect3DSurface9* first = TileDrawSurface(entry->block->tiles[0]);
     return first != nullptr && drawTargetState.boundSurfaces[0] == first ? entry : nullptr;
 }
 
@@ -131,9 +133,9 @@ HRESULT DrawPrimitiveUPOnTarget(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
     const GraphicEntry* target = PreTransformed() ? SplitDrawTarget() : nullptr;
     if (target == nullptr) return DeviceDrawPrimitiveUP(type, primitiveCount, vertices, stride);
     const UINT count = VertexCountOf(type, primitiveCount);
-    return DrawOverTextures(*target, [&](int dx, int dy) {
-        return DeviceDrawPrimitiveUP(type, primitiveCount, MovedVertices(vertices, count, stride, dx, dy),
-                                     stride);
+    return OverTextures(*target, deviceArea, [&](const GraphicTextureTile& tile) {
+        return DeviceDrawPrimitiveUP(type, primitiveCount,
+                                     MovedVertices(vertices, count, stride, tile.x, tile.y), stride);
     });
 }
 
@@ -144,14 +146,14 @@ HRESULT DrawIndexedPrimitiveUPOnTarget(D3DPRIMITIVETYPE type, UINT minVertex, UI
     if (target == nullptr)
         return DeviceDrawIndexedPrimitiveUP(type, minVertex, vertexCount, primitiveCount, indices,
                                             indexFormat, vertices, stride);
-    return DrawOverTextures(*target, [&](int dx, int dy) {
-        const void* drawn = MovedVertices(vertices, minVertex + vertexCount, stride, dx, dy);
+    return OverTextures(*target, deviceArea, [&](const GraphicTextureTile& tile) {
+        const void* drawn = MovedVertices(vertices, minVertex + vertexCount, stride, tile.x, tile.y);
         return DeviceDrawIndexedPrimitiveUP(type, minVertex, vertexCount, primitiveCount, indices,
                                             indexFormat, drawn, stride);
     });
 }
 
-void FillSplitTargetBeyondFirstTexture(const RECT* rect, D3DCOLOR colour) {
+void ClearSplitTargetBeyondFirstTexture(const RECT* rect, D3DCOLOR colour) {
     const GraphicEntry* target = SplitDrawTargetGraphic();
     if (target == nullptr) return;
     const GraphicImageBlock& block = *target->block;
@@ -167,4 +169,10 @@ void FillSplitTargetBeyondFirstTexture(const RECT* rect, D3DCOLOR colour) {
                              part.bottom - tile.y};
         FillTargetTile(tile, &inTexture, colour, 0);
     }
+    const GraphicEntry* depth = ChooseDrawTargetDepthGraphic();
+    if (depth == nullptr) return;
+    OverTextures(*target, area, [&](const GraphicTextureTile& tile) {
+        if (&tile == &block.tiles[0] || TextureDepthSurface(*depth, tile) == nullptr) return D3D_OK;
+        return DeviceClear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    });
 }

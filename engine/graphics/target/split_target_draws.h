@@ -2,9 +2,10 @@
 // The device draws into one surface at a time, so while such a target is render target 0 each draw of
 // pre-transformed vertices (every draw of the library onto a draw target) is made once per texture that
 // the device's draw area reaches: that texture is render target 0, the viewport and the scissor rectangle
-// are the area's part in it and the positions are moved by the texture's place in the target. Afterwards
-// the first texture is render target 0 again with the cached viewport and scissor rectangle. Untransformed
-// vertices reach the first texture alone.
+// are the area's part in it, the positions are moved by the texture's place in the target, and the depth
+// surface is the one that goes with that texture (of the target's own depth surfaces or the depth
+// target's, one a texture). Afterwards the first texture is render target 0 again with its depth surface
+// and the cached viewport and scissor rectangle. Untransformed vertices reach the first texture alone.
 #pragma once
 
 #include "engine/core/helpers/vector_math.h"
@@ -32,6 +33,7 @@ HRESULT DrawIndexedPrimitiveUPOnTarget(D3DPRIMITIVETYPE type, UINT minVertex, UI
                                        UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                        const void* vertices, UINT stride);
 
-// The textures of a split draw target after the first filled with the colour over rect (target
-// coordinates; null: the whole target). The first texture is the caller's, with the device's clear.
-void FillSplitTargetBeyondFirstTexture(const RECT* rect, D3DCOLOR colour);
+// The textures of a split draw target after the first cleared over rect (target coordinates; null: the
+// whole target): filled with the colour, and the depth surfaces that go with them cleared to 1.0. The first
+// texture is the caller's, with the device's clear.
+void ClearSplitTargetBeyondFirstTexture(const RECT* rect, D3DCOLOR colour);

@@ -105,6 +105,10 @@ void FillCaps(const D3D9CapabilityProfile& p, D3DCAPS9* caps) {
                               D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_SEPARATEALPHABLEND;
     if (p.blend_op) caps->PrimitiveMiscCaps |= D3DPMISCCAPS_BLENDOP;
     if (p.tss_arg_temp) caps->PrimitiveMiscCaps |= D3DPMISCCAPS_TSSARGTEMP;
+    // Several render targets, each with its own write mask, blend and format.
+    if (p.simultaneous_render_targets > 1)
+        caps->PrimitiveMiscCaps |= D3DPMISCCAPS_INDEPENDENTWRITEMASKS | D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS |
+                                   D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING;
     caps->RasterCaps = D3DPRASTERCAPS_SCISSORTEST;
     caps->ZCmpCaps = caps->AlphaCmpCaps = D3DPCMPCAPS_ALL;
     caps->SrcBlendCaps = caps->DestBlendCaps =

@@ -54,6 +54,8 @@ void D3D9ApplyShaderProfile(D3D9CapabilityProfile* profile, D3D9ShaderProfile sh
     const int major = shaders == D3D9ShaderProfile::kSm3 ? 3 : (shaders == D3D9ShaderProfile::kSm2 ? 2 : 0);
     profile->vertex_shader_version = D3DVS_VERSION(major, 0);
     profile->pixel_shader_version = D3DPS_VERSION(major, 0);
+    // A pixel shader of either model writes up to four render targets at once (oC0 to oC3).
+    profile->simultaneous_render_targets = major > 0 ? 4 : 1;
 }
 
 bool D3D9ParseShaderProfile(const char* name, D3D9ShaderProfile* shaders) {

@@ -903,19 +903,22 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const void* ve
         }
     }
     if (!layout.valid || UINT(layout.size) > stride) return D3DERR_INVALIDCALL;
+    SurfaceStore* more_targets[3] = {};
+    if (!MoreTargets(more_targets)) return D3DERR_INVALIDCALL;
     if (primitive_count == 0 || core_->lost) return D3D_OK;
-    const SurfaceStore* stage_textures[kStageCount] = {};
+    StageTexture stage_textures[kStageCount];
     for (int i = 0; i < kStageCount; ++i)
         if (Texture* t = textures_[i] ? AsTexture(textures_[i]) : nullptr) {
-            // The stages choose no level by the level of detail: they sample the largest one allowed.
-            const DWORD largest = state_.sampler[size_t(i)][D3DSAMP_MAXMIPLEVEL];
-            stage_textures[i] = &t->Level(int(std::min<DWORD>(largest, DWORD(t->LevelCount() - 1))))->store;
+            StageTexture& levels = stage_textures[i];
+            levels.level_count = std::min(t->LevelCount(), kMaxTextureLevels);
+            for (int l = 0; l < levels.level_count; ++l) levels.levels[l] = &t->Level(l)->store;
         }
     SurfaceStore* depth = depth_ ? &depth_->store : nullptr;
     SurfaceStore& target = render_targets_[0]->store;
     if (depth && (depth->width < target.width || depth->height < target.height)) depth = nullptr;
     PixelPipeline pipeline = CompilePipeline(state_, stage_textures, &target, depth, DrawClip(),
                                              profile_.tss_arg_temp, profile_.blend_op);
+    std::copy(more_targets, more_targets + 3, pipeline.more_targets);
     // A vertex shader writes texture coordinate set n for stage n.
     if (vertex_shader)
         for (int i = 0; i < pipeline.stage_count; ++i) pipeline.stages[i].texcoord_index = i;
@@ -946,12 +949,28 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitive_count, const void* ve
             call.raster.sample_x = offsets[k].x;
             call.raster.sample_y = offsets[k].y;
         }
+        if (call.raster.shading) pixel_draw_->BindTargets(pipeline);
         DrawPrimitives(call, type, primitive_count, static_cast<const uint8_t*>(vertices), stride,
                        vertex_count, indices, index32);
     }
     // The draw ran past its budget: the device is lost, as a driver's timeout resets it.
     if (work_left_ < 0) core_->Lose();
     return D3D_OK;
+}
+
+bool Device::MoreTargets(SurfaceStore* more[3]) const {
+    if (!pixel_shader_) return true;
+    const Surface* first = render_targets_[0];
+    for (int i = 1; i < 4; ++i) {
+        Surface* target = render_targets_[i];
+        if (!target || OutputSlot(pixel_shader_->program, D3DDECLUSAGE_COLOR, uint8_t(i)) == kNoSlot)
+            continue;
+        if (target->store.width != first->store.width || target->store.height != first->store.height ||
+            target->SampleCount() > 1 || first->SampleCount() > 1)
+            return false;
+        more[i - 1] = &target->store;
+    }
+    return true;
 }
 
 VertexShaderDraw* Device::PrepareVertexShaderDraw(const std::vector<D3DVERTEXELEMENT9>& elements) {

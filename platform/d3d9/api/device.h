@@ -156,6 +156,10 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
     IDirect3DBaseTexture9** TextureSlot(DWORD sampler);
     DWORD* SamplerStates(DWORD sampler);
     IntRect DrawClip() const;
+    // Render targets 1 to 3 where the bound pixel shader writes oC1 to oC3 and they are set (null
+    // elsewhere); false where one of them differs from target 0 in size, or any of them is multisampled,
+    // which several targets drawn at once may not be.
+    bool MoreTargets(SurfaceStore* more[3]) const;
     void ResetViewport();
 
     std::shared_ptr<DeviceCore> core_;

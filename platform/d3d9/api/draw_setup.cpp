@@ -1,5 +1,9 @@
 #include "platform/d3d9/api/draw_setup.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "platform/d3d9/formats/format_table.h"
 #include "platform/d3d9/formats/surface_store.h"
 
@@ -59,7 +63,7 @@ VertexSetup CompileVertexSetup(const DeviceState& state) {
     return v;
 }
 
-PixelPipeline CompilePipeline(const DeviceState& state, const SurfaceStore* textures[kStageCount],
+PixelPipeline CompilePipeline(const DeviceState& state, const StageTexture textures[kStageCount],
                               SurfaceStore* target, SurfaceStore* depth, IntRect clip, bool temp_register,
                               bool blend_op_supported) {
     const auto& r = state.render;
@@ -77,7 +81,18 @@ PixelPipeline CompilePipeline(const DeviceState& state, const SurfaceStore* text
         s.alpha_arg2 = t[D3DTSS_ALPHAARG2];
         s.result_arg = temp_register ? t[D3DTSS_RESULTARG] : D3DTA_CURRENT;
         s.texcoord_index = int(t[D3DTSS_TEXCOORDINDEX] & 7);
-        s.sampler.texture = textures[i];
+        SamplerSetup& sampler = s.sampler;
+        const StageTexture& texture = textures[i];
+        sampler.levels = texture.levels;
+        sampler.level_count = texture.level_count;
+        sampler.first_level = int(std::min<DWORD>(smp[D3DSAMP_MAXMIPLEVEL], kMaxTextureLevels));
+        sampler.mip_filter = std::min<DWORD>(smp[D3DSAMP_MIPFILTER], D3DTEXF_LINEAR);
+        std::memcpy(&sampler.lod_bias, &smp[D3DSAMP_MIPMAPLODBIAS], 4);
+        if (!std::isfinite(sampler.lod_bias)) sampler.lod_bias = 0;
+        // The largest level allowed, until a primitive's level of detail chooses.
+        sampler.texture = texture.level_count
+                              ? texture.levels[std::min(sampler.first_level, texture.level_count - 1)]
+                              : nullptr;
         s.sampler.address_u = smp[D3DSAMP_ADDRESSU];
         s.sampler.address_v = smp[D3DSAMP_ADDRESSV];
         s.sampler.border = ColorFromArgb(smp[D3DSAMP_BORDERCOLOR]);
@@ -105,6 +120,7 @@ PixelPipeline CompilePipeline(const DeviceState& state, const SurfaceStore* text
     b.op_alpha = separate && blend_op_supported ? r[D3DRS_BLENDOPALPHA] : b.op;
     b.factor = ColorFromArgb(r[D3DRS_BLENDFACTOR]);
     p.write_mask = r[D3DRS_COLORWRITEENABLE] & 0xF;
+    for (int i = 0; i < 3; ++i) p.more_write_masks[i] = r[D3DRS_COLORWRITEENABLE1 + i] & 0xF;
     p.target = target;
     p.clip = clip;
     p.wide = IsWideFormat(target->format);

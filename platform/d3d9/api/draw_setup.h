@@ -10,7 +10,7 @@ namespace d3d9 {
 
 VertexSetup CompileVertexSetup(const DeviceState& state);
 
-PixelPipeline CompilePipeline(const DeviceState& state, const SurfaceStore* textures[kStageCount],
+PixelPipeline CompilePipeline(const DeviceState& state, const StageTexture textures[kStageCount],
                               SurfaceStore* target, SurfaceStore* depth, IntRect clip, bool temp_register,
                               bool blend_op_supported);
 

@@ -83,24 +83,42 @@ struct QuadGeometry {
     IntRect box;
 };
 
-// Whether a stage minifies the quad's texture: more than one texel a pixel along u or v, weighed as the
-// rasteriser weighs each of the quad's triangles (u changes along x only and v along y only, and both
-// triangles have the quad's gradients).
-bool Minified(const QuadGeometry& g, int64_t ua, int64_t ub, int64_t va, int64_t vb) {
+// The texels of level 0 a pixel step covers along the faster axis, weighed as the rasteriser weighs each
+// of the quad's triangles (u changes along x only and v along y only, and both triangles have the quad's
+// gradients).
+double TexelsPerPixel(const QuadGeometry& g, const ScreenVertex* q, int set, const SurfaceStore& level0) {
+    const int64_t ua = TexelFixed(q[0].u[set], level0.width), ub = TexelFixed(q[1].u[set], level0.width);
+    const int64_t va = TexelFixed(q[0].v[set], level0.height), vb = TexelFixed(q[2].v[set], level0.height);
     const int64_t w = g.x1 - g.x0, h = g.y2 - g.y0;
     const double area = std::abs(double(w * h)), one = double(int64_t(1) << kSubpixelBits);
     auto gradient = [&](int64_t along, int64_t across) {
         return std::abs(double(__int128(along) * across) * one / area / 65536.0);
     };
-    return std::max(gradient(ub - ua, h), gradient(vb - va, w)) > 1.0;
+    return std::max(gradient(ub - ua, h), gradient(vb - va, w));
+}
+
+// Whether each stage minifies the quad's texture, by the quad's level of detail; false where a stage
+// would sample other levels than the draw's (the quad is then left to the rasteriser's triangles).
+bool MinifiedOnTheDrawsLevels(const PixelPipeline& p, const ScreenVertex* q, const QuadGeometry& g,
+                              bool* minify) {
+    for (int s = 0; s < p.stage_count; ++s) {
+        const SamplerSetup& sampler = p.stages[s].sampler;
+        if (!sampler.texture) continue;
+        const SurfaceStore& level0 = sampler.levels ? *sampler.levels[0] : *sampler.texture;
+        const StageLevels levels =
+            StageLevelsFor(sampler, TexelsPerPixel(g, q, p.stages[s].texcoord_index, level0));
+        if (levels.texture != sampler.texture || levels.second) return false;
+        minify[s] = levels.minify;
+    }
+    return true;
 }
 
 // The per-fragment shading of a quad whose stages have no special kernel, with the texel coordinates of
 // each column and row as the generic path interpolates them.
-void ShadeQuadFragments(const PixelPipeline& p, const ScreenVertex* q, const QuadGeometry& g) {
+void ShadeQuadFragments(const PixelPipeline& p, const ScreenVertex* q, const QuadGeometry& g,
+                        const bool* minify) {
     const IntRect& box = g.box;
     thread_local std::vector<int64_t> col_u[kStageCount], row_v[kStageCount];
-    bool minify[kStageCount] = {};
     for (int s = 0; s < p.stage_count; ++s) {
         const SurfaceStore* t = p.stages[s].sampler.texture;
         if (!t) continue;
@@ -109,7 +127,6 @@ void ShadeQuadFragments(const PixelPipeline& p, const ScreenVertex* q, const Qua
         int64_t va = TexelFixed(q[0].v[set], t->height), vb = TexelFixed(q[2].v[set], t->height);
         TexelCoordinates(g.x0, g.x1, ua, ub, box.left, box.Width(), col_u[s]);
         TexelCoordinates(g.y0, g.y2, va, vb, box.top, box.Height(), row_v[s]);
-        minify[s] = Minified(g, ua, ub, va, vb);
     }
     Fragment f;
     f.diffuse = q[0].diffuse;
@@ -137,7 +154,7 @@ void FillQuad(const QuadKernel& k, const ScreenVertex& corner, IntRect box, cons
 // A quad of one texture through a stage of a special kind: the texel (or the bilinear taps) of each
 // column and row, then the quad's rows.
 void DrawTexturedQuad(const QuadKernel& k, const ScreenVertex* q, const QuadGeometry& g,
-                      const AlphaPass& alpha) {
+                      const AlphaPass& alpha, bool minify) {
     const PixelPipeline& p = *k.p;
     const SamplerSetup& smp = p.stages[0].sampler;
     const SurfaceStore& tex = *smp.texture;
@@ -148,7 +165,7 @@ void DrawTexturedQuad(const QuadKernel& k, const ScreenVertex* q, const QuadGeom
     thread_local std::vector<int64_t> us, vs;
     TexelCoordinates(g.x0, g.x1, ua, ub, box.left, box.Width(), us);
     TexelCoordinates(g.y0, g.y2, va, vb, box.top, box.Height(), vs);
-    const bool linear = Minified(g, ua, ub, va, vb) ? smp.linear_min : smp.linear_mag;
+    const bool linear = minify ? smp.linear_min : smp.linear_mag;
     thread_local std::vector<int> columns, rows;
     if (linear) {
         thread_local std::vector<BilinearTap> column_taps, row_taps;
@@ -213,12 +230,14 @@ bool AxisAlignedQuads::Draw(const ScreenVertex* q) const {
             !texel_alike(q[0].v[set], q[1].v[set], h) || !texel_alike(q[2].v[set], q[3].v[set], h))
             return false;
     }
+    bool minify[kStageCount] = {};
+    if (!MinifiedOnTheDrawsLevels(p, q, g, minify)) return false;
     g.box = Intersect({int(PixelCeil(std::min(g.x0, g.x1))), int(PixelCeil(std::min(g.y0, g.y2))),
                        int(PixelCeil(std::max(g.x0, g.x1))), int(PixelCeil(std::max(g.y0, g.y2)))},
                       p.clip);
     if (g.box.Empty()) return true;
     if (!special_) {
-        ShadeQuadFragments(p, q, g);
+        ShadeQuadFragments(p, q, g, minify);
         return true;
     }
     const QuadKernel k =
@@ -227,7 +246,7 @@ bool AxisAlignedQuads::Draw(const ScreenVertex* q) const {
     if (untextured_)
         FillQuad(k, q[0], g.box, alpha);
     else
-        DrawTexturedQuad(k, q, g, alpha);
+        DrawTexturedQuad(k, q, g, alpha, minify[0]);
     return true;
 }
 

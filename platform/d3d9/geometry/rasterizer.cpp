@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/d3d9/formats/surface_store.h"
@@ -63,7 +64,10 @@ int RoundedColor(__int128 n, int64_t area) {
 struct TriangleAttributes {
     bool gouraud = false;
     bool perspective = false;
+    // Each stage's texel positions at the vertices, in texels of the level it samples, and of its second
+    // level where it blends one in.
     int64_t u[kStageCount][3] = {}, v[kStageCount][3] = {};
+    int64_t u2[kStageCount][3] = {}, v2[kStageCount][3] = {};
     int64_t z[3] = {};
 };
 
@@ -179,14 +183,20 @@ class BlockPlane {
 // its tests and writes (WriteQuads). A block is the next kBlockQuads quads of a row pair.
 class StageQuads {
   public:
-    StageQuads(const RasterSetup& r, const TriangleEdges& t, const TriangleAttributes& at, const Fragment& f)
-        : p_(*r.pipeline), t_(t), at_(at) {
+    // `p`: the pipeline with the levels the triangle's stages sample.
+    StageQuads(const PixelPipeline& p, const TriangleEdges& t, const TriangleAttributes& at,
+               const Fragment& f)
+        : p_(p), t_(t), at_(at) {
         for (int s = 0; s < p_.stage_count; ++s) {
             block_.minify[s] = f.minify[s];
             if (!p_.stages[s].sampler.texture) continue;
             u_[textured_count_] = BlockPlane(t, at.u[s], 1, 0, t.area);
             v_[textured_count_] = BlockPlane(t, at.v[s], 1, 0, t.area);
             textured_[textured_count_++] = s;
+            if (!p_.stages[s].sampler.second) continue;
+            u2_[second_count_] = BlockPlane(t, at.u2[s], 1, 0, t.area);
+            v2_[second_count_] = BlockPlane(t, at.v2[s], 1, 0, t.area);
+            second_[second_count_++] = s;
         }
         block_.diffuse = BroadcastColor(f.diffuse);
         block_.specular = BroadcastColor(f.specular);
@@ -223,7 +233,7 @@ class StageQuads {
             const int x = int(left & ~int64_t(1));
             if (words_)
                 Row<RowKind::kTexelWords>(x, int(right), y, first, end);
-            else if (textured_count_ == 1)
+            else if (textured_count_ == 1 && second_count_ == 0)
                 Row<RowKind::kOneTexture>(x, int(right), y, first, end);
             else
                 Row<RowKind::kAny>(x, int(right), y, first, end);
@@ -239,7 +249,7 @@ class StageQuads {
         StageConstant constant;
         const SurfaceStore* t = p_.stages[0].sampler.texture;
         if (p_.wide || !t || (t->format != D3DFMT_A8R8G8B8 && t->format != D3DFMT_X8R8G8B8) ||
-            !ClassifyStage(p_, &color, &alpha, &constant))
+            p_.stages[0].sampler.second || !ClassifyStage(p_, &color, &alpha, &constant))
             return false;
         const Color d = StageConstantColor(p_, constant, diffuse);
         const uint32_t colour = ArgbFromColor(d) & 0xFFFFFFu;
@@ -267,6 +277,11 @@ class StageQuads {
     int VaryingCount() const {
         return kKind == RowKind::kTexelWords ? 0 : varying_count_;
     }
+    // The stages that blend a second level in (rows of any number of textures only).
+    template <RowKind kKind>
+    int SecondCount() const {
+        return kKind == RowKind::kAny ? second_count_ : 0;
+    }
     // Channel ch of the block's diffuse (0 to 3) and specular (4 to 7) colours.
     BlockInt* Channel(int ch) {
         ColorBlock& c = ch < 4 ? block_.diffuse : block_.specular;
@@ -284,12 +299,14 @@ class StageQuads {
         BlockPlane *u = u_, *v = v_;
         if (kKind != RowKind::kAny) local[0] = u_[0], local[1] = v_[0], u = &local[0], v = &local[1];
         for (int i = 0; i < TexturedCount<kKind>(); ++i) u[i].Start(w), v[i].Start(w);
+        for (int i = 0; i < SecondCount<kKind>(); ++i) u2_[i].Start(w), v2_[i].Start(w);
         for (int i = 0; i < VaryingCount<kKind>(); ++i) colors_[i].Start(w);
         for (;;) {
             if (const uint32_t covered = BlockCoverage(first, last, x)) Block<kKind>(x, y, covered, u, v);
             x += kBlockWidth;
             if (x >= end) break;
             for (int i = 0; i < TexturedCount<kKind>(); ++i) u[i].Step(), v[i].Step();
+            for (int i = 0; i < SecondCount<kKind>(); ++i) u2_[i].Step(), v2_[i].Step();
             for (int i = 0; i < VaryingCount<kKind>(); ++i) colors_[i].Step();
         }
     }
@@ -303,14 +320,19 @@ class StageQuads {
             const QuadInt64 q = plane.Quotients(quad);
             return lanes == kAllLanes ? q : q & kLaneMasks64[lanes];
         };
+        auto planes = [&](const BlockPlane& pu, const BlockPlane& pv, int64_t* bu, int64_t* bv) {
+            for (int quad = 0; quad < kBlockQuads; ++quad) {
+                const QuadInt64 qu = quotients(pu, quad), qv = quotients(pv, quad);
+                std::memcpy(bu + quad * kShaderLanes, &qu, sizeof(qu));
+                std::memcpy(bv + quad * kShaderLanes, &qv, sizeof(qv));
+            }
+        };
         for (int i = 0; i < TexturedCount<kKind>(); ++i) {
             const int s = Textured<kKind>(i);
-            for (int quad = 0; quad < kBlockQuads; ++quad) {
-                const QuadInt64 qu = quotients(u[i], quad), qv = quotients(v[i], quad);
-                std::memcpy(block_.u[s] + quad * kShaderLanes, &qu, sizeof(qu));
-                std::memcpy(block_.v[s] + quad * kShaderLanes, &qv, sizeof(qv));
-            }
+            planes(u[i], v[i], block_.u[s], block_.v[s]);
         }
+        for (int i = 0; i < SecondCount<kKind>(); ++i)
+            planes(u2_[i], v2_[i], block_.u2[second_[i]], block_.v2[second_[i]]);
         for (int i = 0; i < VaryingCount<kKind>(); ++i)
             for (int quad = 0; quad < kBlockQuads; quad += 2) {
                 const LaneInt left = __builtin_convertvector(quotients(colors_[i], quad), LaneInt),
@@ -383,9 +405,11 @@ class StageQuads {
     const PixelPipeline& p_;
     const TriangleEdges& t_;
     const TriangleAttributes& at_;
-    BlockPlane u_[kStageCount], v_[kStageCount];  // the textured stages' planes, in their order
-    BlockPlane colors_[8];                        // the varying colour channels' planes
-    int varying_[8] = {}, varying_count_ = 0;     // the channels (diffuse r, g, b, a, specular r, g, b, a)
+    BlockPlane u_[kStageCount], v_[kStageCount];       // the textured stages' planes, in their order
+    BlockPlane u2_[kStageCount], v2_[kStageCount];     // those of the second levels blended in
+    int second_[kStageCount] = {}, second_count_ = 0;  // the stages that blend a second level in
+    BlockPlane colors_[8];                             // the varying colour channels' planes
+    int varying_[8] = {}, varying_count_ = 0;  // the channels (diffuse r, g, b, a, specular r, g, b, a)
     int textured_[kStageCount] = {}, textured_count_ = 0;  // the stages with a texture
     QuadBlock block_;
     QuadPlace places_[kBlockQuads] = {};
@@ -537,37 +561,47 @@ void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const Screen
     at.gouraud = !r.flat && !(v[0]->diffuse == v[1]->diffuse && v[1]->diffuse == v[2]->diffuse &&
                               v[0]->specular == v[1]->specular && v[1]->specular == v[2]->specular);
     at.perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
-    for (int s = 0; s < p.stage_count; ++s) {
-        const SurfaceStore* t = p.stages[s].sampler.texture;
-        if (!t) continue;
-        int set = p.stages[s].texcoord_index;
-        for (int k = 0; k < 3; ++k) {
-            at.u[s][k] = TexelFixed(v[k]->u[set], t->width);
-            at.v[s][k] = TexelFixed(v[k]->v[set], t->height);
-        }
-    }
     for (int k = 0; k < 3; ++k) at.z[k] = DepthFixed(v[k]->z);
+    auto texels_at_vertices = [&](int set, const SurfaceStore& level, int64_t* u, int64_t* tv) {
+        for (int k = 0; k < 3; ++k)
+            u[k] = TexelFixed(v[k]->u[set], level.width), tv[k] = TexelFixed(v[k]->v[set], level.height);
+    };
+    // Texels per pixel along x or y (of level 0, whose texel positions at the vertices are u and tv).
+    auto gradient = [&](const int64_t* q, bool along_x) {
+        __int128 n = 0;
+        for (int k = 0; k < 3; ++k) n += __int128(along_x ? -ey[k] : ex[k]) * q[k];
+        return std::abs(double(n) * kOne / double(area) / 65536.0);
+    };
 
     Fragment f;
     Color flat_diffuse = a.diffuse, flat_specular = a.specular;
     f.diffuse = at.gouraud ? Color{} : (r.flat ? flat_diffuse : v[0]->diffuse);
     f.specular = at.gouraud ? Color{} : (r.flat ? flat_specular : v[0]->specular);
+    // The stages' levels by the triangle's level of detail: one for the whole triangle, from the most
+    // texels of level 0 a pixel step covers. Where it chooses other levels than the draw's, the triangle
+    // runs through a copy of the pipeline that samples them.
+    std::optional<PixelPipeline> chosen;
+    const PixelPipeline* pipeline = &p;
     for (int s = 0; s < p.stage_count; ++s) {
-        if (!p.stages[s].sampler.texture) continue;
-        // Texels per pixel along x and y decide between the magnification and minification filter.
-        auto gradient = [&](const int64_t* q, bool along_x) {
-            __int128 n = 0;
-            for (int k = 0; k < 3; ++k) n += __int128(along_x ? -ey[k] : ex[k]) * q[k];
-            return std::abs(double(n) * kOne / double(area) / 65536.0);
-        };
-        double rho = std::max({gradient(at.u[s], true), gradient(at.u[s], false), gradient(at.v[s], true),
-                               gradient(at.v[s], false)});
-        f.minify[s] = rho > 1.0;
+        const SamplerSetup& sampler = p.stages[s].sampler;
+        if (!sampler.texture) continue;
+        const int set = p.stages[s].texcoord_index;
+        const SurfaceStore& level0 = sampler.levels ? *sampler.levels[0] : *sampler.texture;
+        texels_at_vertices(set, level0, at.u[s], at.v[s]);
+        const double rho = std::max({gradient(at.u[s], true), gradient(at.u[s], false),
+                                     gradient(at.v[s], true), gradient(at.v[s], false)});
+        const StageLevels levels = StageLevelsFor(sampler, rho);
+        f.minify[s] = levels.minify;
+        if (levels.texture != &level0) texels_at_vertices(set, *levels.texture, at.u[s], at.v[s]);
+        if (levels.second) texels_at_vertices(set, *levels.second, at.u2[s], at.v2[s]);
+        if (levels.texture == sampler.texture && !levels.second) continue;
+        if (!chosen) pipeline = &chosen.emplace(p);
+        chosen->stages[s].sampler = WithLevels(sampler, levels);
     }
     // Quads on lanes give the loop below its pixels; they leave perspective-correct texturing (a division
     // a pixel), the floats of wide formats and multisampled coverage to it.
     if (FastPathsEnabled() && !at.perspective && !p.wide && !r.multisampled) {
-        StageQuads quads(r, tri, at, f);
+        StageQuads quads(*pipeline, tri, at, f);
         RunStageQuads(quads);
         quad_shaded_triangles.fetch_add(1, std::memory_order_relaxed);
         return;
@@ -597,25 +631,26 @@ void RasterizeTriangle(const RasterSetup& r, const ScreenVertex& a, const Screen
                               RoundedColor(interpolate([&](int k) { return v[k]->specular.b; }), area),
                               RoundedColor(interpolate([&](int k) { return v[k]->specular.a; }), area)};
             }
+            // A texel position at the pixel from those at the vertices.
+            auto position = [&](const int64_t* at_vertices) {
+                if (!at.perspective)
+                    return FloorDiv(interpolate([&](int k) { return at_vertices[k]; }), area);
+                double q = 0, n = 0;
+                for (int k = 0; k < 3; ++k) {
+                    double l = double(w[k]) / double(area) * v[k]->rhw;
+                    q += l;
+                    n += l * double(at_vertices[k]);
+                }
+                return q != 0 ? TexelQuotient(n, q) : 0;
+            };
             for (int s = 0; s < p.stage_count; ++s) {
                 if (!p.stages[s].sampler.texture) continue;
-                if (!at.perspective) {
-                    f.u[s] = FloorDiv(interpolate([&](int k) { return at.u[s][k]; }), area);
-                    f.v[s] = FloorDiv(interpolate([&](int k) { return at.v[s][k]; }), area);
-                } else {
-                    double q = 0, nu = 0, nv = 0;
-                    for (int k = 0; k < 3; ++k) {
-                        double l = double(w[k]) / double(area) * v[k]->rhw;
-                        q += l;
-                        nu += l * double(at.u[s][k]);
-                        nv += l * double(at.v[s][k]);
-                    }
-                    f.u[s] = q != 0 ? TexelQuotient(nu, q) : 0;
-                    f.v[s] = q != 0 ? TexelQuotient(nv, q) : 0;
-                }
+                f.u[s] = position(at.u[s]), f.v[s] = position(at.v[s]);
+                if (pipeline->stages[s].sampler.second)
+                    f.u2[s] = position(at.u2[s]), f.v2[s] = position(at.v2[s]);
             }
             if (p.depth) f.depth = PixelDepth(w, at.z, area);
-            ShadeFragment(p, f);
+            ShadeFragment(*pipeline, f);
         }
     }
 }

@@ -207,11 +207,15 @@ RectangleCopies::RectangleCopies(const DrawCall& call) : call_(call) {
         return;
     const SamplerSetup& sampler = p.stages[0].sampler;
     if (!sampler.texture || !IsColorFormat(p.target->format)) return;
+    // A mip-mapped texture's level follows each quad's level of detail, which the other paths choose.
+    if (sampler.level_count > 1 && sampler.mip_filter != D3DTEXF_NONE) return;
     if (call.vertex_setup->transform_count > 0) return;
     const int set = p.stages[0].texcoord_index;
     if (set < 0 || set >= layout.tex_count || !ClassifyStage(p, &color_, &alpha_, &constant_)) return;
     blend_ = ClassifyBlend(p);
     rows_ = CopyRowsFor(sampler.texture->format, p.target->format, blend_, &opaque_rows_);
+    blend_rows_ = rows_ && blend_ == BlendKind::kAlpha && sampler.texture->format == D3DFMT_A8R8G8B8 &&
+                  p.target->format == D3DFMT_X8R8G8B8 && HasAvx2();
     plan_.size = layout.size;
     plan_.position = layout.position;
     plan_.texcoord = layout.tex[set];
@@ -238,7 +242,9 @@ void RectangleCopies::MakeKernel(uint32_t diffuse) const {
     kernel_diffuse_ = diffuse;
     kernel_made_ = true;
     const AlphaPass& alpha = AlphaPassTable(p);
-    plain_ = opaque_rows_ && IsIdentity(kernel_) && alpha.range && alpha.lo == 0 && alpha.hi == 255;
+    const bool every = alpha.range && alpha.lo == 0 && alpha.hi == 255;
+    plain_ = opaque_rows_ && IsIdentity(kernel_) && every;
+    blended_box_ = blend_rows_ && IsIdentity(kernel_) && every;
 }
 
 // A copy has its corners on one rectangle with the texture coordinates along its axes (as given, not
@@ -354,7 +360,7 @@ template <class Layout>
 template <class Layout, class Quads>
 UINT RectangleCopies::Run(const Layout& layout, Quads quads) const {
     const Plan plan = plan_;  // the call's constants, which the rows' calls leave as they are
-    bool plain = kernel_made_ && plain_;
+    bool plain = kernel_made_ && plain_, blended_box = kernel_made_ && blended_box_;
     UINT q = 0;
     for (const uint8_t* v[6]; quads.Next(v); ++q) {
         Copy c;
@@ -363,13 +369,15 @@ UINT RectangleCopies::Run(const Layout& layout, Quads quads) const {
         if (verdict == Verdict::kNothing) continue;
         if (!kernel_made_ || c.diffuse != kernel_diffuse_) [[unlikely]] {
             MakeKernel(c.diffuse);
-            plain = plain_;
+            plain = plain_, blended_box = blended_box_;
         }
+        const uint8_t* texels = plan.texels + size_t(c.row) * plan.tex_pitch + size_t(c.column) * 4;
+        uint8_t* pixels = plan.target + size_t(c.box.top) * plan.target_pitch + size_t(c.box.left) * 4;
         if (plain)
-            CopyOpaqueRows(plan.texels + size_t(c.row) * plan.tex_pitch + size_t(c.column) * 4,
-                           plan.tex_pitch, c.box.Width(), c.box.Height(),
-                           plan.target + size_t(c.box.top) * plan.target_pitch + size_t(c.box.left) * 4,
-                           plan.target_pitch);
+            CopyOpaqueRows(texels, plan.tex_pitch, c.box.Width(), c.box.Height(), pixels, plan.target_pitch);
+        else if (blended_box && c.box.Width() % 8 == 0)
+            BlendTexelBox8888Avx2(texels, plan.tex_pitch, c.box.Width(), c.box.Height(), pixels,
+                                  plan.target_pitch);
         else
             rows_(kernel_, c.column, c.row, c.box);
     }

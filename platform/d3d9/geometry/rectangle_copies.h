@@ -57,6 +57,7 @@ class RectangleCopies {
     const DrawCall& call_;
     CopyRows rows_ = nullptr;   // null when no quad of the call can be a copy
     bool opaque_rows_ = false;  // rows_ copies 32-bit texels onto X8R8G8B8 without blending
+    bool blend_rows_ = false;   // rows_ blends A8R8G8B8 texels onto X8R8G8B8, and the processor has AVX2
     BlendKind blend_ = BlendKind::kGeneric;
     ColorKind color_ = ColorKind::kGeneric;
     AlphaKind alpha_ = AlphaKind::kTexture;
@@ -67,6 +68,8 @@ class RectangleCopies {
     mutable uint32_t kernel_diffuse_ = 0;
     mutable QuadKernel kernel_{};
     mutable bool plain_ = false;  // the kernel stores every texel as it is: rows of plain copies
+    // The kernel blends every texel by its own alpha: boxes whose width is a multiple of 8 blended whole.
+    mutable bool blended_box_ = false;
 };
 
 }  // namespace d3d9

@@ -39,6 +39,10 @@ struct PixelPipeline {
     BlendSetup blend;
     DWORD write_mask = 0xF;
     SurfaceStore* target = nullptr;
+    // Render targets 1 to 3, which only a pixel shader's oC1 to oC3 reach (null where none is set), with
+    // their write masks (D3DRS_COLORWRITEENABLE1 to 3).
+    SurfaceStore* more_targets[3] = {};
+    DWORD more_write_masks[3] = {0xF, 0xF, 0xF};
     IntRect clip;  // target, viewport and scissor together
     // A texture or the target has channels over 8 bits: the stages, the blend and the write then carry
     // floats, unclamped, and only a write to a target of at most 8 bits a channel clamps.
@@ -47,11 +51,13 @@ struct PixelPipeline {
     bool packed = true;
 };
 
-// One covered pixel. u and v of stage i are in texels of that stage's texture, with 16 fraction bits.
+// One covered pixel. u and v of stage i are in texels of the level that stage samples, with 16 fraction
+// bits; u2 and v2 in texels of its second level, where it blends one in.
 struct Fragment {
     int x = 0, y = 0;
     Color diffuse, specular;
     int64_t u[kStageCount] = {}, v[kStageCount] = {};
+    int64_t u2[kStageCount], v2[kStageCount];
     bool minify[kStageCount] = {};
     int depth = 0;  // 0..65535
 };
@@ -61,6 +67,7 @@ struct Fragment {
 struct QuadBlock {
     ColorBlock diffuse = {}, specular = {};
     int64_t u[kStageCount][kBlockLanes] = {}, v[kStageCount][kBlockLanes] = {};
+    int64_t u2[kStageCount][kBlockLanes], v2[kStageCount][kBlockLanes];  // a second level's, as Fragment's
     bool minify[kStageCount] = {};
 };
 

@@ -256,6 +256,10 @@ int WidestQuadGroup() {
     return 1;
 }
 
+void TestQuads(const PixelPipeline& p, ShadedQuad* quads, int count) {
+    for (int i = 0; i < count; ++i) quads[i].lanes = PassingLanes(p, quads[i]);
+}
+
 void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count) {
     static const int widest = WidestQuadGroup();
     WriteQuadsIn(widest, p, quads, count);

@@ -24,6 +24,9 @@ struct ShadedQuad {
 // Each quad's pixels through the tests, blending and write, quad after quad, as WritePixel takes them one
 // by one; the target and the tests are looked at once for all of them.
 void WriteQuads(const PixelPipeline& p, const ShadedQuad* quads, int count);
+// The alpha and depth tests alone (the depth written where it passes): each quad keeps the lanes that
+// pass.
+void TestQuads(const PixelPipeline& p, ShadedQuad* quads, int count);
 // The widest group of quads a 32-bit target's pixels are blended in at once where the processor has the
 // units: 4 (AVX-512), 2 (AVX2) or 1.
 int WidestQuadGroup();

@@ -232,39 +232,57 @@ inline int BlendTexels8888Sse2(const uint8_t* texels, int n, int alphaScale, int
         _mm256_add_epi16(_mm256_mullo_epi16(t, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(full, a))));
 }
 
+// BlendTexels8888's step of eight pixels on AVX2's lanes: the texels at `texels` onto the pixels at `dst`.
+// Texels all of alpha 0 leave the pixels as they are (their X byte set where it was not), texels all of
+// alpha 255 under a full scale are stored without reading the pixels, and only the others are blended.
+[[gnu::target("avx2"), gnu::always_inline]] inline void BlendStep8888Avx2(const uint8_t* texels, uint8_t* dst,
+                                                                          int alphaScale, int alphaLo,
+                                                                          int alphaHi) {
+    const __m256i below = _mm256_set1_epi16(int16_t(alphaLo - 1)),
+                  above = _mm256_set1_epi16(int16_t(alphaHi + 1));
+    const __m256i zero = _mm256_setzero_si256(), set = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const bool stores = alphaScale == 255 && alphaHi == 255, clears = alphaLo == 0;
+    __m256i* const to = reinterpret_cast<__m256i*>(dst);
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels));
+    const __m256i alpha = _mm256_and_si256(t, set);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, set)) == -1 && alphaScale == 255) {
+        if (stores) _mm256_storeu_si256(to, _mm256_or_si256(t, set));
+        return;
+    }
+    const __m256i d = _mm256_loadu_si256(to);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1) {
+        if (clears && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(d, set), set)) != -1)
+            _mm256_storeu_si256(to, _mm256_or_si256(d, set));
+        return;
+    }
+    const __m256i scale = _mm256_set1_epi16(int16_t(alphaScale));
+    const bool scaled = alphaScale != 255;
+    __m256i passLow, passHigh;
+    const __m256i low = BlendHalves256(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(d, zero), scaled,
+                                       scale, below, above, &passLow);
+    const __m256i high = BlendHalves256(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(d, zero), scaled,
+                                        scale, below, above, &passHigh);
+    const __m256i out = _mm256_or_si256(_mm256_packus_epi16(low, high), set);
+    const __m256i pass = _mm256_packs_epi16(passLow, passHigh);
+    _mm256_storeu_si256(to, _mm256_or_si256(_mm256_and_si256(pass, out), _mm256_andnot_si256(pass, d)));
+}
+
 // BlendTexels8888 eight pixels a step on AVX2's lanes (each pixel blends as it does there, however the
 // pixels are grouped); returns how many pixels were handled (a multiple of 8).
 [[gnu::target("avx2")]] inline int BlendTexels8888Avx2(const uint8_t* texels, int n, int alphaScale,
                                                        int alphaLo, int alphaHi, uint8_t* dst) {
-    const __m256i below = _mm256_set1_epi16(int16_t(alphaLo - 1)),
-                  above = _mm256_set1_epi16(int16_t(alphaHi + 1));
-    const __m256i scale = _mm256_set1_epi16(int16_t(alphaScale));
-    const __m256i zero = _mm256_setzero_si256(), set = _mm256_set1_epi32(int32_t(0xFF000000u));
-    const bool scaled = alphaScale != 255;
-    const bool stores = alphaScale == 255 && alphaHi == 255, clears = alphaLo == 0;
     int i = 0;
-    for (; i + 8 <= n; i += 8, texels += 32, dst += 32) {
-        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-        const __m256i alpha = _mm256_and_si256(t, set);
-        const bool clear = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1;
-        const bool opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, set)) == -1;
-        if (clear || (opaque && alphaScale == 255)) {
-            if (clear ? clears : stores)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_or_si256(clear ? d : t, set));
-            continue;
-        }
-        __m256i passLow, passHigh;
-        const __m256i low = BlendHalves256(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(d, zero),
-                                           scaled, scale, below, above, &passLow);
-        const __m256i high = BlendHalves256(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(d, zero),
-                                            scaled, scale, below, above, &passHigh);
-        const __m256i out = _mm256_or_si256(_mm256_packus_epi16(low, high), set);
-        const __m256i pass = _mm256_packs_epi16(passLow, passHigh);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
-                            _mm256_or_si256(_mm256_and_si256(pass, out), _mm256_andnot_si256(pass, d)));
-    }
+    for (; i + 8 <= n; i += 8, texels += 32, dst += 32)
+        BlendStep8888Avx2(texels, dst, alphaScale, alphaLo, alphaHi);
     return i;
+}
+
+// BlendTexels8888 of every row of a box whose width is a multiple of 8, by the texels' own alpha (every
+// alpha passing), on AVX2's lanes: the whole box in one run, a sprite's rows one after another.
+[[gnu::target("avx2")]] inline void BlendTexelBox8888Avx2(const uint8_t* texels, size_t texel_pitch, int w,
+                                                          int h, uint8_t* dst, size_t dst_pitch) {
+    for (int j = 0; j < h; ++j, texels += texel_pitch, dst += dst_pitch)
+        for (int i = 0; i < w; i += 8) BlendStep8888Avx2(texels + i * 4, dst + i * 4, 255, 0, 255);
 }
 
 // Consecutive A8R8G8B8 texels alpha-blended onto an X8R8G8B8 row as BlendTexels565 does; returns how
@@ -331,6 +349,7 @@ inline int WriteDoubledTexels8888(const uint8_t*, int, bool, int, int, uint8_t*)
 inline int BlendTexels8888(const uint8_t*, int, int, int, int, uint8_t*) {
     return 0;
 }
+inline void BlendTexelBox8888Avx2(const uint8_t*, size_t, int, int, uint8_t*, size_t) {}
 inline int BlendColor8888(uint32_t, int, uint8_t*) {
     return 0;
 }

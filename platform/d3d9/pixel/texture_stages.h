@@ -35,6 +35,9 @@ struct IntMath {
     using Fetched = Color;
     static void Fetch(const SamplerSetup& s, const Fragment& f, int stage, Color* out) {
         *out = SampleStage(s, f.u[stage], f.v[stage], f.minify[stage]);
+        if (s.second)
+            *out =
+                MixLevels(*out, SampleStage(SecondLevel(s), f.u2[stage], f.v2[stage], true), s.second_weight);
     }
     static Color Texel(const Color& c) { return c; }
 };
@@ -74,13 +77,25 @@ struct LaneMath {
         bool as_words;
     };
     static void Fetch(const SamplerSetup& s, const QuadBlock& f, int stage, Fetched* out) {
-        out->as_words =
-            s.texture && SampleStageWords(s, f.u[stage], f.v[stage], f.minify[stage], &out->words);
+        out->as_words = s.texture && !s.second &&
+                        SampleStageWords(s, f.u[stage], f.v[stage], f.minify[stage], &out->words);
         if (out->as_words) return;
         out->channels = s.texture ? From8(SampleStageBlock(s, f.u[stage], f.v[stage], f.minify[stage]))
                                   : From8(Color{255, 255, 255, 255});
+        if (s.second) MixSecondLevel(s, f, stage, &out->channels);
+    }
+    // A blended pair's second level's texels mixed into the first's (out of line: few draws take it).
+    [[gnu::noinline]] static void MixSecondLevel(const SamplerSetup& s, const QuadBlock& f, int stage,
+                                                 ColorShorts* a) {
+        const ColorShorts b = From8(SampleStageBlock(SecondLevel(s), f.u2[stage], f.v2[stage], true));
+        const BlockUShort w = BlockUShort{} + uint16_t(s.second_weight);
+        *a = {Mix(a->r, b.r, w), Mix(a->g, b.g, w), Mix(a->b, b.b, w), Mix(a->a, b.a, w)};
     }
     static ColorShorts Texel(const Fetched& t) { return t.as_words ? FromWords(t.words) : t.channels; }
+    // Two levels' channels, the second weighed by w 256ths, rounded.
+    [[gnu::always_inline]] static V Mix(const V& a, const V& b, const BlockUShort& w) {
+        return V((BlockUShort(a) * (256 - w) + BlockUShort(b) * w + 128) >> 8);
+    }
     // 0xAARRGGBB words' channels.
     static ColorShorts FromWords(const BlockUInt& words) {
         const BlockUShort low = __builtin_convertvector(words, BlockUShort),
@@ -102,6 +117,9 @@ struct FloatMath {
     using Fetched = ColorF;
     static void Fetch(const SamplerSetup& s, const Fragment& f, int stage, ColorF* out) {
         *out = SampleStageFloat(s, f.u[stage], f.v[stage], f.minify[stage]);
+        if (s.second)
+            *out = MixLevels(*out, SampleStageFloat(SecondLevel(s), f.u2[stage], f.v2[stage], true),
+                             s.second_weight);
     }
     static ColorF Texel(const ColorF& c) { return c; }
 };

@@ -53,14 +53,40 @@ bool WritesEightBits(const PixelShaderDraw& d, const PixelPipeline& p) {
     return IsPackedFormat(p.target->format) || d.color_slot == kNoSlot;
 }
 
-// A lane's output written unclamped through the pixel pipeline.
-void WriteShadedFloat(PixelShaderDraw& d, const PixelPipeline& p, int quad, int lane, int x, int y,
-                      int depth) {
-    const LaneVector& out = d.machine.Slot(d.color_slot, quad);
+// A lane's output (of `slot`, read saturated where `saturated`) written unclamped through the pixel
+// pipeline.
+void WriteShadedFloat(PixelShaderDraw& d, uint16_t slot, bool saturated, const PixelPipeline& p, int quad,
+                      int lane, int x, int y, int depth) {
+    const LaneVector& out = d.machine.Slot(slot, quad);
     LaneFloat c[4] = {out.c[0], out.c[1], out.c[2], out.c[3]};
     for (LaneFloat& channel : c)
-        if (d.color_saturated) channel = Saturate(channel);
+        if (saturated) channel = Saturate(channel);
     WritePixelFloat(p, x, y, depth, ColorF{c[0][lane], c[1][lane], c[2][lane], c[3][lane]});
+}
+
+// The machine's quads 0..n-1 (their places and depths in `quads`) to the draw's targets (BindTargets):
+// the alpha test on oC0 and the depth test once for each pixel, then every target's output written.
+void WriteTargets(PixelShaderDraw& d, const PixelPipeline& p, ShadedQuad* quads, int n) {
+    LaneInt colors[kShaderBlockQuads][4];
+    auto take = [&](const LaneVector* out) {
+        ShadedColorBlock(out, n, colors);
+        for (int i = 0; i < n; ++i) std::copy(colors[i], colors[i] + 4, quads[i].color);
+    };
+    take(ShadedColorSlot(d));
+    TestQuads(p, quads, n);
+    for (int t = 0; t < d.target_count; ++t) {
+        const PixelShaderDraw::ColorTarget& target = d.targets[t];
+        if (IsPackedFormat(target.pipeline.target->format)) {
+            take(&d.machine.Slot(target.slot));
+            WriteQuads(target.pipeline, quads, n);
+            continue;
+        }
+        for (int i = 0; i < n; ++i)
+            for (int l = 0; l < kShaderLanes; ++l)
+                if (quads[i].lanes >> l & 1)
+                    WriteShadedFloat(d, target.slot, target.saturated, target.pipeline, i, l,
+                                     quads[i].x + (l & 1), quads[i].y + (l >> 1), 0);
+    }
 }
 
 // The depth the program wrote for a lane of a quad (0..65535), or -1.
@@ -68,12 +94,14 @@ int ShadedDepth(PixelShaderDraw& d, int quad, int lane) {
     return d.depth_slot == kNoSlot ? -1 : RoundedSteps(d.machine.Slot(d.depth_slot, quad).c[0][lane], 65535);
 }
 
-// Whether a sampler reads the surface the draw writes: its quads must then be written before the next
-// ones are shaded.
-bool SamplesTarget(const PixelShaderDraw& d, const SurfaceStore* target) {
+// Whether a sampler reads a surface the draw writes: its quads must then be written before the next ones
+// are shaded.
+bool SamplesTarget(const PixelShaderDraw& d, const PixelPipeline& p) {
+    const SurfaceStore* targets[4] = {p.target, p.more_targets[0], p.more_targets[1], p.more_targets[2]};
     for (const ShaderSampler& s : d.samplers)
         for (int l = 0; l < s.level_count && l < kMaxTextureLevels; ++l)
-            if (target && s.levels[l].bits == target->bits.data()) return true;
+            for (const SurfaceStore* target : targets)
+                if (target && s.levels[l].bits == target->bits.data()) return true;
     return false;
 }
 
@@ -123,7 +151,7 @@ class TriangleShader {
         const ShaderProgram& program = m_.program();
         if (program.face_slot != kNoSlot)
             for (int c = 0; c < 4; ++c) m_.Fill(program.face_slot, c, Broadcast(t.front ? 1.0f : -1.0f));
-        block_ = SamplesTarget(d, p_.target) ? 1 : m_.BlockQuads();
+        block_ = SamplesTarget(d, p_) ? 1 : m_.BlockQuads();
         eight_bits_ = WritesEightBits(d, p_);
         stores_words_ = eight_bits_ && words_.Prepare(p_);
         weighs_ = p_.depth != nullptr;
@@ -277,11 +305,21 @@ class TriangleShader {
             m_.RunBlock(n);
         else
             places_[0].lanes &= m_.Run(kAllLanes);
+        if (d_.tests_first) {
+            for (int i = 0; i < n; ++i) {
+                ShadedQuad& q = d_.shaded[i];
+                q.x = places_[i].x, q.y = places_[i].y, q.lanes = places_[i].lanes;
+                for (int l = 0; l < kShaderLanes && p_.depth; ++l) q.depth[l] = Depth(i, l, weights_[i]);
+            }
+            WriteTargets(d_, p_, d_.shaded, n);
+            return;
+        }
         if (!eight_bits_) {
             for (int i = 0; i < n; ++i)
                 for (int l = 0; l < kShaderLanes; ++l)
                     if (places_[i].lanes >> l & 1)
-                        WriteShadedFloat(d_, p_, i, l, places_[i].x + (l & 1), places_[i].y + (l >> 1),
+                        WriteShadedFloat(d_, d_.color_slot, d_.color_saturated, p_, i, l,
+                                         places_[i].x + (l & 1), places_[i].y + (l >> 1),
                                          Depth(i, l, weights_[i]));
             return;
         }
@@ -418,12 +456,32 @@ void PreparePixelShader(const ShaderProgram& program, const ShaderConstants& con
         if (in.source == PixelInput::kZero)
             for (int c = 0; c < 4; ++c) d->machine.Fill(s.slot, c, Broadcast(0));
     }
-    d->color_slot = d->depth_slot = kNoSlot;
-    for (const ShaderSemantic& s : program.outputs) {
-        if (s.usage == D3DDECLUSAGE_COLOR && s.index == 0) d->color_slot = s.slot;
-        if (s.usage == D3DDECLUSAGE_DEPTH) d->depth_slot = s.slot;
+    d->depth_slot = OutputSlot(program, D3DDECLUSAGE_DEPTH, 0);
+    d->color_slot =
+        d->machine.ForwardFinalCopy(OutputSlot(program, D3DDECLUSAGE_COLOR, 0), &d->color_saturated);
+}
+
+void PixelShaderDraw::BindTargets(const PixelPipeline& p) {
+    target_count = 0;
+    tests_first = color_slot == kNoSlot;
+    for (const SurfaceStore* more : p.more_targets) tests_first = tests_first || more;
+    if (!tests_first) return;
+    for (int k = 0; k < 4; ++k) {
+        SurfaceStore* target = k == 0 ? p.target : p.more_targets[k - 1];
+        const uint16_t slot =
+            k == 0 ? color_slot : OutputSlot(machine.program(), D3DDECLUSAGE_COLOR, uint8_t(k));
+        if (!target || slot == kNoSlot) continue;
+        ColorTarget& t = targets[target_count++];
+        t.slot = slot;
+        t.saturated = k == 0 && color_saturated;
+        t.pipeline = p;
+        t.pipeline.alpha_test = false;
+        t.pipeline.depth = nullptr;
+        t.pipeline.target = target;
+        t.pipeline.write_mask = k == 0 ? p.write_mask : p.more_write_masks[k - 1];
+        t.pipeline.wide = IsWideFormat(target->format);
+        t.pipeline.packed = IsPackedFormat(target->format);
     }
-    d->color_slot = d->machine.ForwardFinalCopy(d->color_slot, &d->color_saturated);
 }
 
 void PixelShaderDraw::ShadeTriangle(const RasterSetup& r, const TriangleEdges& t) {
@@ -490,12 +548,17 @@ void PixelShaderDraw::ShadePixel(const RasterSetup& r, int px, int py, const Scr
             FloorDiv(__int128(wa) * DepthFixed(a.z) + __int128(wb) * DepthFixed(b.z) + 128 * sum, 256 * sum));
     }
     depth = std::max(depth, 0);
-    if (!WritesEightBits(d, p)) {
-        WriteShadedFloat(d, p, 0, 0, px, py, depth);
-        return;
-    }
     ShadedQuad q;
     q.x = px, q.y = py, q.lanes = 1;
+    if (d.tests_first) {
+        q.depth[0] = depth;
+        WriteTargets(d, p, &q, 1);
+        return;
+    }
+    if (!WritesEightBits(d, p)) {
+        WriteShadedFloat(d, d.color_slot, d.color_saturated, p, 0, 0, px, py, depth);
+        return;
+    }
     ShadedColorBlock(ShadedColorSlot(d), 1, &q.color);
     q.depth[0] = depth;
     WriteQuads(p, &q, 1);

@@ -35,6 +35,20 @@ struct PixelShaderDraw final : PixelShading {
     uint16_t color_slot = kNoSlot;  // oC0, or the register the program's last instruction copies to it
     bool color_saturated = false;   // the colour read from color_slot saturated, as that copy saturated it
     uint16_t depth_slot = kNoSlot;  // oDepth
+    // The render targets the program's colours go to where it writes oC1 to oC3 into set targets or
+    // writes no oC0 (BindTargets): each pixel then takes the alpha test (on oC0) and the depth test once,
+    // first, and each target is written untested, by its own output, format and write mask; a target
+    // whose output the program does not write is left as it is.
+    struct ColorTarget {
+        uint16_t slot;
+        bool saturated;  // the output read saturated (oC0's final copy)
+        PixelPipeline pipeline;
+    };
+    bool tests_first = false;
+    ColorTarget targets[4];
+    int target_count = 0;
+    // Readies the targets of a draw's pipeline, whose target is the plane to be drawn.
+    void BindTargets(const PixelPipeline& p);
     // A rectangle's interpolants that change only along x, one quad column after another (kept from draw
     // to draw so that it is not allocated anew).
     std::vector<LaneFloat> columns;

@@ -341,4 +341,10 @@ ShaderProgram DecodeShader(const ParsedShader& parsed) {
     return Decoder(parsed).Run();
 }
 
+uint16_t OutputSlot(const ShaderProgram& program, uint8_t usage, uint8_t index) {
+    for (const ShaderSemantic& s : program.outputs)
+        if (s.usage == usage && (s.index == index || usage == D3DDECLUSAGE_DEPTH)) return s.slot;
+    return kNoSlot;
+}
+
 }  // namespace d3d9

@@ -90,4 +90,8 @@ struct ShaderProgram {
 // Decodes a validated stream.
 ShaderProgram DecodeShader(const ParsedShader& parsed);
 
+// The slot of the program's output of the usage and index (D3DDECLUSAGE_COLOR 1: oC1), or kNoSlot where
+// the program gives none.
+uint16_t OutputSlot(const ShaderProgram& program, uint8_t usage, uint8_t index);
+
 }  // namespace d3d9

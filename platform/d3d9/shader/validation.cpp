@@ -1,6 +1,7 @@
 #include "platform/d3d9/shader/validation.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "platform/d3d9/d3d9_types.h"
@@ -230,6 +231,9 @@ class Validator {
     bool CheckShaderModel2Rules(const ParsedInstruction& in, const OpcodeInfo& info);
     bool DependentReads(const ParsedInstruction& in, const OpcodeInfo& info);
     bool Colors();
+    bool OutputWrites(const ParsedInstruction& in);
+    bool DynamicCallsWriteNoOutput();
+    bool InDynamicFlow() const;
     bool Slots(const OpcodeInfo& info);
 
     const uint32_t* tokens_;
@@ -239,10 +243,19 @@ class Validator {
     ParsedShader* out_;
     std::string error_;
     bool started_ = false;  // an instruction other than a declaration was seen
-    // Flow control: open blocks (true for loops), the section (0 main, 1 after a ret, 2 in a subroutine).
-    std::vector<bool> blocks_;
+    // Flow control: open blocks, the section (0 main, 1 after a ret, 2 in a subroutine: label_'s).
+    // A block is dynamic where its pixels part ways: an if on a comparison or on p0, and a loop from a
+    // break on a comparison or p0, or one inside a dynamic block, on.
+    struct Block {
+        bool loop, dynamic;
+    };
+    std::vector<Block> blocks_;
     int section_ = 0;
+    uint32_t label_ = 0;
     std::set<uint32_t> labels_, called_;
+    // Subroutines: those called where pixels part ways, each one's callees, and those writing oC#.
+    std::set<uint32_t> dynamic_calls_, writing_outputs_;
+    std::map<uint32_t, std::set<uint32_t>> callees_;
     // Declarations: input masks by register (v# then t#), samplers, outputs, misc registers.
     uint8_t inputs_[16] = {}, texcoords_[8] = {}, outputs_[12] = {}, misc_[2] = {};
     bool samplers_[16] = {};
@@ -264,7 +277,7 @@ bool Validator::Run() {
             if (section_ == 2) return Fail("subroutine without ret");
             for (uint32_t label : called_)
                 if (!labels_.count(label)) return Fail("call of a label that is not defined");
-            return Colors();
+            return Colors() && DynamicCallsWriteNoOutput();
         }
         if (IsParameterToken(token)) return Fail("parameter token where an instruction was expected");
         if (OpcodeOf(token) == kCommentOpcode) {
@@ -404,54 +417,98 @@ bool Validator::Definition(ParsedInstruction& in, size_t end) {
     return true;
 }
 
+// Whether a condition (if, callnz) is a comparison's result that may differ from pixel to pixel: p0.
+bool OnPredicate(const ParsedParameter& condition) {
+    return RegisterTypeOf(condition.token) == kPredicate;
+}
+
+bool Validator::InDynamicFlow() const {
+    return std::any_of(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.dynamic; });
+}
+
 bool Validator::Structure(const ParsedInstruction& in) {
     const uint16_t op = in.opcode;
     if (section_ == 1 && op != kLabel) return Fail("code after ret outside a subroutine");
+    const auto loops = std::count_if(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.loop; });
     switch (op) {
         case kIf:
         case kIfC:
-            blocks_.push_back(false);
+            blocks_.push_back({false, op == kIfC || OnPredicate(in.sources[0])});
             break;
         case kLoop:
         case kRep:
-            if (std::count(blocks_.begin(), blocks_.end(), true) >= 4) return Fail("loops nested too deep");
-            blocks_.push_back(true);
+            if (loops >= 4) return Fail("loops nested too deep");
+            blocks_.push_back({true, false});
             break;
         case kElse:
         case kEndIf:
-            if (blocks_.empty() || blocks_.back()) return Fail("else or endif without if");
+            if (blocks_.empty() || blocks_.back().loop) return Fail("else or endif without if");
             if (op == kEndIf) blocks_.pop_back();
             break;
         case kEndLoop:
         case kEndRep:
-            if (blocks_.empty() || !blocks_.back()) return Fail("end of a loop without its start");
+            if (blocks_.empty() || !blocks_.back().loop) return Fail("end of a loop without its start");
             blocks_.pop_back();
             break;
         case kBreak:
         case kBreakC:
-        case kBreakP:
-            if (std::find(blocks_.begin(), blocks_.end(), true) == blocks_.end())
-                return Fail("break outside a loop");
+        case kBreakP: {
+            if (loops == 0) return Fail("break outside a loop");
+            // The rest of the loop then runs for the pixels that did not leave it.
+            const auto loop =
+                std::find_if(blocks_.rbegin(), blocks_.rend(), [](const Block& b) { return b.loop; });
+            if (op != kBreak || InDynamicFlow()) loop->dynamic = true;
             break;
+        }
         case kRet:
             if (!blocks_.empty()) return Fail("ret inside a block");
             section_ = 1;
             break;
         case kLabel: {
             if (section_ != 1) return Fail("label not after a ret");
-            if (!labels_.insert(RegisterNumberOf(in.sources[0].token)).second)
-                return Fail("label defined twice");
+            label_ = RegisterNumberOf(in.sources[0].token);
+            if (!labels_.insert(label_).second) return Fail("label defined twice");
             section_ = 2;
             break;
         }
         case kCall:
-        case kCallNz:
-            called_.insert(RegisterNumberOf(in.sources[0].token));
+        case kCallNz: {
+            const uint32_t callee = RegisterNumberOf(in.sources[0].token);
+            called_.insert(callee);
+            if (op == kCallNz && OnPredicate(in.sources[1])) dynamic_calls_.insert(callee);
+            if (InDynamicFlow()) dynamic_calls_.insert(callee);
+            if (section_ == 2) callees_[label_].insert(callee);
             break;
+        }
         default:
             break;
     }
     if (blocks_.size() > 24) return Fail("blocks nested too deep");
+    return true;
+}
+
+// ps_2_x and ps_3_0 write oC# neither under predication nor where pixels part ways (dynamic flow control);
+// static flow control (on b# and i#) may hold such writes.
+bool Validator::OutputWrites(const ParsedInstruction& in) {
+    if (!m_.pixel || !m_.Extended() || !in.has_destination) return true;
+    if (RegisterTypeOf(in.destination.token) != kColorOut) return true;
+    if (in.predicated) return Fail("oC# written under predication");
+    if (InDynamicFlow()) return Fail("oC# written in dynamic flow control");
+    if (section_ == 2) writing_outputs_.insert(label_);
+    return true;
+}
+
+// Neither a subroutine called in dynamic flow control nor one it calls writes oC#.
+bool Validator::DynamicCallsWriteNoOutput() {
+    std::set<uint32_t> reached;
+    std::vector<uint32_t> next(dynamic_calls_.begin(), dynamic_calls_.end());
+    while (!next.empty()) {
+        const uint32_t label = next.back();
+        next.pop_back();
+        if (!reached.insert(label).second) continue;
+        if (writing_outputs_.count(label)) return Fail("oC# written in dynamic flow control");
+        for (uint32_t callee : callees_[label]) next.push_back(callee);
+    }
     return true;
 }
 
@@ -497,6 +554,7 @@ bool Validator::CheckOperandRules(const ParsedInstruction& in) {
     if (required && mask != required) return Fail("write mask the instruction does not allow");
     switch (op) {
         case kNrm:
+            if (RegisterTypeOf(d.token) != kTemp) return Fail("nrm writes a temporary");
             return SameRegister(d, s[0]) ? Fail("nrm destination is its source") : true;
         case kPow:
             return SameRegister(d, s[1]) ? Fail("pow destination is its exponent") : true;
@@ -508,10 +566,13 @@ bool Validator::CheckOperandRules(const ParsedInstruction& in) {
                 return Fail("crs sources take no swizzle");
             return true;
         case kSinCos:
-            if (m_.V3()) return true;
             if (RegisterTypeOf(d.token) != kTemp) return Fail("sincos writes a temporary");
-            for (int i = 0; i < in.source_count; ++i)
-                if (SameRegister(d, s[i])) return Fail("sincos destination is a source");
+            if (m_.V3()) return true;
+            // Before 3.0 the series' two constants follow the angle, which may be the destination.
+            if (RegisterTypeOf(s[1].token) != kConst || RegisterTypeOf(s[2].token) != kConst)
+                return Fail("sincos constants not c#");
+            if (SameRegister(s[1], s[2]) && s[1].relative == s[2].relative)
+                return Fail("sincos constants are one register");
             return true;
         default:
             return true;
@@ -635,7 +696,7 @@ bool Validator::Instruction(uint32_t token, size_t end) {
     for (int i = 0; i < in.source_count; ++i)
         if (!CheckSource(in.sources[i], SourceRole(in.opcode, i))) return false;
     if (!CheckOpcodeRules(in, *info) || !CheckOperandRules(in) || !CheckShaderModel2Rules(in, *info) ||
-        !DependentReads(in, *info) || !Structure(in) || !Slots(*info))
+        !DependentReads(in, *info) || !OutputWrites(in) || !Structure(in) || !Slots(*info))
         return false;
     out_->instructions.push_back(in);
     return true;

@@ -1,6 +1,5 @@
 #include "platform/d3d9/texture/shader_sampling.h"
 
-#include "platform/d3d9/pixel/texel_lanes.h"
 #include "platform/d3d9/texture/bilinear_words.h"
 #include "platform/d3d9/texture/point_texel_lanes.h"
 #include "platform/d3d9/texture/texel_groups.h"
@@ -288,23 +287,12 @@ ColorF SampleLane(const ShaderSampler& s, const SampleRequest& r, int lane) {
     // The level of detail only chooses between the filters and among the levels.
     if (s.mip_filter == D3DTEXF_NONE && s.linear_min == s.linear_mag)
         return SampleLevel<Reader>(s, base, coordinate, s.linear_mag);
-    float lod = LevelOfDetail(s, r, lane);
-    if (!(lod > -32.0f)) lod = -32.0f;  // and NaN
-    lod = std::min(lod, 32.0f);
-    const bool minify = lod > 0;
-    const bool linear = minify ? s.linear_min : s.linear_mag;
-    if (!minify || s.mip_filter == D3DTEXF_NONE) return SampleLevel<Reader>(s, base, coordinate, linear);
-    // D3DSAMP_MAXMIPLEVEL is the largest level that may be used: a limit on the level the level of detail
-    // names, not an offset to it.
-    if (s.mip_filter == D3DTEXF_POINT)
-        return SampleLevel<Reader>(s, std::clamp(int(std::floor(lod + 0.5f)), base, last), coordinate,
-                                   linear);
-    const float limited = std::max(lod, float(base));
-    const int whole = int(std::floor(limited));
-    if (whole >= last) return SampleLevel<Reader>(s, last, coordinate, linear);
-    const ColorF a = SampleLevel<Reader>(s, whole, coordinate, linear),
-                 b = SampleLevel<Reader>(s, whole + 1, coordinate, linear);
-    const float f = limited - float(whole);
+    const LevelChoice c = ChooseLevels(LevelOfDetail(s, r, lane), s.mip_filter, base, last);
+    const bool linear = c.minify ? s.linear_min : s.linear_mag;
+    const ColorF a = SampleLevel<Reader>(s, c.first, coordinate, linear);
+    if (c.second < 0) return a;
+    const ColorF b = SampleLevel<Reader>(s, c.second, coordinate, linear);
+    const float f = c.fraction;
     return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
 }
 

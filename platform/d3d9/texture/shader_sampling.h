@@ -14,8 +14,6 @@
 
 namespace d3d9 {
 
-constexpr int kMaxTextureLevels = 16;
-
 // One level of a texture: its rows (rows of blocks for a block format) lie row_pitch bytes apart, a
 // volume's slices slice_pitch bytes apart.
 struct TexelLevel {

@@ -4,9 +4,9 @@
 
 #include "platform/d3d9/formats/format_table.h"
 #include "platform/d3d9/formats/surface_store.h"
-#include "platform/d3d9/pixel/texel_lanes.h"
 #include "platform/d3d9/texture/bilinear_words.h"
 #include "platform/d3d9/texture/point_words.h"
+#include "platform/d3d9/texture/wide_units.h"
 
 namespace d3d9 {
 
@@ -180,6 +180,20 @@ void Words8888At(const SamplerSetup& s, bool linear, const int64_t* u, const int
 #pragma GCC diagnostic pop
 
 }  // namespace
+
+StageLevels StageLevelsFor(const SamplerSetup& s, double texels) {
+    const int last = s.levels ? s.level_count - 1 : 0;
+    // No level to choose and no bias: the level given, minified where a pixel covers more than a texel.
+    if (s.lod_bias == 0 && (last <= 0 || s.mip_filter == D3DTEXF_NONE))
+        return {s.texture, nullptr, 0, texels > 1.0};
+    const LevelChoice c = ChooseLevels(std::log2(float(texels)) + s.lod_bias, s.mip_filter,
+                                       std::min(s.first_level, last), last);
+    if (last <= 0) return {s.texture, nullptr, 0, c.minify};
+    const int weight = int(std::lround(c.fraction * 256.0f));
+    if (c.second < 0 || weight == 0) return {s.levels[c.first], nullptr, 0, c.minify};
+    if (weight == 256) return {s.levels[c.second], nullptr, 0, c.minify};
+    return {s.levels[c.first], s.levels[c.second], weight, c.minify};
+}
 
 Color SampleStage(const SamplerSetup& s, int64_t u, int64_t v, bool minify) {
     if (!s.texture) return {255, 255, 255, 255};

@@ -5,6 +5,8 @@
 // wider formats filters floats by the same weights.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -20,12 +22,86 @@ namespace d3d9 {
 
 struct SurfaceStore;
 
+constexpr int kMaxTextureLevels = 16;
+
 struct SamplerSetup {
-    const SurfaceStore* texture = nullptr;  // level 0 of the bound texture, null when none
+    // The level sampled, null when no texture is bound: the largest one allowed (D3DSAMP_MAXMIPLEVEL)
+    // until a primitive's level of detail chooses one (StageLevelsFor).
+    const SurfaceStore* texture = nullptr;
     DWORD address_u = D3DTADDRESS_WRAP, address_v = D3DTADDRESS_WRAP;
     Color border;
     bool linear_mag = false, linear_min = false;
+    // The texture's levels (level 0 first; none: `texture` alone) and the states that choose among them.
+    const SurfaceStore* const* levels = nullptr;
+    int level_count = 0;
+    DWORD mip_filter = D3DTEXF_NONE;
+    int first_level = 0;  // D3DSAMP_MAXMIPLEVEL: the largest level sampled
+    float lod_bias = 0;   // D3DSAMP_MIPMAPLODBIAS
+    // A second level blended into `texture`'s texels by the linear mip filter, by `second_weight` 256ths.
+    const SurfaceStore* second = nullptr;
+    int second_weight = 0;
 };
+
+// A stage's texture as a draw binds it: its levels, level 0 first (none: no texture).
+struct StageTexture {
+    const SurfaceStore* levels[kMaxTextureLevels] = {};
+    int level_count = 0;
+};
+
+// The levels a level of detail samples, and its filter, by texld's rule: above 0 the texture is minified;
+// the point mip filter takes the nearest level, the linear one the two around it and the fraction of the
+// way between them; levels above `base` (D3DSAMP_MAXMIPLEVEL) are not taken, nor any past `last`.
+struct LevelChoice {
+    bool minify = false;
+    int first = 0, second = -1;  // second: -1 for none
+    float fraction = 0;          // of the second level
+};
+inline LevelChoice ChooseLevels(float lod, DWORD mip_filter, int base, int last) {
+    if (!(lod > -32.0f)) lod = -32.0f;  // and NaN
+    lod = std::min(lod, 32.0f);
+    const bool minify = lod > 0;
+    if (!minify || mip_filter == D3DTEXF_NONE) return {minify, base, -1, 0};
+    if (mip_filter == D3DTEXF_POINT)
+        return {true, std::clamp(int(std::floor(lod + 0.5f)), base, last), -1, 0};
+    const float limited = std::max(lod, float(base));
+    const int whole = int(std::floor(limited));
+    if (whole >= last) return {true, last, -1, 0};
+    return {true, whole, whole + 1, limited - float(whole)};
+}
+
+// What a stage samples for a primitive whose texture coordinates move `texels` texels of level 0 a pixel
+// along the faster axis: the level (and a second one blended in by 256ths), and whether it is minified.
+struct StageLevels {
+    const SurfaceStore* texture;
+    const SurfaceStore* second;
+    int second_weight;
+    bool minify;
+};
+StageLevels StageLevelsFor(const SamplerSetup& s, double texels);
+// The sampler sampling `levels` in place of its own.
+inline SamplerSetup WithLevels(const SamplerSetup& s, const StageLevels& levels) {
+    SamplerSetup out = s;
+    out.texture = levels.texture;
+    out.second = levels.second;
+    out.second_weight = levels.second_weight;
+    return out;
+}
+// The sampler of a blended pair's second level alone.
+inline SamplerSetup SecondLevel(const SamplerSetup& s) {
+    SamplerSetup out = s;
+    out.texture = s.second;
+    out.second = nullptr;
+    return out;
+}
+// A blended pair's texels: the second weighed by `weight` 256ths, rounded.
+inline Color MixLevels(const Color& a, const Color& b, int weight) {
+    auto mix = [weight](int x, int y) { return (x * (256 - weight) + y * weight + 128) >> 8; };
+    return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+}
+inline ColorF MixLevels(const ColorF& a, const ColorF& b, int weight) {
+    const float w = float(weight) / 256.0f;
+    return {a.r + (b.r - a.r) * w, a.g + (b.g - a.g) * w, a.b + (b.b - a.b) * w, a.a + (b.a - a.a) * w};
+}
 
 // A block of 2x2 quads, a pixel a lane: quad q's lane l is block lane q x 4 + l.
 constexpr int kBlockQuads = 4, kBlockLanes = kBlockQuads * kShaderLanes;

@@ -3,6 +3,11 @@
 // image back exactly.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "engine/core/memory/tracked_allocator.h"
+#include "platform/kernel/kernel32.h"
 #include "tests/core/files/archive_exercise.h"
 #include "tests/core/files/archive_test_support.h"
 
@@ -54,6 +59,53 @@ TEST(CorruptArchive, TruncatedTableFailsTheOpen) {
     ClearArchiveRecord(&archive);
     EXPECT_EQ(OpenArchiveFromMemory(&archive, image.data(), uint32_t(image.size()), nullptr), -1);
     EXPECT_EQ(image, before);
+}
+
+// The seed corpus's archive whose root lists itself as its one directory (64 KB of table), opened by a
+// thread with a 64 KB stack: the opens that walk the directories refuse it, freeing what they made and
+// giving the caller's image back; the streamed open, which does not walk, takes it.
+struct SelfListingOpens {
+    std::vector<uint8_t> image;
+    std::string path;
+    int fromMemory = 0, intoMemory = 0, streamed = 0;
+    bool imageBack = false, nothingLeft = false;
+};
+
+DWORD WINAPI OpenTheSelfListingArchive(LPVOID parameter) {
+    auto* opens = static_cast<SelfListingOpens*>(parameter);
+    const std::vector<uint8_t> before = opens->image;
+    const uint32_t blocks = GetTrackedAllocCount();
+    OpenArchive archive;
+    ClearArchiveRecord(&archive);
+    opens->fromMemory =
+        OpenArchiveFromMemory(&archive, opens->image.data(), uint32_t(opens->image.size()), nullptr);
+    opens->imageBack = opens->image == before;
+    opens->intoMemory = OpenArchiveIntoMemory(&archive, opens->path.c_str(), nullptr, 0);
+    opens->nothingLeft = GetTrackedAllocCount() == blocks;
+    opens->streamed = OpenArchiveStreamed(&archive, opens->path.c_str(), nullptr);
+    CloseArchive(&archive);
+    return 0;
+}
+
+TEST(CorruptArchive, ADirectoryListingItselfFailsTheWalkingOpensCleanly) {
+    std::ifstream in(KORVALUND_SOURCE_DIR
+                     "/tests/core/files/archive_reader_fuzz_corpus/v5_self_listing_dir.tva",
+                     std::ios::binary);
+    SelfListingOpens opens;
+    opens.image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_GT(opens.image.size(), 65536u);
+    TempFolder folder;
+    folder.Write("loop.tva", opens.image);
+    opens.path = folder.Windows("loop.tva");
+    HANDLE thread = CreateThread(nullptr, 65536, OpenTheSelfListingArchive, &opens, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_EQ(opens.fromMemory, -1);
+    EXPECT_TRUE(opens.imageBack);
+    EXPECT_EQ(opens.intoMemory, -1);
+    EXPECT_TRUE(opens.nothingLeft);
+    EXPECT_EQ(opens.streamed, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/kernel/kernel32.h"
+#include "platform/kernel/module_registry.h"
 #include "tests/core/files/archive_test_support.h"
 
 namespace {
@@ -21,6 +22,7 @@ class ArchiveFileSetTest : public ::testing::Test {
         folder_.Write("data/missing.png", Bytes("DISK-M"));
     }
     void TearDown() override {
+        ResetPlatformTestSwitches();
         SetFileFunctionTable(nullptr);
         EndArchiveLayer();
     }
@@ -116,33 +118,68 @@ TEST_F(ArchiveFileSetTest, PathCacheAndReferenceCounts) {
     EXPECT_EQ(InitArchiveLayer(), -1);
 }
 
-// A folder found to hold no archive is not probed again until the library creates or deletes a name:
-// an archive written behind the library's back stays unseen, one written through it is found at once.
-TEST_F(ArchiveFileSetTest, AMissingArchiveIsRememberedUntilTheLibraryChangesAName) {
+// A folder named by a double-byte character whose second byte is a small letter ("\x82\x61", a wide B):
+// the path upper-cased keeps that byte, and the folder's archive is found.
+TEST_F(ArchiveFileSetTest, AnArchiveNamedInDoubleByteCharactersIsFound) {
+    folder_.Write("\xEF\xBC\xA2/a.png", Bytes("DISK-B"));
+    EXPECT_EQ(ReadAll("\x82\x61\\a.png"), "DISK-B");
+    folder_.Write("\xEF\xBC\xA2.TVA", BuildOrDie(FolderEntry("", {FileEntry("a.png", Bytes("ARCH-B"))}), {}));
+    EXPECT_EQ(ReadAll("\x82\x61\\a.png"), "ARCH-B");
+}
+
+// An archive written next to a folder after a first open from the disk, by another program or through the
+// library, stands for the folder from the next open on, however soon it comes.
+TEST_F(ArchiveFileSetTest, AnArchiveWrittenAfterAFirstOpenIsFoundOnTheNext) {
     EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
     WriteArchive();  // not through the library
-    EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
+    EXPECT_EQ(ReadAll("data\\a.png"), "ARCH-A");
+    EXPECT_EQ(ReadAll("data\\missing.png"), "<none>");
 
-    HANDLE made = CreateFileA(Path("made.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    folder_.Write("other/a.png", Bytes("DISK-O"));
+    EXPECT_EQ(ReadAll("other\\a.png"), "DISK-O");
+    HANDLE made = CreateFileA(Path("OTHER.TVA").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    const std::vector<uint8_t> archive =
+        BuildOrDie(FolderEntry("", {FileEntry("a.png", Bytes("ARCH-O"))}), {});
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(made, archive.data(), DWORD(archive.size()), &written, nullptr));
     CloseHandle(made);
+    EXPECT_EQ(ReadAll("other\\a.png"), "ARCH-O");
+}
+
+// Archives written beside the folders already opened from the disk, one after the other, each stand for
+// their folder from the next open on; a folder without one stays on the disk.
+TEST_F(ArchiveFileSetTest, ArchivesWrittenForSiblingFoldersAreFoundInTurn) {
+    folder_.Write("other/a.png", Bytes("DISK-O"));
+    folder_.Write("third/a.png", Bytes("DISK-T"));
+    EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
+    EXPECT_EQ(ReadAll("third\\a.png"), "DISK-T");
+    folder_.Write("OTHER.TVA", BuildOrDie(FolderEntry("", {FileEntry("a.png", Bytes("ARCH-O"))}), {}));
+    EXPECT_EQ(ReadAll("other\\a.png"), "ARCH-O");
+    EXPECT_EQ(ReadAll("third\\a.png"), "DISK-T");
+    WriteArchive();  // beside OTHER.TVA, which is open
     EXPECT_EQ(ReadAll("data\\a.png"), "ARCH-A");
 }
 
-// One listing of a folder that finds no archive in it answers for every folder inside it: an archive for
-// a sibling folder written behind the library's back stays unseen as well, until the library changes a
-// name; a folder that holds an archive still has its folders' archives found.
-TEST_F(ArchiveFileSetTest, AFolderFoundWithoutArchivesAnswersForEveryFolderInIt) {
-    folder_.Write("other/a.png", Bytes("DISK-O"));
+// An archive written for a folder while files of other folders are opened stands for it at its next open:
+// what was remembered of the folders inside the folder that changed goes with that folder's listing.
+TEST_F(ArchiveFileSetTest, AnArchiveWrittenWhileOtherFoldersAreOpenedIsFound) {
+    folder_.Write("other/deep/er/still/x.png", Bytes("DISK-X"));
+    EXPECT_EQ(ReadAll("other\\deep\\er\\still\\x.png"), "DISK-X");
+    const ArchiveWriterEntry still = FolderEntry("still", {FileEntry("x.png", Bytes("ARCH-X"))});
+    folder_.Write("OTHER.TVA",
+                  BuildOrDie(FolderEntry("", {FolderEntry("deep", {FolderEntry("er", {still})})}), {}));
     EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
-    folder_.Write("OTHER.TVA", BuildOrDie(FolderEntry("", {FileEntry("a.png", Bytes("ARCH-O"))}), {}));
-    EXPECT_EQ(ReadAll("other\\a.png"), "DISK-O");
+    EXPECT_EQ(ReadAll("other\\deep\\er\\still\\x.png"), "ARCH-X");
+}
 
-    HANDLE made = CreateFileA(Path("made.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(made, INVALID_HANDLE_VALUE);
-    CloseHandle(made);
-    EXPECT_EQ(ReadAll("other\\a.png"), "ARCH-O");
-    WriteArchive();  // not through the library, beside OTHER.TVA: the folder is not remembered as empty
+// Where a folder can't be watched the memory keeps nothing of it: an archive written later is found all
+// the same.
+TEST_F(ArchiveFileSetTest, AFolderThatCanNotBeWatchedIsListedAgainAtEachOpen) {
+    SetPlatformCallFailing("FindFirstChangeNotificationA", true);
+    EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
+    EXPECT_EQ(ReadAll("data\\a.png"), "DISK-A");
+    WriteArchive();
     EXPECT_EQ(ReadAll("data\\a.png"), "ARCH-A");
 }
 

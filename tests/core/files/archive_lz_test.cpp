@@ -69,6 +69,20 @@ TEST(ArchiveLz, NullDestinationReturnsTheSizeOnly) {
     EXPECT_EQ(UnpackArchiveData(block.data(), block.size(), nullptr, 0), 11);
 }
 
+// A block of its head alone has no codes: its unpacked size, the output zeroed up to it and left beyond.
+TEST(ArchiveLz, AHeadOnlyBlockGivesItsSizeAsZeroBytes) {
+    for (uint32_t size : {0u, 1u, 7u, 64u}) {
+        std::vector<uint8_t> block = Block(size, 0x00, {});
+        std::vector<uint8_t> out(70, 0xEE);
+        ASSERT_EQ(UnpackArchiveData(block.data(), block.size(), out.data(), 64), int64_t(size)) << size;
+        for (size_t i = 0; i < out.size(); ++i)
+            EXPECT_EQ(out[i], i < size ? 0x00 : 0xEE) << size << " at " << i;
+    }
+    std::vector<uint8_t> tooLarge = Block(65, 0x00, {});
+    std::vector<uint8_t> out(64);
+    EXPECT_EQ(UnpackArchiveData(tooLarge.data(), tooLarge.size(), out.data(), out.size()), -1);
+}
+
 TEST(ArchiveLz, CorruptBlocksFailWithoutTouchingMemoryOutside) {
     struct Bad {
         const char* what;

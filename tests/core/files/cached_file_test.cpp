@@ -55,26 +55,35 @@ TEST_P(CachedFileModes, ReadsWholeElementsAndNeverAPartialOne) {
     CloseCachedFile(file);
 }
 
-TEST_P(CachedFileModes, SeeksAreClampedToTheFile) {
+// Past the end a seek stops at the size; before the start it fails and the position stays where it was.
+TEST_P(CachedFileModes, SeeksAreClampedPastTheEndAndRefusedBeforeTheStart) {
     CachedFile* file = Open(Bytes("0123456789"));
     ASSERT_NE(file, nullptr);
     struct Case {
         int64_t offset;
         int origin;
+        int result;
         int64_t expected;
-    } cases[] = {{25, SEEK_ORIGIN_START, 10},
-                 {-4, SEEK_ORIGIN_START, 0},
-                 {-2, SEEK_ORIGIN_END, 8},
-                 {5, SEEK_ORIGIN_END, 10},
-                 {3, 7, 0},
-                 {4, SEEK_ORIGIN_CURRENT, 4}};
+    } cases[] = {{25, SEEK_ORIGIN_START, 0, 10}, {6, SEEK_ORIGIN_START, 0, 6},
+                 {-4, SEEK_ORIGIN_START, -1, 6}, {-7, SEEK_ORIGIN_CURRENT, -1, 6},
+                 {-11, SEEK_ORIGIN_END, -1, 6},  {-2, SEEK_ORIGIN_END, 0, 8},
+                 {5, SEEK_ORIGIN_END, 0, 10},    {3, 7, 0, 0},
+                 {4, SEEK_ORIGIN_CURRENT, 0, 4}, {-4, SEEK_ORIGIN_CURRENT, 0, 0}};
     for (const Case& c : cases) {
-        ASSERT_EQ(SeekCachedFile(file, c.offset, c.origin), 0);
+        ASSERT_EQ(SeekCachedFile(file, c.offset, c.origin), c.result) << c.offset << " from " << c.origin;
         EXPECT_EQ(TellCachedFile(file), c.expected) << c.offset << " from " << c.origin;
     }
+    char read[4];
+    ASSERT_EQ(SeekCachedFile(file, 6, SEEK_ORIGIN_START), 0);
+    ASSERT_EQ(SeekCachedFile(file, -1, SEEK_ORIGIN_START), -1);
+    ASSERT_EQ(ReadCachedFile(read, 1, 4, file), 4u);
+    WaitIdle(file);
+    EXPECT_EQ(std::string(read, 4), "6789");
     char buffer[4];
     ASSERT_EQ(SeekCachedFile(file, 25, SEEK_ORIGIN_START), 0);
     EXPECT_EQ(ReadCachedFile(buffer, 1, 4, file), 0u);
+    EXPECT_EQ(EofCachedFile(file), -1);
+    EXPECT_EQ(SeekCachedFile(file, -20, SEEK_ORIGIN_CURRENT), -1);
     EXPECT_EQ(EofCachedFile(file), -1);
     EXPECT_EQ(TellCachedFile(file), 10);
     CloseCachedFile(file);

@@ -102,4 +102,31 @@ TEST_F(FolderMemoryTest, TheLibrarysChangesAreSeenAndARenamedFileIsStillFound) {
     EXPECT_EQ(ThroughTheFileSet(folder_.Windows("DATA\\LOW.TXT")), "L");
 }
 
+// Names made, removed and renamed by another program are seen at once, in any case: a name found missing,
+// a folder listed whole after several look-ups, a name's spellings, and a folder's own spelling.
+TEST_F(FolderMemoryTest, AnotherProgramsChangesAreSeen) {
+    for (const char* name : {"DATA\\ONE.TXT", "DATA\\TWO.TXT", "DATA\\THREE.TXT", "DATA\\FOUR.TXT"})
+        EXPECT_EQ(ThroughTheFileSet(folder_.Windows(name)), "<none>") << name;
+    folder_.Write("data/One.txt", Bytes("1"));
+    EXPECT_EQ(ThroughTheFileSet(folder_.Windows("DATA\\ONE.TXT")), "1");
+    folder_.Write("data/four.TXT", Bytes("4"));
+    EXPECT_EQ(ThroughTheFileSet(folder_.Windows("DATA\\FOUR.TXT")), "4");
+    std::filesystem::rename(folder_.Linux("data/four.TXT"), folder_.Linux("data/Five.txt"));
+    EXPECT_EQ(ThroughTheFileSet(folder_.Windows("DATA\\FOUR.TXT")), "<none>");
+    EXPECT_EQ(ThroughTheFileSet(folder_.Windows("DATA\\FIVE.TXT")), "4");
+    std::filesystem::remove(folder_.Linux("data/One.txt"));
+    EXPECT_EQ(ThroughTheFileSet(folder_.Windows("DATA\\ONE.TXT")), "<none>");
+
+    EXPECT_EQ(ThroughTheFileSet(folder_.Windows("SUB\\DEEP\\X.BIN")), "X");
+    std::filesystem::rename(folder_.Linux("Sub"), folder_.Linux("Other"));
+    EXPECT_EQ(ThroughTheFileSet(folder_.Windows("SUB\\DEEP\\X.BIN")), "<none>");
+    EXPECT_EQ(ThroughTheFileSet(folder_.Windows("OTHER\\DEEP\\X.BIN")), "X");
+
+    // A spelling first in byte order made beside the one the memory took: the kernel's choice from then on.
+    EXPECT_EQ(ThroughTheFileSet(folder_.Windows("OTHER\\DEEP\\x.Bin")), "X");
+    folder_.Write("Other/Deep/X.BIN", Bytes("X2"));
+    EXPECT_EQ(ThroughTheKernel(folder_.Windows("OTHER\\DEEP\\x.Bin")), "X2");
+    EXPECT_EQ(ThroughTheFileSet(folder_.Windows("OTHER\\DEEP\\x.Bin")), "X2");
+}
+
 }  // namespace

@@ -18,3 +18,17 @@ for version in 0 1 2 3 4 5; do
 done
 "$tool" pack "$src" "$out/v5_fallback_key.tva" --fallback-key --zero-times
 "$tool" pack "$src" "$out/v5_key_fuzz.tva" --key fuzz --zero-times
+# A version 5 archive (fallback key) whose root lists itself as its one directory, in a 64 KB table: a
+# walk of its directories would go as deep as the table allows.
+python3 - "$out/v5_self_listing_dir.tva" <<'PY'
+import struct, sys
+table_size = 64 * 1024
+name = struct.pack("<HH", 2, sum(b"LOOP")) + b"LOOP\0\0\0\0" + b"loop\0\0\0\0"
+file_table = len(name)
+directory = struct.pack("<IIQQQIII", 0, 0x10, 0, 0, 0, 0, 0, 0xFFFFFFFF)
+dir_table = file_table + len(directory)
+root = struct.pack("<IIII", 0, 0xFFFFFFFF, 1, 0)
+table = (name + directory + root).ljust(table_size, b"\0")
+header = b"TV" + struct.pack("<HIIIIII", 5, table_size, 28 + table_size, 28, file_table, dir_table, 932)
+open(sys.argv[1], "wb").write(bytes(b ^ 0xA5 for b in header + table))
+PY

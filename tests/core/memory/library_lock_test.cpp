@@ -1,6 +1,7 @@
 #include "engine/core/memory/library_lock.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <mutex>
@@ -84,6 +85,55 @@ TEST(LibraryLock, NewcomerQueuesBehindWaitersWhileTheLockIsFree) {
     ReleaseLibraryLock();
     first.join();
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+// A thread that finds 4096 threads in line polls until a place frees, then queues behind them: it is served
+// last, and one thread at a time holds the lock.
+struct CrowdedLock {
+    std::atomic<int> holders{0}, served{0}, overlaps{0};
+};
+struct Arrival {
+    CrowdedLock* lock;
+    int position = -1;  // in the order the lock was served
+};
+
+void* TakeTheCrowdedLock(void* parameter) {
+    auto* arrival = static_cast<Arrival*>(parameter);
+    TakeLibraryLock();
+    if (arrival->lock->holders.fetch_add(1) != 0) arrival->lock->overlaps.fetch_add(1);
+    arrival->position = arrival->lock->served.fetch_add(1);
+    arrival->lock->holders.fetch_sub(1);
+    ReleaseLibraryLock();
+    return nullptr;
+}
+
+TEST(LibraryLock, AThreadBeyondAFullLinePollsAndIsServedLast) {
+    CrowdedLock crowded;
+    std::vector<Arrival> arrivals(kLibraryLockWaiters + 1, Arrival{&crowded});
+    std::vector<pthread_t> threads;
+    pthread_attr_t small;  // 4097 threads: small stacks
+    pthread_attr_init(&small);
+    pthread_attr_setstacksize(&small, 256 * 1024);
+    const auto start = [&](Arrival& arrival) {
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(&thread, &small, TakeTheCrowdedLock, &arrival), 0);
+        threads.push_back(thread);
+    };
+    TakeLibraryLock();
+    for (int i = 0; i < kLibraryLockWaiters; ++i) start(arrivals[i]);
+    WaitForWaiters(kLibraryLockWaiters);
+    EXPECT_EQ(GetLibraryLockPollingCount(), 0);
+    start(arrivals.back());
+    EXPECT_TRUE(WaitUntil([] { return GetLibraryLockPollingCount() == 1; }, [] { Sleep(1); }));
+    EXPECT_EQ(GetLibraryLockWaiterCount(), kLibraryLockWaiters);
+    ReleaseLibraryLock();
+    for (pthread_t thread : threads) pthread_join(thread, nullptr);
+    pthread_attr_destroy(&small);
+    EXPECT_EQ(arrivals.back().position, kLibraryLockWaiters);
+    EXPECT_EQ(crowded.served, kLibraryLockWaiters + 1);
+    EXPECT_EQ(crowded.overlaps, 0);
+    EXPECT_EQ(GetLibraryLockWaiterCount(), 0);
+    EXPECT_EQ(GetLibraryLockPollingCount(), 0);
 }
 
 TEST(LibraryLock, DeletedLockIsCreatedAgainOnNextUse) {

@@ -209,13 +209,13 @@ TEST_F(CanoxTest, DrawsBarrelBaseAndFlashTurnedForItsMount) {
         turret->Draw();
         const double barrel = turret->barrelAngle + (ceiling ? kPi : 0.0);
         if (ceiling) {
-            EXPECT_EQ(CallNames(), (std::vector<std::string>{"DrawImagePartRotated", "DrawImagePartRotated",
+            ASSERT_EQ(CallNames(), (std::vector<std::string>{"DrawImagePartRotated", "DrawImagePartRotated",
                                                              "SetBlend", "DrawCircleShape", "SetBlend"}));
             EXPECT_EQ(recording::Named("DrawImagePartRotated")[1].args,
                       (std::vector<int64_t>{170, 150, 0, 0, 40, 40, std::bit_cast<int64_t>(1.0),
                                             std::bit_cast<int64_t>(kPi), kCanoxGraphic, 1, 0}));
         } else {
-            EXPECT_EQ(CallNames(), (std::vector<std::string>{"DrawImagePartRotated", "DrawImagePart",
+            ASSERT_EQ(CallNames(), (std::vector<std::string>{"DrawImagePartRotated", "DrawImagePart",
                                                              "SetBlend", "DrawCircleShape", "SetBlend"}));
             EXPECT_EQ(recording::Named("DrawImagePart")[0].args,
                       (std::vector<int64_t>{150, 130, 0, 0, 40, 40, kCanoxGraphic, 1, 0}));

@@ -584,7 +584,7 @@ TEST_F(ShulkenTest, DrawsOnlyItsMuzzleFlashWhileBlinking) {
     turret->Draw();
     std::vector<std::string> names;
     for (const auto& call : recording::Lib().calls) names.push_back(call.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"SetBlend", "DrawCircleShape", "SetBlend"}));
+    ASSERT_EQ(names, (std::vector<std::string>{"SetBlend", "DrawCircleShape", "SetBlend"}));
     EXPECT_EQ(recording::Named("SetBlend")[0].args, (std::vector<int64_t>{2, 192}));
     EXPECT_EQ(recording::Named("SetBlend")[1].args, (std::vector<int64_t>{0, 0}));
     EXPECT_EQ(recording::Named("DrawCircleShape")[0].args,

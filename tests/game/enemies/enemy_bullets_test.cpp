@@ -199,7 +199,7 @@ TEST_F(EnemyBulletTest, DrawsTheBallAndItsGlowAdded) {
     bullet->Draw();
     std::vector<std::string> names;
     for (const auto& call : recording::Lib().calls) names.push_back(call.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"DrawImagePart", "SetBlend", "DrawImagePart", "SetBlend"}));
+    ASSERT_EQ(names, (std::vector<std::string>{"DrawImagePart", "SetBlend", "DrawImagePart", "SetBlend"}));
     const auto draws = recording::Named("DrawImagePart");
     EXPECT_EQ(draws[0].args, (std::vector<int64_t>{95 - 30, 50 - 10, 20, 40, 20, 20, commonGraphic, 1, 1}));
     EXPECT_EQ(draws[1].args, (std::vector<int64_t>{95 - 30, 50 - 10, 20, 60, 20, 20, commonGraphic, 1, 1}));

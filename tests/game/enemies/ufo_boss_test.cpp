@@ -831,7 +831,7 @@ TEST_F(UfoBossTest, DrawsHullHatchAndCockpitRedWhileInvulnerable) {
         std::vector<std::string> expectedNames = {"DrawImagePart", "DrawImagePart", "DrawImagePart",
                                                   "SetBright"};
         if (invulnerable) expectedNames.insert(expectedNames.begin(), "SetBright");
-        EXPECT_EQ(names, expectedNames);
+        ASSERT_EQ(names, expectedNames);
         const auto parts = recording::Named("DrawImagePart");
         EXPECT_EQ(parts[0].args, (std::vector<int64_t>{150, 100, 0, 0, 120, 50, kBossSheet, 1, 0}));
         EXPECT_EQ(parts[1].args, (std::vector<int64_t>{180, 120, 120, 80, 60, 30, kBossSheet, 1, 0}));

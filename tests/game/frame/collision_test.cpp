@@ -84,6 +84,26 @@ TEST(CollisionShapesTest, PairRulesOverTheShapeMatrix) {
     for (const auto& c : cases) EXPECT_EQ(ShapesOverlap(c.a, c.b), c.overlap) << c.what;
 }
 
+// Off a box's corner a circle counts only when the corner lies strictly within its radius: a 3-4-5
+// triangle puts the corner at exactly the radius.
+TEST(CollisionShapesTest, BoxCircleCornersCountOnlyStrictlyInsideTheRadius) {
+    const Character box = Box(0, 0, 10, 10);
+    const struct {
+        const char* corner;
+        double x, y;  // the corner, and the directions away from the box
+        int dx, dy;
+    } corners[] = {
+        {"top-left", 0, 0, -1, -1},
+        {"bottom-right", 10, 10, 1, 1},
+        {"top-right", 10, 0, 1, -1},
+        {"bottom-left", 0, 10, -1, 1},
+    };
+    for (const auto& c : corners) {
+        EXPECT_FALSE(ShapesOverlap(box, Circle(c.x + 3 * c.dx, c.y + 4 * c.dy, 5))) << c.corner;
+        EXPECT_TRUE(ShapesOverlap(box, Circle(c.x + 3 * c.dx, c.y + 3.9 * c.dy, 5))) << c.corner;
+    }
+}
+
 TEST(CollisionShapesTest, SegmentsIntersectStoresTheCrossingPoint) {
     CrossPoint p = {-1, -1};
     ASSERT_TRUE(SegmentsIntersect(&p, 0, 0, 10, 10, 0, 10, 10, 0));
@@ -184,6 +204,8 @@ TEST_F(CollisionPassTest, DebugOutlineFollowsTheShape) {
     Character segment = Segment(15, 25, 5, -5);
     DrawCollisionShape(segment);
     const int64_t red = 0xFF0000;
+    for (const char* shape : {"DrawBoxShape", "DrawCircleShape", "DrawLineShape"})
+        ASSERT_EQ(recording::Count(shape), 1) << shape;
     EXPECT_EQ(recording::Named("DrawBoxShape")[0].args, (std::vector<int64_t>{20, 20, 28, 26, red, 0}));
     EXPECT_EQ(recording::Named("DrawCircleShape")[0].args, (std::vector<int64_t>{40, 40, 7, red, 0}));
     EXPECT_EQ(recording::Named("DrawLineShape")[0].args, (std::vector<int64_t>{5, 5, 10, 0, red, 1}));
@@ -198,18 +220,22 @@ TEST(AimingTest, SignedAngleBetween) {
 }
 
 TEST(AimingTest, ParallelVectorsNeverGiveNotANumber) {
-    // Rounding carries the cosine of these parallel pairs past 1 (or below -1).
-    int checked = 0;
+    // Rounding carries the cosine of some of these parallel pairs past 1 (or below -1).
+    int pastOne = 0;
     for (int i = 1; i < 200; ++i) {
         const double ax = 0.1 * i, ay = 0.3 * i;
         for (double k : {3.0, 7.0, -3.0, -7.0}) {
-            const double angle = SignedAngleBetween(ax, ay, ax * k, ay * k);
+            const double bx = ax * k, by = ay * k;
+            const double cosine =
+                (ax * bx + ay * by) / (std::sqrt(ax * ax + ay * ay) * std::sqrt(bx * bx + by * by));
+            pastOne += std::fabs(cosine) > 1.0;
+            const double angle = SignedAngleBetween(ax, ay, bx, by);
             ASSERT_FALSE(std::isnan(angle)) << i << " " << k;
             EXPECT_NEAR(std::fabs(angle), k > 0 ? 0.0 : M_PI, 1e-6);
-            ++checked;
         }
     }
-    EXPECT_GT(checked, 0);
+    // The pairs reach the rounding they are here for.
+    EXPECT_GT(pastOne, 0);
 }
 
 TEST(AimingTest, VelocityToward) {

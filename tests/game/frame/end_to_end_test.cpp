@@ -16,7 +16,6 @@
 
 namespace {
 
-
 template <class T>
 T* FindTask(int group) {
     for (int i = 0; i < taskCounts[group]; ++i) {

@@ -1,9 +1,16 @@
 #include <cstring>
+#include <iterator>
+#include <set>
 
 #include "engine/core/helpers/random.h"
 #include "game/frame/main_loop.h"
 #include "game/frame/scene_code.h"
+#include "game/map/map_data.h"
+#include "game/player/player_task.h"
+#include "game/scenes/title_screen_task.h"
+#include "game/sound_text/sound_effects.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/map_file.h"
 
 namespace {
 
@@ -40,6 +47,60 @@ class MainLoopTest : public GameTest {
         int count = 0;
         for (const auto& call : recording::Named("DrawImagePart")) count += call.args[1] == 142 ? 1 : 0;
         return count;
+    }
+    // An area of the given kind: 20 x 15 tiles, camera (0, 0), the player starting at (100, 100), no
+    // records, one empty layer of tileset "tiles" scrolling with the camera.
+    static MapSpec AreaSpec(int32_t kind) {
+        MapSpec spec;
+        spec.kind = kind;
+        spec.width = 20;
+        spec.height = 15;
+        spec.cameraX = spec.cameraY = 0;
+        spec.offsetX = 100;
+        spec.offsetY = 100;
+        spec.graphics = {};
+        spec.objects = {};
+        LayerSpec layer;
+        layer.name = "ground";
+        layer.width = 20;
+        layer.height = 15;
+        layer.tiles.assign(20 * 15, 0);
+        spec.layers = {layer};
+        return spec;
+    }
+    // Written as data/map/1.dat.
+    static void WriteArea(const MapSpec& spec) {
+        std::filesystem::create_directories("data/map");
+        WriteMap("data/map/1.dat", spec);
+    }
+    // The area start card holds the updates and the recorded input; the tests take it as over.
+    static void EndStartCard() {
+        for (int i = 0; i < taskCounts[kGroupSceneControl]; ++i) taskGroups[kGroupSceneControl][i]->dead = 1;
+        areaIntro = 0;
+        inputEnabled = 1;
+    }
+    // Every one of the 34 effects stopped and set to volume 255 by the calls from index `from` on.
+    static void ExpectEffectsStoppedAtFullVolume(size_t from) {
+        std::set<int64_t> stopped, full;
+        const auto& calls = recording::Lib().calls;
+        for (size_t i = from; i < calls.size(); ++i) {
+            if (calls[i].name == "StopSoundHandle") stopped.insert(calls[i].args[0]);
+            if (calls[i].name == "SetSoundVolume" && calls[i].args[0] == 255) full.insert(calls[i].args[1]);
+        }
+        const std::set<int64_t> effects(std::begin(soundEffects), std::end(soundEffects));
+        EXPECT_EQ(effects.size(), 34u);
+        EXPECT_EQ(stopped, effects);
+        EXPECT_EQ(full, effects);
+        for (int32_t volume : soundEffectVolume) EXPECT_EQ(volume, 255);
+    }
+    // The names of the music player's calls from index `from` on.
+    static std::vector<std::string> TuneCalls(size_t from) {
+        std::vector<std::string> names;
+        const auto& calls = recording::Lib().calls;
+        for (size_t i = from; i < calls.size(); ++i) {
+            if (calls[i].name.rfind("pxtone_Tune_", 0) == 0) names.push_back(calls[i].name);
+        }
+        return names;
     }
     static std::vector<uint8_t> DefaultSettings() {
         std::vector<uint8_t> bytes = {3, 1, 1, 0, 0, 0};
@@ -78,6 +139,8 @@ TEST_F(MainLoopTest, StartUpConfiguresTheLibraryInOrder) {
     EXPECT_EQ(calls[1].text, "Korvalund");
     EXPECT_EQ(calls[2].args, (std::vector<int64_t>{800, 600, 16, 60}));
     EXPECT_EQ(calls[3].args, std::vector<int64_t>{1});
+    ASSERT_EQ(recording::Count("MakeDrawTarget"), 1);
+    ASSERT_EQ(recording::Count("SetClipRect"), 1);
     EXPECT_EQ(recording::Named("MakeDrawTarget")[0].args, (std::vector<int64_t>{400, 300, 0}));
     EXPECT_EQ(recording::Named("SetClipRect")[0].args, (std::vector<int64_t>{0, 0, 400, 300}));
 }
@@ -111,6 +174,7 @@ TEST_F(MainLoopTest, ForeignScreenModeSettingAsksForAWindow) {
     WriteBytes("setting.dat", settings);
     recording::Lib().keys[kKeyEscape] = 1;
     ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(recording::Count("ChangeWindowMode"), 1);
     EXPECT_EQ(recording::Named("ChangeWindowMode")[0].args, std::vector<int64_t>{1});
 }
 
@@ -143,6 +207,9 @@ TEST_F(MainLoopTest, ApplyScreenModeRepeatsTheDrawTargetSetUpUnlessModeOnly) {
     EXPECT_EQ(recording::Count("MakeDrawTarget"), 0);
     ApplyScreenMode(0);
     EXPECT_EQ(recording::Count("SetTransparentColour"), 1);
+    ASSERT_EQ(recording::Count("FreeGraphic"), 1);
+    ASSERT_EQ(recording::Count("SelectDrawTarget"), 1);
+    ASSERT_EQ(recording::Count("SetClipRect"), 1);
     EXPECT_EQ(recording::Named("FreeGraphic")[0].args, (std::vector<int64_t>{55, 0}));
     ASSERT_EQ(recording::Count("MakeDrawTarget"), 1);
     EXPECT_EQ(recording::Named("MakeDrawTarget")[0].args, (std::vector<int64_t>{400, 300, 0}));
@@ -169,6 +236,7 @@ TEST_F(MainLoopTest, ReplayPlaysExactlyItsFramesWithItsSeedAndWritesNothing) {
     EXPECT_EQ(inputPrev, 0u);
     EXPECT_FALSE(std::filesystem::exists("setting.dat"));
     EXPECT_FALSE(std::filesystem::exists("record.dat"));
+    ASSERT_GE(recording::Count("SetMainWindowText"), 2);
     EXPECT_EQ(recording::Named("SetMainWindowText")[1].text, "run.rep");
     // The replay's seed stands: no new seed, nothing recorded.
     EXPECT_EQ(replaySeed, 321);
@@ -217,14 +285,62 @@ TEST_F(MainLoopTest, PauseShowsPauseAndUnpauseWithEnterSavesAScreenshot) {
     EXPECT_EQ(shots[0].args, (std::vector<int64_t>{0, 0, 400, 300, 0, 80, 1, -1}));
 }
 
+// Tile 5 animated over 3 frames, one frame each: the layer shows the frame count that the last updated
+// frame published, so paused frames (2 to 4) draw the picture of frame 1, and the screenshot taken on
+// unpausing (frame 4, of the picture drawn on frame 3) shows it too.
+TEST_F(MainLoopTest, PausedFramesDrawTheLastUpdatedFramesAnimatedTiles) {
+    MapSpec spec = AreaSpec(1);
+    spec.layers[0].tiles[2 * 20 + 2] = 5;
+    WriteArea(spec);
+    WriteBytes("data/map/tiles.anm", {5, 3, 1});
+    WriteReplay("pause.rep", 1, 1, 1, {0, kStart, 0, 0, kStart, 0});
+    int tileset = -1;
+    AtPump(0, [&] {
+        EndStartCard();
+        tileset = areaMap.layers[0].tilesetGraphic;
+    });
+    AtPump(3, [] { recording::Lib().keys[kKeyEnter] = 1; });
+    InstallActions();
+    ASSERT_EQ(Run("pause.rep"), 0);
+    // Per drawn frame, the source x of the animated tile's cell at (40, 40); the screenshot's picture is
+    // the last frame drawn before it.
+    std::vector<int64_t> tileSources;
+    std::vector<int64_t> shotSources;
+    int shots = 0;
+    for (const auto& call : recording::Lib().calls) {
+        if (call.name == "ClearDrawTarget") tileSources.push_back(-1);
+        if (call.name == "SaveDrawScreen") {
+            ++shots;
+            shotSources.push_back(tileSources.back());
+        }
+        if (call.name == "DrawImagePart" && call.args[6] == tileset && call.args[0] == 40 &&
+            call.args[1] == 40) {
+            ASSERT_FALSE(tileSources.empty());
+            EXPECT_EQ(tileSources.back(), -1) << "one animated tile a frame";
+            tileSources.back() = call.args[2];
+        }
+    }
+    EXPECT_EQ(tileSources, (std::vector<int64_t>{100, 120, 120, 120, 120, 140}));
+    ASSERT_EQ(shots, 1);
+    EXPECT_EQ(shotSources[0], 120);
+}
+
 TEST_F(MainLoopTest, WhilePausedNothingUpdatesButTheTimerRuns) {
     WriteReplay("pause.rep", 1, 1, 1, {0, kStart, 0, 0});
     AtPump(0, [] { runTimerStopped = 0; });
     AtPump(1, [] { missFlag = 1; });  // a respawn would run if the frame were updated
-    InstallActions();
+    // The timer before each frame, and after the last (the area's end sets it back to 0).
+    std::vector<int32_t> timer;
+    recording::Lib().onPump = [&](int pump) {
+        for (auto& [at, fn] : actions_) {
+            if (at == pump) fn();
+        }
+        timer.push_back(runTimer);
+    };
     ASSERT_EQ(Run("pause.rep"), 0);
     EXPECT_EQ(playerStock, 1);  // frame 1 updated (respawn), frames 2 and 3 paused
     EXPECT_EQ(recording::Count("FlipFrameDefault"), 4);
+    EXPECT_EQ(timer, (std::vector<int32_t>{0, 1, 2, 3, 4}));
 }
 
 TEST_F(MainLoopTest, F2GoesToTheTitleAndStartBeginsARecordedRun) {
@@ -303,6 +419,322 @@ TEST_F(MainLoopTest, WindowClosedByThePumpEndsTheProgram) {
     EXPECT_TRUE(std::filesystem::exists("record.dat"));
 }
 
+// START pauses only a playable area in play: not during the start card, not after the goal, not in a
+// scripted map and not at health 0. Refused with Enter held, the press saves a screenshot instead.
+TEST_F(MainLoopTest, StartIsRefusedAtTheStartCardAfterTheGoalInScriptedMapsAndAtHealthZero) {
+    const struct {
+        const char* what;
+        int32_t kind;  // 0: no map file (an empty map of kind 0)
+        std::function<void()> set;
+        uint8_t pauses;
+    } cases[] = {
+        {"in play", 0, [] {}, 1},
+        {"start card", 0, [] { areaIntro = 1; }, 0},
+        {"goal reached", 0, [] { areaCleared = 1; }, 0},
+        {"health 0", 0, [] { playerHealth = 0; }, 0},
+        {"scripted map", kFirstScriptedMapKind, [] {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetGame();
+        actions_.clear();
+        std::filesystem::remove("data/map/1.dat");
+        if (c.kind != 0) WriteArea(AreaSpec(c.kind));
+        WriteReplay("pause.rep", 1, 1, 1, {0, kStart, 0});
+        AtPump(0, [&] { c.set(); });
+        AtPump(1, [] { recording::Lib().keys[kKeyEnter] = 1; });
+        uint8_t pausedAfter = 2;
+        AtPump(2, [&] { pausedAfter = paused; });
+        InstallActions();
+        ASSERT_EQ(Run("pause.rep"), 0);
+        EXPECT_EQ(pausedAfter, c.pauses);
+        EXPECT_EQ(recording::Count("SaveDrawScreen"), 1 - c.pauses);
+    }
+}
+
+// F2 leaves for the title, in area-select mode for the area select; a played replay ignores it.
+TEST_F(MainLoopTest, F2GoesToTheTitleOrTheAreaSelectButNotDuringPlayback) {
+    const struct {
+        bool playback;
+        uint8_t mode;
+        int code;    // the scene code after the first frame
+        int frames;  // drawn in all
+    } cases[] = {
+        {false, 1, kSceneTitle, 1},
+        {false, 0, kSceneAreaSelect, 1},
+        {true, 0, kSceneStay, 3},
+        {true, 1, kSceneStay, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.playback) + " " + std::to_string(c.mode));
+        ResetGame();
+        actions_.clear();
+        WriteReplay("run.rep", 1, c.mode, 1, {0, 0, 0});
+        AtPump(0, [&] {
+            recording::Lib().keys[kKeyF2] = 1;
+            fullGameMode = c.mode;
+        });
+        int code = -1;
+        AtPump(1, [&] {
+            code = sceneCode;
+            recording::Lib().keys[kKeyEscape] = !c.playback;
+        });
+        InstallActions();
+        ASSERT_EQ(Run(c.playback ? "run.rep" : ""), 0);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(recording::Count("FlipFrameDefault"), c.frames);
+    }
+}
+
+// A played replay whose run goes to the title, the area select or the opening demo ends the program
+// there, instead of playing its masks again from the first.
+TEST_F(MainLoopTest, PlaybackEndsAtASceneChangeToTheTitleOrTheDemo) {
+    for (const int code : {kSceneTitle, kSceneOpeningDemo, kSceneAreaSelect}) {
+        SCOPED_TRACE(code);
+        ResetGame();
+        actions_.clear();
+        WriteReplay("run.rep", 1, 1, 1, std::vector<uint32_t>(10, 0));
+        AtPump(3, [code] { sceneCode = code; });
+        InstallActions();
+        ASSERT_EQ(Run("run.rep"), 0);
+        EXPECT_EQ(recording::Count("FlipFrameDefault"), 3);
+        EXPECT_EQ(sceneCode, kSceneQuit);
+    }
+}
+
+// At an area's end every effect is stopped and back at full volume; going to the title or the demo
+// also forgets the area times and the final event's flag, which the next area and a restart keep.
+TEST_F(MainLoopTest, AreaEndResetsTheEffectsAndOnTheWayToTheTitleTheRun) {
+    const struct {
+        int code;
+        bool runForgotten;
+    } cases[] = {{kSceneTitle, true},
+                 {kSceneOpeningDemo, true},
+                 {kSceneAreaSelect, true},
+                 {kSceneNextArea, false},
+                 {kSceneRestartArea, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ResetGame();
+        actions_.clear();
+        size_t mark = 0;
+        AtPump(1, [&] {
+            sceneCode = c.code;
+            for (int i = 0; i < 4; ++i) areaTimes[i] = 100 + i;
+            finalEventFlag = 1;
+            SetAllSoundEffectVolumes(0);
+            mark = recording::Lib().calls.size();
+        });
+        std::vector<int32_t> times;
+        uint8_t flag = 2;
+        AtPump(2, [&] {
+            times.assign(std::begin(areaTimes), std::end(areaTimes));
+            flag = finalEventFlag;
+            ExpectEffectsStoppedAtFullVolume(mark);
+            recording::Lib().keys[kKeyEscape] = 1;
+        });
+        InstallActions();
+        ASSERT_EQ(Run(), 0);
+        const std::vector<int32_t> kept = {100, 101, 102, 103}, forgotten = {0, 0, 0, 0};
+        EXPECT_EQ(times, c.runForgotten ? forgotten : kept);
+        EXPECT_EQ(flag, c.runForgotten ? 0 : 1);
+    }
+}
+
+// The frame index goes on through a restart of the area (code 2) and into the next area; any other
+// area start counts from 0.
+TEST_F(MainLoopTest, RestartAndNextAreaKeepTheFrameIndex) {
+    const struct {
+        int code;
+        int32_t runFrame;
+    } cases[] = {{kSceneRestartArea, 4}, {kSceneNextArea, 4}, {kSceneOpeningDemo, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ResetGame();
+        actions_.clear();
+        AtPump(4, [&] { sceneCode = c.code; });
+        int32_t frame = -1;
+        AtPump(5, [&] {
+            frame = runFrame;
+            recording::Lib().keys[kKeyEscape] = 1;
+        });
+        InstallActions();
+        ASSERT_EQ(Run(), 0);
+        EXPECT_EQ(frame, c.runFrame);
+    }
+}
+
+// Every layer starts the area scrolled to the map's start camera by its parallax.
+TEST_F(MainLoopTest, AreaStartScrollsEveryLayerFromTheCamera) {
+    MapSpec spec = AreaSpec(kFirstScriptedMapKind);
+    spec.width = spec.height = 60;
+    spec.cameraX = 101;
+    spec.cameraY = 61;
+    for (const int8_t parallax : {6, 3, 0}) {
+        LayerSpec layer;
+        layer.name = "layer" + std::to_string(parallax);
+        layer.parallax = parallax;
+        spec.layers.push_back(layer);
+    }
+    spec.layers.erase(spec.layers.begin());
+    WriteArea(spec);
+    WriteReplay("run.rep", 1, 1, 1, {0});
+    std::vector<std::pair<int, int>> scrolls;
+    AtPump(0, [&] {
+        for (int i = 0; i < areaMap.layerCount; ++i)
+            scrolls.emplace_back(areaMap.layers[i].scrollX, areaMap.layers[i].scrollY);
+    });
+    InstallActions();
+    ASSERT_EQ(Run("run.rep"), 0);
+    EXPECT_EQ(scrolls, (std::vector<std::pair<int, int>>{{101, 61}, {50, 30}, {0, 0}}));
+}
+
+// Falling back from the title to the opening demo does not record: the demo is no run.
+TEST_F(MainLoopTest, TheOpeningDemoIsNotRecorded) {
+    bool titleSeen = false, demoSeen = false;
+    uint8_t recorded = 2, hasData = 2;
+    int32_t lastIndex = -1;
+    int demoPumps = 0;
+    recording::Lib().onPump = [&](int pump) {
+        recording::Lib().keys[kKeyF2] = pump == 0;  // leave the first demo for the title
+        bool titleUp = false;
+        for (int i = 0; i < taskCounts[kGroupNoCollision]; ++i) {
+            auto* title = dynamic_cast<TitleScreenTask*>(taskGroups[kGroupNoCollision][i]);
+            titleUp = titleUp || (title != nullptr && !title->dead);
+        }
+        titleSeen = titleSeen || titleUp;
+        if (!titleSeen || titleUp) return;
+        demoSeen = true;  // the title fell back to the demo after its idle time
+        if (++demoPumps < 4) return;
+        recorded = recordFlag;
+        hasData = replayBuffer.hasData;
+        lastIndex = replayBuffer.lastIndex;
+        recording::Lib().keys[kKeyEscape] = 1;
+    };
+    ASSERT_EQ(Run(), 0);
+    ASSERT_TRUE(demoSeen);
+    EXPECT_EQ(sceneCode, kSceneStay);
+    EXPECT_EQ(recorded, 0);
+    EXPECT_EQ(hasData, 0);
+    EXPECT_EQ(lastIndex, 0);
+}
+
+// Shutdown stops and releases the tune, frees the graphics, removes the memory font, releases the music
+// player and ends the library, in this order.
+TEST_F(MainLoopTest, ShutdownReleasesTheTuneTheGraphicsTheFontAndThePlayerInOrder) {
+    std::filesystem::create_directories("data");
+    WriteBytes("data/k8x12S.ttf", {'T', 'T', 'F'});
+    recording::Lib().keys[kKeyEscape] = 1;
+    ASSERT_EQ(Run(), 0);
+    const std::set<std::string> shutdownCalls = {"pxtone_Tune_Stop", "pxtone_Tune_Release",
+                                                 "FreeAllGraphics",  "RemoveFontMemResourceEx",
+                                                 "pxtone_Release",   "LibraryEnd"};
+    std::vector<std::string> names;
+    for (const auto& call : recording::Lib().calls) {
+        if (shutdownCalls.count(call.name)) names.push_back(call.name);
+    }
+    ASSERT_GE(names.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 6, names.end()),
+              (std::vector<std::string>{"pxtone_Tune_Stop", "pxtone_Tune_Release", "FreeAllGraphics",
+                                        "RemoveFontMemResourceEx", "pxtone_Release", "LibraryEnd"}));
+    ASSERT_EQ(recording::Count("RemoveFontMemResourceEx"), 1);
+    EXPECT_EQ(recording::Named("RemoveFontMemResourceEx")[0].args[0], 0x5678);
+}
+
+// A miss with stock left (the miss sequence's request, missFlag 1) starts the next life at once: one
+// stock used, the boss-map flag in a boss area, the camera locks cleared and the camera 180 px left of
+// and 140 px above the player's start, the frame count and the layer scrolls anew, every effect stopped
+// at full volume and the area's tune in place of the miss tune. Without stock nothing happens.
+TEST_F(MainLoopTest, RespawnStartsTheNextLifeOnlyWithStockLeft) {
+    const struct {
+        int32_t kind;
+        int32_t stock;
+        bool respawns;
+        uint8_t bossFlag;
+    } cases[] = {{kBossMapKind, 1, true, 1}, {1, 2, true, 0}, {1, 0, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.stock));
+        ResetGame();
+        actions_.clear();
+        MapSpec spec = AreaSpec(c.kind);
+        spec.width = 60;
+        spec.height = 30;
+        spec.cameraX = 200;
+        spec.cameraY = 100;
+        spec.offsetX = 300;  // the player starts at (500, 260)
+        spec.offsetY = 160;
+        spec.lockFlags = kLockLeft | kLockRight | kLockUp | kLockDown;
+        spec.tune = "area";
+        spec.layers[0].width = 60;
+        spec.layers[0].height = 30;
+        spec.layers[0].parallax = 3;
+        spec.layers[0].tiles.assign(60 * 30, 0);
+        WriteArea(spec);
+        WriteReplay("run.rep", 1, 1, 1, std::vector<uint32_t>(5, 0));
+        AtPump(0, [] {
+            EndStartCard();
+            cameraFrozen = 1;  // the player leaves the camera where the main loop puts it
+        });
+        size_t mark = 0;
+        AtPump(2, [&] {
+            missFlag = 1;
+            playerStock = c.stock;
+            frameCounter = 50;
+            boostEnergy = 90;
+            ChangeBgm("./bgm/miss.pttune", 0);
+            SetAllSoundEffectVolumes(0);
+            mark = recording::Lib().calls.size();
+        });
+        struct {
+            int32_t stock = -1, frame = -1, energy = -1;
+            uint8_t bossFlag = 2, locks = 0;
+            int cameraX = -1, cameraY = -1, scrollX = -1, scrollY = -1;
+            std::string tune;
+            std::vector<std::string> tuneCalls;
+        } after;
+        AtPump(3, [&] {
+            after.stock = playerStock;
+            after.frame = frameCounter;
+            after.energy = boostEnergy;
+            after.bossFlag = respawnInBossMap;
+            after.locks = areaMap.lockFlags;
+            after.cameraX = areaMap.cameraX;
+            after.cameraY = areaMap.cameraY;
+            after.scrollX = areaMap.layers[0].scrollX;
+            after.scrollY = areaMap.layers[0].scrollY;
+            after.tune = currentTune;
+            after.tuneCalls = TuneCalls(mark);
+            if (c.respawns) ExpectEffectsStoppedAtFullVolume(mark);
+        });
+        InstallActions();
+        ASSERT_EQ(Run("run.rep"), 0);
+        EXPECT_EQ(after.bossFlag, c.bossFlag);
+        if (c.respawns) {
+            EXPECT_EQ(after.stock, c.stock - 1);
+            EXPECT_EQ(after.locks, 0);
+            EXPECT_EQ(after.cameraX, 320);
+            EXPECT_EQ(after.cameraY, 120);
+            EXPECT_EQ(after.scrollX, 160);
+            EXPECT_EQ(after.scrollY, 60);
+            EXPECT_EQ(after.frame, 1);  // 0 at the respawn, then the frame's count
+            EXPECT_EQ(after.energy, 0);
+            EXPECT_EQ(after.tune, "./bgm/area.pttune");
+            EXPECT_EQ(after.tuneCalls, (std::vector<std::string>{"pxtone_Tune_Stop", "pxtone_Tune_Release",
+                                                                 "pxtone_Tune_SetLoop", "pxtone_Tune_Load",
+                                                                 "pxtone_Tune_Start"}));
+        } else {
+            EXPECT_EQ(after.stock, 0);
+            EXPECT_EQ(after.locks, spec.lockFlags);
+            EXPECT_EQ(after.cameraX, 200);
+            EXPECT_EQ(after.cameraY, 100);
+            EXPECT_EQ(after.frame, 51);
+            EXPECT_EQ(after.energy, 90);
+            EXPECT_EQ(after.tune, "./bgm/miss.pttune");
+            EXPECT_TRUE(after.tuneCalls.empty());
+        }
+    }
+}
+
 TEST(ResetPlayerStateTest, NewGameCodesResetStockAndItems) {
     const struct {
         int code;
@@ -319,6 +751,8 @@ TEST(ResetPlayerStateTest, NewGameCodesResetStockAndItems) {
         missFlag = 1;
         cameraX = 40;
         playerSurface = 9;
+        playerMaxSpeed = 9.5;
+        boostEnergy = 90;
         ResetPlayerState(c.code);
         EXPECT_EQ(playerStock, c.stock) << c.code;
         EXPECT_EQ(elementCount, c.elements) << c.code;
@@ -326,6 +760,8 @@ TEST(ResetPlayerStateTest, NewGameCodesResetStockAndItems) {
         EXPECT_EQ(playerHealth, 3);
         EXPECT_EQ(missFlag, 0);
         EXPECT_EQ(cameraX, 0);
+        EXPECT_EQ(playerMaxSpeed, 7.5);
+        EXPECT_EQ(boostEnergy, 0);
         EXPECT_EQ(playerSurface, 9);
     }
     InitSharedGameState();

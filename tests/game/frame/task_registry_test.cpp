@@ -197,6 +197,7 @@ TEST_F(TaskRegistryTest, LoadCommonGraphicsReportsMissingGraphicsInTheTitle) {
     const int oldPlayer = playerGraphic;
     recording::Lib().nextGraphic = -1;  // the next load fails, the one after gets handle 0
     Character::LoadCommonGraphics();
+    ASSERT_EQ(recording::Count("FreeGraphic"), 2);
     EXPECT_EQ(recording::Named("FreeGraphic")[0].args[0], oldPlayer);
     const auto titles = recording::Named("SetMainWindowText");
     ASSERT_EQ(titles.size(), 1u);

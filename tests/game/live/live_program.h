@@ -65,6 +65,11 @@ class LiveProgramTest : public ::testing::Test {
 
     std::filesystem::path Path(const std::string& name) const { return folder_ / name; }
 
+    // A run that reaches this pump is ended with kFrameLimitStatus: a game that would run on for ever
+    // fails its test instead of holding it.
+    static constexpr int64_t kFrameLimit = 50000;
+    static constexpr int kFrameLimitStatus = 125;
+
     // Runs the program with the input script and command line; returns its exit status and leaves the
     // trace in trace_.
     int Run(const std::string& script, const std::string& commandLine, Observer observer) {
@@ -110,8 +115,14 @@ class LiveProgramTest : public ::testing::Test {
     static inline Observer observer_;
     static inline std::vector<std::string> childTrace_;
     static inline std::string lastSeen_;
+    static inline std::filesystem::path tracePath_;
 
     static void Observe(int64_t frame) {
+        if (frame >= kFrameLimit) {
+            childTrace_.push_back(std::to_string(frame) + " frame limit reached");
+            WriteTrace();
+            _exit(kFrameLimitStatus);
+        }
         std::string seen = observer_();
         if (seen == lastSeen_) return;
         lastSeen_ = seen;
@@ -125,13 +136,17 @@ class LiveProgramTest : public ::testing::Test {
         setenv("KORVALUND_AUDIO", "null", 1);
         setenv("KORVALUND_INPUT", (folder_ / "input.txt").c_str(), 1);
         observer_ = std::move(observer);
+        tracePath_ = folder_ / "trace.txt";
         HostSetPumpObserver(Observe);
         std::string line = commandLine;
         const int result = WinMain(nullptr, nullptr, line.data(), 1);
-        std::ofstream out(folder_ / "trace.txt");
-        for (const std::string& entry : childTrace_) out << entry << "\n";
-        out.close();
+        WriteTrace();
         _exit(result & 0xff);
+    }
+
+    static void WriteTrace() {
+        std::ofstream out(tracePath_);
+        for (const std::string& entry : childTrace_) out << entry << "\n";
     }
 
     void ReadTrace() {

@@ -294,8 +294,8 @@ TEST_F(LayerDrawTest, EmptyTilesAreSkippedAndCornersDrawTileOne) {
     for (const auto& draw : draws) EXPECT_EQ(draw.args[2], 20) << "tile 1 at source x 20";
 }
 
-// Tile 17 animated with 3 frames every 4 frames of frameCounter; tile 33 lies on the next tileset row.
-TEST_F(LayerDrawTest, AnimatedTilesCycleByFrameCounter) {
+// Tile 17 animated with 3 frames every 4 published frames; tile 33 lies on the next tileset row.
+TEST_F(LayerDrawTest, AnimatedTilesCycleByThePublishedFrameCount) {
     layer_.width = layer_.height = 1;
     layer_.tiles[0] = 17;
     layer_.animations[0] = {5, 2, 2};
@@ -306,7 +306,7 @@ TEST_F(LayerDrawTest, AnimatedTilesCycleByFrameCounter) {
     } cases[] = {{0, 17}, {3, 17}, {4, 18}, {7, 18}, {8, 19}, {11, 19}, {12, 17}, {400, 18}};
     for (const Case& c : cases) {
         recording::Reset();
-        frameCounter = c.frame;
+        tileAnimationFrame = c.frame;
         layer_.scrollX = layer_.scrollY = 0;
         layer_.width = 1;
         layer_.Draw();

@@ -4,7 +4,6 @@
 
 namespace {
 
-
 // Floor along row 10 (top y 200), a ceiling along row 4 (bottom y 100), a wall in column 5 (x 100-119)
 // and one in column 10 (x 200-219), rows 5 to 9.
 const std::vector<std::string> kCorridor = {
@@ -20,6 +19,13 @@ const std::vector<std::string> kCorridor = {
 
 class PlayerTileCollisionTest : public PlayerTest {
   protected:
+    // The next case of a table: the game and the map as new, then the map built from the rows.
+    void StartOver(const std::vector<std::string>& rows) {
+        ResetGame();
+        map_.Unload();
+        map_.Clear();
+        BuildMap(rows);
+    }
     // A standing player at x whose next frame moves it at exactly `speed` (the maximum speed, held).
     PlayerTask* RunAt(int x, double speed) {
         PlayerTask* player = MakePlayer(x, 160);
@@ -46,10 +52,7 @@ TEST_F(PlayerTileCollisionTest, RunningIntoAWallClingsAboveSixPointFiveRightAndF
         {111, -6.4, kSurfaceFloor, 106.0},
     };
     for (const Case& c : cases) {
-        ResetGame();
-        map_.Unload();
-        map_.Clear();
-        BuildMap(kCorridor);
+        StartOver(kCorridor);
         PlayerTask* player = RunAt(c.x, c.speed);
         EXPECT_EQ(player->surface, c.surface) << c.speed;
         EXPECT_EQ(player->x, c.endX) << c.speed;
@@ -61,10 +64,7 @@ TEST_F(PlayerTileCollisionTest, RunningIntoAWallClingsAboveSixPointFiveRightAndF
 
 TEST_F(PlayerTileCollisionTest, ClingEndsOnFrameSixtyOneUnderPlayerControlOnly) {
     for (const uint8_t control : {1, 0}) {
-        ResetGame();
-        map_.Unload();
-        map_.Clear();
-        BuildMap(kCorridor);
+        StartOver(kCorridor);
         PlayerTask* player = RunAt(169, 6.6);
         ASSERT_EQ(player->clingTimer, 1);
         inputEnabled = control;
@@ -120,6 +120,156 @@ TEST_F(PlayerTileCollisionTest, LaunchesUpTheWallAndClingsToTheCeiling) {
     Steps(kLeft, 3);
     EXPECT_EQ(player->surface, kSurfaceCeiling);
     EXPECT_EQ(player->y, 100.0);
+}
+
+// Down the right wall (box 14 px below the sprite's top, 12 px high) onto the floor at y 200. Above 6.5
+// the run into the floor carries the player onto it: the floor stop sets y (174, the box on the floor)
+// and keeps the speed, so the change to the floor lifts the sprite 14 px onto the floor (160) in the
+// same frame; the cling then holds it there. At exactly 6.5 the floor only stops the run: the player
+// keeps its speed and stays on the wall, pressed against the floor.
+TEST_F(PlayerTileCollisionTest, WallRunIntoTheFloorStandsOnItInTheFrameOfTheChange) {
+    const struct {
+        double speed;
+        int surfaceAtFloor;
+        double yAtFloor, speedYAtFloor;
+        int surfaceLater;
+        double yLater, speedYLater;
+    } cases[] = {
+        {6.6, kSurfaceFloor, 160.0, 6.6, kSurfaceFloor, 160.0, 0.0},
+        {6.5, kSurfaceRightWall, 174.0, 6.5, kSurfaceRightWall, 174.0, 6.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        StartOver(kCorridor);
+        PlayerTask* player = RunAt(169, 6.6);
+        ASSERT_EQ(player->surface, kSurfaceRightWall);
+        player->maxSpeed = c.speed;
+        int frames = 0;
+        do {
+            Step(kDown);
+        } while (player->surface == kSurfaceRightWall && player->y < 174.0 && ++frames < 10);
+        EXPECT_EQ(player->surface, c.surfaceAtFloor);
+        EXPECT_EQ(player->y, c.yAtFloor);
+        EXPECT_EQ(playerY, c.yAtFloor);
+        EXPECT_EQ(player->speedY, c.speedYAtFloor);
+        EXPECT_EQ(player->x, 160.0);
+        Steps(kDown, 3);
+        EXPECT_EQ(player->surface, c.surfaceLater);
+        EXPECT_EQ(player->y, c.yLater);
+        EXPECT_EQ(player->speedY, c.speedYLater);
+    }
+}
+
+// A cling on a wall launches along it: DOWN or UP newly pressed, or the mask just become exactly that
+// direction, or the direction held with an empty or breakable tile (0, 65, 130, 195) ahead, 45 px below
+// or 5 px above the sprite's top at its centre. The launch runs at the speed of the run that ended in
+// the cling, faces along the wall and is heard.
+TEST_F(PlayerTileCollisionTest, WallLaunchesOnAPressOrWhenHeldOverAnOpenOrBreakableTile) {
+    const struct {
+        const char* what;
+        bool leftWall;  // else the right wall (x 160), from a run at 6.6; the left (x 120) at -6.5
+        uint32_t prev, now;
+        int column, row, tile;  // the tile ahead (DOWN: row 10, UP: row 7), set before the frame
+        double speedY;          // 0: no launch
+        uint8_t flip;
+    } cases[] = {
+        {"right, DOWN pressed over the floor", false, 0, kDown, 9, 10, 1, 6.6, 1},
+        {"left, DOWN pressed over the floor", true, 0, kDown, 7, 10, 1, 6.5, 0},
+        {"right, UP pressed", false, 0, kUp, 9, 7, 1, -6.6, 0},
+        {"left, UP pressed", true, 0, kUp, 7, 7, 1, -6.5, 1},
+        {"right, DOWN held over the floor", false, kDown, kDown, 9, 10, 1, 0.0, 0},
+        {"right, DOWN held over an open tile", false, kDown, kDown, 9, 10, 0, 6.6, 1},
+        {"right, DOWN held over a breakable tile", false, kDown, kDown, 9, 10, 65, 6.6, 1},
+        {"right, DOWN held over tile 130", false, kDown, kDown, 9, 10, 130, 6.6, 1},
+        {"right, DOWN held over tile 64", false, kDown, kDown, 9, 10, 64, 0.0, 0},
+        {"right, DOWN left alone", false, kDown | kRight, kDown, 9, 10, 1, 6.6, 1},
+        {"right, UP held over an open tile", false, kUp, kUp, 9, 7, 0, -6.6, 0},
+        {"right, UP held under a solid tile", false, kUp, kUp, 9, 7, 1, 0.0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartOver(kCorridor);
+        PlayerTask* player = c.leftWall ? RunAt(111, -6.5) : RunAt(169, 6.6);
+        ASSERT_EQ(player->clingTimer, 1);
+        const int surface = player->surface;
+        SetTile(c.column, c.row, c.tile);
+        inputNow = c.prev;
+        Step(c.now);
+        const bool launched = c.speedY != 0.0;
+        EXPECT_EQ(player->surface, surface);
+        EXPECT_EQ(player->clingTimer, launched ? 0 : 2);
+        EXPECT_EQ(player->speedY, c.speedY);
+        EXPECT_EQ(player->boostLevel, launched ? 1 : 0);
+        EXPECT_EQ(Played(kSeBoost), launched ? 1 : 0);
+        if (launched) {
+            EXPECT_EQ(player->flip, c.flip);
+        }
+    }
+}
+
+// Airborne on a wall, the probe on the head side pushes the player back out of a solid once (while the
+// grounded latch is set, which it clears). Only the collision step is run: in a whole update the
+// movement drops an airborne player off the wall before it.
+TEST_F(PlayerTileCollisionTest, AirborneOnAWallTheHeadSidePushesBackOnce) {
+    const struct {
+        const char* what;
+        int surface;
+        double x;  // the box (wall pose) reaches 5 px into a wall on the head side
+        uint8_t airborne, latch;
+        double endX;
+    } cases[] = {
+        {"right wall", kSurfaceRightWall, 109.0, 1, 1, 114.0},
+        {"left wall", kSurfaceLeftWall, 171.0, 1, 1, 166.0},
+        {"right wall, latch clear", kSurfaceRightWall, 109.0, 1, 0, 109.0},
+        {"left wall, latch clear", kSurfaceLeftWall, 171.0, 1, 0, 171.0},
+        {"right wall, on the wall", kSurfaceRightWall, 109.0, 0, 1, 109.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartOver(kCorridor);
+        PlayerTask* player = MakePlayer(static_cast<int>(c.x), 160);
+        player->surface = c.surface;
+        player->airborne = c.airborne;
+        player->groundedLatch = c.latch;
+        player->SetPose();
+        player->CollideWithTiles();
+        EXPECT_EQ(player->x, c.endX);
+        EXPECT_EQ(player->groundedLatch, c.endX != c.x ? 0 : c.latch);
+        EXPECT_EQ(player->airborne, 1);  // the feet probe finds no wall there
+    }
+}
+
+// Airborne on the ceiling, the floor probe under the box stops a downward move and, while the grounded
+// latch is set (which it clears), puts the box on the floor. Only the collision step is run, as above.
+TEST_F(PlayerTileCollisionTest, AirborneOnTheCeilingTheFloorStopsAFall) {
+    const struct {
+        const char* what;
+        uint8_t airborne, latch;
+        double moveY;
+        double endY, endSpeedY;
+        uint8_t endLatch;
+    } cases[] = {
+        {"falling", 1, 1, 3.0, 166.0, 0.0, 0},
+        {"falling, latch clear", 1, 0, 3.0, 170.0, 0.0, 0},
+        {"rising", 1, 1, -3.0, 166.0, -3.0, 0},
+        {"on the ceiling", 0, 1, 3.0, 170.0, 3.0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartOver(kCorridor);
+        PlayerTask* player = MakePlayer(60, 170);  // the box (4 px down, 30 high) 4 px into the floor
+        player->surface = kSurfaceCeiling;
+        player->airborne = c.airborne;
+        player->groundedLatch = c.latch;
+        player->MoveY() = player->speedY = c.moveY;
+        player->SetPose();
+        ASSERT_EQ(player->boxY + player->boxH, 34);
+        player->CollideWithTiles();
+        EXPECT_EQ(player->y, c.endY);
+        EXPECT_EQ(player->speedY, c.endSpeedY);
+        EXPECT_EQ(player->MoveY(), c.endSpeedY);
+        EXPECT_EQ(player->groundedLatch, c.endLatch);
+    }
 }
 
 TEST_F(PlayerTileCollisionTest, TooSlowOnTheCeilingFallsOffFacingTheOtherWay) {

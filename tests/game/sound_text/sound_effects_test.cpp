@@ -1,5 +1,6 @@
 // Sound effects by index and the one music tune through the music player.
 #include <cstring>
+#include <iterator>
 
 #include "game/frame/main_loop.h"
 #include "game/sound_text/music_player.h"
@@ -30,20 +31,26 @@ TEST_F(SoundEffectsTest, LoadsEveryEffectWithThreeBuffersAtFullVolume) {
     recording::Reset();
     for (int32_t& volume : soundEffectVolume) volume = 3;
     LoadSoundEffects();
+    // Every effect's file, by effect id.
+    const char* const names[] = {"cursol",  "jump",  "break",   "boost",   "fail",   "land",    "knife",
+                                 "recover", "1up",   "element", "bombget", "bomb",   "damage",  "check",
+                                 "explode", "slide", "impact",  "invalid", "shot",   "shutter", "switch",
+                                 "fire",    "cock",  "fire2",   "charge",  "laser",  "open",    "clash",
+                                 "quake",   "funka", "ufo",     "talk",    "funka2", "return"};
+    static_assert(std::size(names) == kSoundEffectCount);
     const auto loads = Named("LoadSoundFile");
-    ASSERT_EQ(loads.size(), 34u);
-    EXPECT_EQ(loads[0].text, "./data/se/cursol.ogg");
-    EXPECT_EQ(loads[3].text, "./data/se/boost.ogg");
-    EXPECT_EQ(loads[8].text, "./data/se/1up.ogg");
-    EXPECT_EQ(loads[33].text, "./data/se/return.ogg");
-    for (const auto& load : loads) EXPECT_EQ(load.args, (std::vector<int64_t>{3, -1}));
+    ASSERT_EQ(loads.size(), std::size(names));
+    for (size_t id = 0; id < loads.size(); ++id) {
+        EXPECT_EQ(loads[id].text, std::string("./data/se/") + names[id] + ".ogg") << id;
+        EXPECT_EQ(loads[id].args, (std::vector<int64_t>{3, -1})) << id;
+    }
     EXPECT_EQ(soundEffects[kSeBoost], 503);
     for (int32_t volume : soundEffectVolume) EXPECT_EQ(volume, 255);
 }
 
 TEST_F(SoundEffectsTest, PlayStopsThenRestartsFromTheBeginning) {
     PlaySoundEffect(kSeBoost);
-    EXPECT_EQ(CallNames(), (std::vector<std::string>{"StopSoundHandle", "PlaySoundHandle"}));
+    ASSERT_EQ(CallNames(), (std::vector<std::string>{"StopSoundHandle", "PlaySoundHandle"}));
     EXPECT_EQ(Named("StopSoundHandle")[0].args, (std::vector<int64_t>{soundEffects[kSeBoost]}));
     EXPECT_EQ(Named("PlaySoundHandle")[0].args, (std::vector<int64_t>{soundEffects[kSeBoost], 1, 1}));
 }
@@ -84,7 +91,7 @@ class BgmTest : public GameTest {};
 
 TEST_F(BgmTest, ChangeBgmStopsReleasesThenLoadsAndStarts) {
     ChangeBgm("./bgm/stage1.pttune", 1);
-    EXPECT_EQ(CallNames(),
+    ASSERT_EQ(CallNames(),
               (std::vector<std::string>{"pxtone_Tune_Stop", "pxtone_Tune_Release", "pxtone_Tune_SetLoop",
                                         "pxtone_Tune_Load", "pxtone_Tune_Start"}));
     EXPECT_EQ(Named("pxtone_Tune_SetLoop")[0].args, (std::vector<int64_t>{1}));
@@ -99,6 +106,7 @@ TEST_F(BgmTest, ChangeBgmStopsReleasesThenLoadsAndStarts) {
     EXPECT_TRUE(recording::Lib().calls.empty());
 
     ChangeBgm("./bgm/clear.pttune", 0);
+    ASSERT_EQ(Count("pxtone_Tune_SetLoop"), 1);
     EXPECT_EQ(Named("pxtone_Tune_SetLoop")[0].args, (std::vector<int64_t>{0}));
     EXPECT_STREQ(currentTune, "./bgm/clear.pttune");
 }
@@ -117,7 +125,7 @@ TEST_F(BgmTest, FadeOutKeepsTheTuneLoadedButForgetsItsPath) {
     ChangeBgm("./bgm/stage1.pttune", 1);
     recording::Lib().calls.clear();
     FadeOutBgm();
-    EXPECT_EQ(CallNames(), (std::vector<std::string>{"pxtone_Tune_Fadeout"}));
+    ASSERT_EQ(CallNames(), (std::vector<std::string>{"pxtone_Tune_Fadeout"}));
     EXPECT_EQ(Named("pxtone_Tune_Fadeout")[0].args, (std::vector<int64_t>{3000}));
     EXPECT_STREQ(currentTune, "");
     ChangeBgm("./bgm/stage1.pttune", 1);
@@ -154,6 +162,29 @@ TEST_F(BgmTest, QualityChangeResetsAtItsRate) {
         }
         ASSERT_EQ(Count("pxtone_Tune_SetVolume"), 1);
         EXPECT_EQ(CallNames().back(), "pxtone_Tune_SetVolume");
+    }
+}
+
+// The player's reset stops the tune it was playing: asking for that tune again starts it anew. Without a
+// reset (music off) the tune plays on and asking for it again changes nothing.
+TEST_F(BgmTest, AfterAQualityResetTheSameTuneStartsAgain) {
+    struct Case {
+        uint8_t quality;
+        int loads;
+    } cases[] = {{0, 1}, {1, 2}, {2, 2}, {3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.quality));
+        ResetGame();
+        ChangeBgm("./bgm/title.pttune", 1);
+        bgmQuality = c.quality;
+        ResetBgmQuality();
+        ChangeBgm("./bgm/title.pttune", 1);
+        EXPECT_EQ(Count("pxtone_Tune_Load"), c.loads);
+        EXPECT_EQ(Count("pxtone_Tune_Start"), c.loads);
+        EXPECT_STREQ(currentTune, "./bgm/title.pttune");
+        if (c.loads == 2) {
+            EXPECT_EQ(CallNames().back(), "pxtone_Tune_Start");
+        }
     }
 }
 

@@ -147,6 +147,7 @@ TEST_F(TextFontTest, AddsTheWholeFileAndCreatesTheFont) {
     EXPECT_EQ(recording::Count("MessageBoxA"), 0);
     EXPECT_EQ(recording::Lib().openFiles, 0);
     RemoveTextFont();
+    ASSERT_EQ(recording::Count("RemoveFontMemResourceEx"), 1);
     EXPECT_EQ(recording::Named("RemoveFontMemResourceEx")[0].args[0], 0x5678);
     EXPECT_EQ(memoryFont, nullptr);
 }

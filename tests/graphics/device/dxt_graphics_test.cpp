@@ -7,7 +7,7 @@
 #include "engine/graphics/handles/graphic_read_back.h"
 #include "engine/image/block_decode.h"
 #include "engine/image/image_memory.h"
-#include "platform/d3d9/pixel_pipeline.h"
+#include "platform/d3d9/pixel/pipeline.h"
 #include "tests/graphics/handles/graphics_fixture.h"
 
 #include <fstream>

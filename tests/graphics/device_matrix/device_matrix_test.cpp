@@ -5,15 +5,17 @@
 // restart left the library in software and then carried back to the device; under the fixed, sm2 and
 // sm3 profiles, with 0, 2 and 4 samples asked of the device and of the draw targets, at 16 and 32 bits.
 // Each picture equals the same operation's on fresh graphics in the fixed profile without multisampling,
-// or lies within the steps its row states. The fixed profile refuses the device's multisampling (the
-// probe drops it below shader model 2); its draw targets are multisampled all the same.
+// or lies within the steps its row states; where the row works its picture out from the graphics drawn, the
+// picture is that one too, in every configuration (the fixed profile's own included). The fixed profile
+// refuses the device's multisampling (the probe drops it below shader model 2); its draw targets are
+// multisampled all the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "engine/graphics/device/builtin_shaders.h"
 #include "engine/graphics/device/direct3d_system.h"
-#include "engine/graphics/handles/graphic_create_params.h"
 #include "engine/graphics/handles/graphic_handles.h"
 #include "engine/graphics/loss/device_restart.h"
 #include "platform/d3d9/d3d9_control.h"
@@ -51,22 +53,12 @@ class DeviceMatrix : public entries_test::StartedGraphics, public ::testing::Wit
   protected:
     void TearDown() override {
         D3D9SetDeviceLost(false);
-        deviceCreationSettings.multiSampleType = 0;
-        deviceCreationSettings.multiSampleQuality = 0;
-        ResetGraphicCreateParams();
         StartedGraphics::TearDown();
     }
 
     // Graphics on a device of the profile, the device and the draw targets asking for the samples.
     void StartDevice(D3D9ShaderProfile shaders, int samples) {
-        D3D9CapabilityProfile profile = D3D9DefaultCapabilityProfile();
-        D3D9ApplyShaderProfile(&profile, shaders);
-        D3D9SetCapabilityProfile(profile);
-        deviceCreationSettings.multiSampleType = samples;
-        deviceCreationSettings.multiSampleQuality = 0;
-        Start(true, GetParam().bits, kScreenWidth, kScreenHeight);
-        SetGraphicCreateParamWord(CREATE_TARGET_SETTING_1, samples);
-        SetGraphicCreateParamWord(CREATE_TARGET_SETTING_2, 0);
+        StartOnProfile(shaders, samples, samples, GetParam().bits, kScreenWidth, kScreenHeight);
     }
 
     // What the device took of the samples: the screen's multisampling only with shaders, the draw
@@ -85,6 +77,13 @@ class DeviceMatrix : public entries_test::StartedGraphics, public ::testing::Wit
         if (multisample == nullptr) return;
         multisample->GetDesc(&desc);
         EXPECT_EQ(int(desc.MultiSampleType), samples);
+    }
+
+    // The picture without its alpha: the draw targets' formats have none (their fourth byte is whatever the
+    // last write left), and the graphics a picture is worked out from may have another.
+    static Picture Opaque(Picture picture) {
+        for (uint32_t& p : picture) p |= 0xFF000000u;
+        return picture;
     }
 
     static void Restart(int direct3DMode) {
@@ -111,6 +110,13 @@ class DeviceMatrix : public entries_test::StartedGraphics, public ::testing::Wit
             SetBlend(kBlendNone, 0);
             pictures.push_back(op.run(g));
             EXPECT_FALSE(pictures.back().empty()) << "the picture could not be read";
+            // At 16 bits the levels a picture is worked out from (asked for, or of graphics that keep 8 bits
+            // a channel) fall on the target's steps: one step either way.
+            const int steps = std::max(op.expectedSteps, GetParam().bits == 16 ? 1 : 0);
+            if (op.expected) {
+                EXPECT_TRUE(Within(Opaque(pictures.back()), Opaque(op.expected(g)), steps, GetParam().bits))
+                    << "against the picture worked out";
+            }
         }
         FreeMatrixGraphics(g);
         return pictures;

@@ -1,8 +1,10 @@
 // The operations of the device matrix: each works on a small set of graphics made the same way in every
 // configuration (a draw target, a graphic loaded from a file image in memory, a graphic with an alpha
-// channel made from images, a gradient, and graphics cut from the draw target and the loaded graphic)
-// and gives the picture it leaves, read back through the library. Every draw lies on whole pixels, so
-// that a multisampled target covers each pixel with all its samples or none.
+// channel and a smaller one without made from images, a gradient, and graphics cut from the draw target and
+// the loaded graphic) and gives the picture it leaves, read back through the library; where that picture
+// can be worked out from the graphics drawn (a flat fill, an opaque copy, the mask's choice), the operation
+// also gives it. Every draw lies on whole pixels, so that a multisampled target covers each pixel with all
+// its samples or none.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/frame/library_state.h"
 #include "engine/graphics/device/graphic_image_upload.h"
 #include "engine/graphics/filters/blend_filter_pixels.h"
 #include "engine/graphics/filters/graphic_filter.h"
@@ -39,6 +42,7 @@ struct MatrixGraphics {
     int loaded = -1;                       // loaded from a BMP file image in memory
     int alpha = -1;                        // with an alpha channel, from in-memory images
     int gradient = -1;                     // 16 x 1, for the gradient map
+    int small = -1;                        // 16 x 12, from an image without alpha
     int targetPart = -1, loadedPart = -1;  // derived from the draw target and the loaded graphic
 };
 
@@ -75,20 +79,23 @@ inline MatrixGraphics MakeMatrixGraphics() {
     MatrixGraphics g;
     g.target = MakeDrawTarget(kWidth, kHeight, 0);
     g.loaded = LoadGraphFromMemory(bmp.data(), int(bmp.size()));
-    SoftImage alpha = PatternImage(kWidth, kHeight, 2, true), ramp = PatternImage(16, 1, 3);
+    SoftImage alpha = PatternImage(kWidth, kHeight, 2, true), ramp = PatternImage(16, 1, 3),
+              small = PatternImage(16, 12, 11);
     g.alpha = CreateGraphicFromSoftImages(&alpha, nullptr, 0);
     g.gradient = CreateGraphicFromSoftImages(&ramp, nullptr, 0);
+    g.small = CreateGraphicFromSoftImages(&small, nullptr, 0);
     ReleaseSoftImage(&alpha);
     ReleaseSoftImage(&ramp);
+    ReleaseSoftImage(&small);
     g.targetPart = DeriveGraphic(4, 4, 16, 12, g.target);
     g.loadedPart = DeriveGraphic(8, 6, 16, 12, g.loaded);
-    for (int handle : {g.target, g.loaded, g.alpha, g.gradient, g.targetPart, g.loadedPart})
+    for (int handle : {g.target, g.loaded, g.alpha, g.gradient, g.small, g.targetPart, g.loadedPart})
         EXPECT_GE(handle, 0);
     return g;
 }
 
 inline void FreeMatrixGraphics(const MatrixGraphics& g) {
-    for (int handle : {g.targetPart, g.loadedPart, g.target, g.loaded, g.alpha, g.gradient})
+    for (int handle : {g.targetPart, g.loadedPart, g.target, g.loaded, g.alpha, g.gradient, g.small})
         FreeGraphic(handle, 0);
 }
 
@@ -135,12 +142,111 @@ inline void DrawScreenScene(const MatrixGraphics& g) {
 }
 
 // One operation: its name, the steps of the draw target's format its picture may differ by from the
-// reference's (0: the same picture; the reason is the row's comment), and what it does.
+// reference's (0: the same picture; the reason is the row's comment), and what it does; where the picture
+// can be worked out, what it must be (made after the operation) and the steps it may differ by from that.
 struct Operation {
     const char* name;
     int steps;
     std::function<Picture(const MatrixGraphics&)> run;
+    std::function<Picture(const MatrixGraphics&)> expected = nullptr;
+    int expectedSteps = 0;
 };
+
+// A kWidth x kHeight picture of one colour.
+inline Picture Flat(uint32_t argb) {
+    return Picture(size_t(kWidth) * kHeight, argb);
+}
+
+// `picture` with `part` (width pixels a row) laid over it at (x, y).
+inline Picture Overlaid(Picture picture, const Picture& part, int width, int x, int y) {
+    const int height = width > 0 ? int(part.size()) / width : 0;
+    if (picture.size() != size_t(kWidth) * kHeight) return {};
+    for (int py = 0; py < height; ++py)
+        for (int px = 0; px < width; ++px)
+            picture[size_t(y + py) * kWidth + size_t(x + px)] = part[size_t(py) * size_t(width) + size_t(px)];
+    return picture;
+}
+
+// The mask the mask rows draw through: blocks of 4 x 3 pixels in a checkerboard, 0 (drawn) on the even ones.
+inline int MaskByte(int x, int y) {
+    return (x / 4 + y / 3) % 2;
+}
+inline bool FillMask() {
+    EXPECT_EQ(CreateMaskScreen(1), 0);
+    int pitch = 0;
+    uint8_t* mask = GetMaskBuffer(&pitch);
+    EXPECT_NE(mask, nullptr);
+    if (mask == nullptr) return false;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) mask[y * pitch + x] = uint8_t(MaskByte(x, y));
+    EXPECT_EQ(UpdateMaskImageTexture(), 0);
+    return true;
+}
+// The loaded graphic where the mask lets the draw through, `under` elsewhere.
+inline Picture LoadedThroughTheMask(const MatrixGraphics& g, const Picture& under) {
+    Picture picture = Read(g.loaded);
+    if (picture.size() != under.size()) return {};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (MaskByte(x, y) != 0)
+                picture[size_t(y) * kWidth + size_t(x)] = under[size_t(y) * kWidth + size_t(x)];
+    return picture;
+}
+
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+
+// What a draw through the blend graphic makes of a blend texel and the graphic's texel, 0xAARRGGBB.
+using BlendMix = uint32_t (*)(uint32_t blend, uint32_t graphic);
+
+// The graphic whole: no weight of the cross-fade; border 0, whose gate saturates at every range; the
+// alpha multiply, whose alpha an opaque draw does not use.
+inline uint32_t GraphicWhole(uint32_t, uint32_t graphic) {
+    return graphic;
+}
+// The cross-fade by 100: the blend texel weighs 100 / 255, the graphic's the rest.
+inline uint32_t CrossFadeBy100(uint32_t blend, uint32_t graphic) {
+    uint32_t mixed = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const double level = ((blend >> shift & 255) * 100.0 + (graphic >> shift & 255) * 155.0) / 255.0;
+        mixed |= uint32_t(level + 0.5) << shift;
+    }
+    return mixed;
+}
+
+// The loaded graphic and then the small one over it, drawn opaque in a row through the blend graphic (the
+// graphic with alpha, its top-left corner on each drawn graphic's) of the kind with its parameters. The
+// second draw changes the texture alone: it binds the small graphic where the first bound the loaded
+// one. With a mix the picture is worked out from the graphics' pixels, within the steps given (the stages
+// truncate the blend's products where the library's shaders round them), else only the reference holds.
+inline Operation BlendTwiceOperation(const char* name, int kind, int first, int second, BlendMix mix,
+                                     int steps = 0) {
+    Operation op{name, steps, [=](const MatrixGraphics& g) {
+                     EXPECT_EQ(SelectDrawTarget(g.target), 0);
+                     EXPECT_EQ(ClearDrawTarget(nullptr), 0);
+                     EXPECT_EQ(SetBlendGraphicKind(g.alpha, kind, first, second), 0);
+                     EXPECT_EQ(DrawImageAt(0, 0, g.loaded, 0), 0);
+                     EXPECT_EQ(DrawImageAt(8, 6, g.small, 0), 0);
+                     SetBlendGraphicCore(-1, 0, nullptr);
+                     EXPECT_EQ(SelectDrawTarget(kDrawTargetBackBuffer), 0);
+                     return Read(g.target);
+                 }};
+    if (mix == nullptr) return op;
+    op.expectedSteps = steps;
+    op.expected = [mix](const MatrixGraphics& g) {
+        const Picture blend = Read(g.alpha), loaded = Read(g.loaded), small = Read(g.small);
+        if (blend.size() != size_t(kWidth) * kHeight || loaded.size() != blend.size() ||
+            small.size() != 16 * 12)
+            return Picture{};
+        Picture picture(blend.size()), part(small.size());
+        for (size_t i = 0; i < picture.size(); ++i) picture[i] = mix(blend[i], loaded[i]);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x)
+                part[size_t(y) * 16 + size_t(x)] =
+                    mix(blend[size_t(y) * kWidth + size_t(x)], small[size_t(y) * 16 + size_t(x)]);
+        return Overlaid(picture, part, 16, 8, 6);
+    };
+    return op;
+}
 
 // A filter of the draw target filled with the pattern first. On a device with shaders the passes run in
 // shaders, the reference's in the processor: the same picture, but for the Gaussian, whose paired taps
@@ -163,7 +269,8 @@ inline std::vector<Operation> Operations() {
          [](const MatrixGraphics& g) {
              EXPECT_EQ(FillGraphicRect(g.target, 200, 100, 50, 255, 0), 0);
              return Read(g.target);
-         }},
+         },
+         [](const MatrixGraphics&) { return Flat(0xFFC86432u); }},
         {"upload from memory into the draw target", 0,
          [](const MatrixGraphics& g) {
              Upload(g.target, 5);
@@ -265,21 +372,62 @@ inline std::vector<Operation> Operations() {
         {"mask screen", 0,
          [](const MatrixGraphics& g) {
              EXPECT_EQ(FillGraphicRect(g.target, 0, 0, 0, 255, 0), 0);
-             EXPECT_EQ(CreateMaskScreen(1), 0);
-             int pitch = 0;
-             uint8_t* mask = GetMaskBuffer(&pitch);
-             EXPECT_NE(mask, nullptr);
-             if (mask == nullptr) return Picture{};
-             for (int y = 0; y < kHeight; ++y)
-                 for (int x = 0; x < kWidth; ++x) mask[y * pitch + x] = uint8_t((x / 4 + y / 3) % 2);
-             EXPECT_EQ(UpdateMaskImageTexture(), 0);
+             if (!FillMask()) return Picture{};
              EXPECT_EQ(SelectDrawTarget(g.target), 0);
              EXPECT_EQ(SetMaskDrawingEnabled(1), 0);
              EXPECT_EQ(DrawImageAt(0, 0, g.loaded, 0), 0);
              EXPECT_EQ(SetMaskDrawingEnabled(0), 0);
              EXPECT_EQ(SelectDrawTarget(kDrawTargetBackBuffer), 0);
              return Read(g.target);
+         },
+         [](const MatrixGraphics& g) { return LoadedThroughTheMask(g, Flat(kOpaqueBlack)); }},
+        // The clear reaches the draw target itself, not through the mask.
+        {"a draw and a clear under the mask", 0,
+         [](const MatrixGraphics& g) {
+             EXPECT_EQ(FillGraphicRect(g.target, 0, 0, 0, 255, 0), 0);
+             if (!FillMask()) return Picture{};
+             EXPECT_EQ(SelectDrawTarget(g.target), 0);
+             EXPECT_EQ(SetMaskDrawingEnabled(1), 0);
+             EXPECT_EQ(DrawImageAt(0, 0, g.loaded, 0), 0);
+             LibrarySettings& settings = libraryState.settings;
+             settings.backgroundRed = settings.backgroundBlue = 255;
+             const RECT cleared{4, 3, 20, 15};
+             EXPECT_EQ(ClearDrawTarget(&cleared), 0);
+             settings.backgroundRed = settings.backgroundBlue = 0;
+             EXPECT_EQ(SetMaskDrawingEnabled(0), 0);
+             EXPECT_EQ(SelectDrawTarget(kDrawTargetBackBuffer), 0);
+             return Read(g.target);
+         },
+         [](const MatrixGraphics& g) {
+             return Overlaid(LoadedThroughTheMask(g, Flat(kOpaqueBlack)), Picture(16 * 12, 0xFFFF00FFu), 16,
+                             4, 3);
          }},
+        // The target drawn onto itself, shifted, right after a draw into it: it shows what that draw left.
+        {"a self-draw after a draw", 0,
+         [](const MatrixGraphics& g) {
+             EXPECT_EQ(SelectDrawTarget(g.target), 0);
+             EXPECT_EQ(DrawImageAt(0, 0, g.loaded, 0), 0);
+             EXPECT_EQ(DrawImageAt(4, 3, g.target, 0), 0);
+             EXPECT_EQ(SelectDrawTarget(kDrawTargetBackBuffer), 0);
+             return Read(g.target);
+         },
+         [](const MatrixGraphics& g) {
+             const Picture loaded = Read(g.loaded);
+             if (loaded.size() != size_t(kWidth) * kHeight) return Picture{};
+             Picture shifted;
+             for (int y = 0; y < kHeight - 3; ++y)
+                 shifted.insert(shifted.end(), loaded.begin() + y * kWidth,
+                                loaded.begin() + y * kWidth + kWidth - 4);
+             return Overlaid(loaded, shifted, kWidth - 4, 4, 3);
+         }},
+        BlendTwiceOperation("a blend graphic drawn twice: cross-fade by 0", 0, 0, 0, GraphicWhole),
+        BlendTwiceOperation("a blend graphic drawn twice: border 0, range 1", 1, 0, 1, GraphicWhole),
+        BlendTwiceOperation("a blend graphic drawn twice: border 0, range 64", 1, 0, 64, GraphicWhole),
+        BlendTwiceOperation("a blend graphic drawn twice: border 0, range 128", 1, 0, 128, GraphicWhole),
+        BlendTwiceOperation("a blend graphic drawn twice: border 0, range 255", 1, 0, 255, GraphicWhole),
+        BlendTwiceOperation("a blend graphic drawn twice: alpha multiply", 2, 0, 0, GraphicWhole),
+        BlendTwiceOperation("a blend graphic drawn twice: cross-fade by 100", 0, 100, 0, CrossFadeBy100, 2),
+        BlendTwiceOperation("a blend graphic drawn twice: border 60, range 64", 1, 60, 64, nullptr, 2),
         {"derived graphics: written and drawn", 0,
          [](const MatrixGraphics& g) {
              EXPECT_EQ(FillGraphicRect(g.target, 0, 0, 0, 255, 0), 0);

@@ -241,5 +241,37 @@ TEST_F(ShadersAndBuffersTest, ApplyingAllStatesRewritesTheCacheOverTheDevicesOwn
     EXPECT_EQ(drawStateLatch.statesChanged, 1);
 }
 
+// A draw made outside the cache (the mask screen's combine binds its own textures on stages 0 and 1 and
+// switches lighting and fog off) leaves the device unlike the cache: applying all states binds every
+// stage's cached texture again and writes every render state the cache knows.
+TEST_F(ShadersAndBuffersTest, ApplyingAllStatesPutsBackEveryStagesTextureAndKnownRenderState) {
+    MakeDevice(8, 8);
+    IDirect3DTexture9* textures[3] = {};
+    for (IDirect3DTexture9*& t : textures)
+        ASSERT_EQ(Device()->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    for (int stage = 0; stage < kCachedStageCount; ++stage)
+        SetCachedTexture(stage, reinterpret_cast<uintptr_t>(textures[stage % 2]));
+    SetLightingEnable(1);
+    SetFogEnable(1);
+    for (DWORD stage = 0; stage < DWORD(kCachedStageCount); ++stage) Device()->SetTexture(stage, textures[2]);
+    Device()->SetRenderState(D3DRS_LIGHTING, FALSE);
+    Device()->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    ApplyAllDeviceStates();
+    for (int stage = 0; stage < kCachedStageCount; ++stage) {
+        IDirect3DBaseTexture9* bound = nullptr;
+        Device()->GetTexture(DWORD(stage), &bound);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(bound), renderStateCache.texture[stage]) << "stage " << stage;
+        EXPECT_NE(bound, textures[2]) << "stage " << stage;
+        if (bound) bound->Release();
+    }
+    DWORD v = 0;
+    Device()->GetRenderState(D3DRS_LIGHTING, &v);
+    EXPECT_EQ(v, DWORD(TRUE));
+    Device()->GetRenderState(D3DRS_FOGENABLE, &v);
+    EXPECT_EQ(v, DWORD(TRUE));
+    for (int stage = 0; stage < kCachedStageCount; ++stage) SetCachedTexture(stage, 0);
+    for (IDirect3DTexture9* t : textures) t->Release();
+}
+
 }  // namespace
 }  // namespace graphics_test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/graphics/draw/draw_test_support.h"
@@ -233,6 +234,52 @@ TEST_F(StageSetupTest, ATextureOnlyChangeUnderACrossFadeRebindsTheGraphicOnStage
     Device()->GetTexture(1, &bound);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(bound), renderStateCache.stageSetup.texture);
     if (bound) bound->Release();
+}
+
+// A change of the texture alone binds the new texture where a full setup would: for every blend kind and
+// alpha state the stages' textures after the re-binding are those of a full setup with the new texture.
+TEST_F(StageSetupTest, ATextureOnlyChangeBindsEveryStageAsAFullSetupDoes) {
+    MakeDevice(8, 8);
+    const auto bound = [this] {
+        std::vector<uintptr_t> textures;
+        for (DWORD stage = 0; stage < 8; ++stage) {
+            IDirect3DBaseTexture9* texture = nullptr;
+            Device()->GetTexture(stage, &texture);
+            textures.push_back(reinterpret_cast<uintptr_t>(texture));
+            if (texture) texture->Release();
+        }
+        return textures;
+    };
+    const int params[2] = {60, 64};
+    struct AlphaInputs {
+        const char* name;
+        int alphaTest, alphaBlend;
+    };
+    const AlphaInputs inputs[] = {{"opaque", 0, 0}, {"alpha tested", 1, 0}, {"alpha blended", 0, 1}};
+    for (int kind = -1; kind <= 2; ++kind)
+        for (const AlphaInputs& in : inputs) {
+            SCOPED_TRACE(testing::Message() << "blend kind " << kind << ", " << in.name);
+            ResetDrawModules();
+            const uintptr_t first = Texture(), second = Texture();
+            SetStageBlendInputs(0, in.alphaTest, in.alphaBlend);
+            SetStageTexture(first);
+            if (kind >= 0) {
+                SetBlendTexture(Texture(), 4, 4);
+                SetBlendTextureState(kind, params);
+            }
+            ASSERT_EQ(D3DDrawSetup(nullptr, 1, 0), 0);
+            SetStageTexture(second);
+            StartTrace();
+            ASSERT_EQ(D3DDrawSetup(nullptr, 1, 0), 0);
+            const std::vector<std::string> trace = TakeTrace();
+            EXPECT_EQ(CountPrefix(trace, "IDirect3DDevice9::SetTexture("), int(trace.size()))
+                << "more than the textures written";
+            const std::vector<uintptr_t> rebound = bound();
+            EXPECT_NE(std::find(rebound.begin(), rebound.end(), second), rebound.end());
+            RefreshStageSetup();
+            ASSERT_EQ(D3DDrawSetup(nullptr, 1, 0), 0);
+            EXPECT_EQ(rebound, bound());
+        }
 }
 
 TEST_F(StageSetupTest, TheSecondBlendPairOverridesTheAlphaTest) {

@@ -1,6 +1,7 @@
 // A draw target drawn onto itself shows itself as it was before the draw, in software as through the
-// device: every draw kind that takes a graphic, shifted by whole pixels either way in x and y, gives the
-// picture that the same draw gives from an untouched copy of the target.
+// device (each shader profile, with and without multisampled targets): every draw kind that takes a
+// graphic, shifted by whole pixels either way in x and y, gives the picture that the same draw gives from an
+// untouched copy of the target, whether the target's picture was uploaded or drawn into it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -112,54 +113,87 @@ int DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
     return count;
 }
 
-class SelfDraw : public StartedGraphics, public ::testing::WithParamInterface<bool> {
+// Software, or a device of the shader profile whose draw targets ask for the samples.
+struct Config {
+    bool direct3D;
+    D3D9ShaderProfile shaders;
+    int samples;
+};
+
+// How the target gets its picture before each draw: uploaded (into its texture and its multisample
+// surface alike), or drawn from the untouched copy (into what the device draws on alone).
+enum class Painting { kUploaded, kDrawn };
+
+class SelfDraw : public StartedGraphics, public ::testing::WithParamInterface<Config> {
   protected:
+    void SetUp() override {
+        StartedGraphics::SetUp();
+        if (GetParam().direct3D)
+            StartOnProfile(GetParam().shaders, 0, GetParam().samples, 32, 800, 600);
+        else
+            Start(false, 32);
+    }
     void Paint(int graphic, const SoftImage& pattern) {
         ASSERT_EQ(TransferImageToGraphic(&pattern, nullptr, nullptr, 0, 0, graphic), 0);
     }
-    // The target after the kind's draw from `source`, the target painted afresh first.
+    // The target after the kind's draw from `source`, the target painted afresh first (from `copy`).
     std::vector<uint32_t> DrawOnto(int target, int source, const DrawKind& kind, Shift shift,
-                                   const SoftImage& pattern) {
-        Paint(target, pattern);
+                                   Painting painting, int copy, const SoftImage& pattern) {
+        if (painting == Painting::kUploaded) Paint(target, pattern);
         EXPECT_EQ(SelectDrawTarget(target), 0);
         SetClipRect(0, 0, kind.width, kind.height);
+        if (painting == Painting::kDrawn) {
+            EXPECT_EQ(DrawImageAt(0, 0, copy, 0), 0);
+        }
         kind.draw(source, shift.dx, shift.dy);
         return ReadPixels(target);
     }
 };
 
 TEST_P(SelfDraw, ShowsTheTargetAsItWasBeforeTheDraw) {
-    Start(GetParam(), 32);
-    for (const DrawKind& kind : Kinds()) {
-        SCOPED_TRACE(kind.name);
-        SoftImage pattern = Pattern(kind.width, kind.height);
-        const int target = MakeDrawTarget(kind.width, kind.height, 0);
-        const int copy = MakeDrawTarget(kind.width, kind.height, 0);
-        ASSERT_GE(target, 0);
-        ASSERT_GE(copy, 0);
-        Paint(copy, pattern);
-        Paint(target, pattern);
-        const std::vector<uint32_t> painted = ReadPixels(target);
-        for (const Shift shift : kShifts) {
-            SCOPED_TRACE("shift " + std::to_string(shift.dx) + ", " + std::to_string(shift.dy));
-            const std::vector<uint32_t> self = DrawOnto(target, target, kind, shift, pattern);
-            const std::vector<uint32_t> fromCopy = DrawOnto(target, copy, kind, shift, pattern);
-            ASSERT_EQ(self.size(), size_t(kind.width) * size_t(kind.height));
-            ASSERT_EQ(fromCopy.size(), self.size());
-            EXPECT_GT(DifferingPixels(fromCopy, painted), 0) << "the draw changes nothing";
-            EXPECT_EQ(DifferingPixels(self, fromCopy), 0);
+    for (const Painting painting : {Painting::kUploaded, Painting::kDrawn}) {
+        for (const DrawKind& kind : Kinds()) {
+            SCOPED_TRACE(painting == Painting::kUploaded ? "uploaded" : "drawn");
+            SCOPED_TRACE(kind.name);
+            SoftImage pattern = Pattern(kind.width, kind.height);
+            const int target = MakeDrawTarget(kind.width, kind.height, 0);
+            const int copy = MakeDrawTarget(kind.width, kind.height, 0);
+            ASSERT_GE(target, 0);
+            ASSERT_GE(copy, 0);
+            Paint(copy, pattern);
+            Paint(target, pattern);
+            const std::vector<uint32_t> painted = ReadPixels(target);
+            for (const Shift shift : kShifts) {
+                SCOPED_TRACE("shift " + std::to_string(shift.dx) + ", " + std::to_string(shift.dy));
+                const std::vector<uint32_t> self =
+                    DrawOnto(target, target, kind, shift, painting, copy, pattern);
+                const std::vector<uint32_t> fromCopy =
+                    DrawOnto(target, copy, kind, shift, painting, copy, pattern);
+                ASSERT_EQ(self.size(), size_t(kind.width) * size_t(kind.height));
+                ASSERT_EQ(fromCopy.size(), self.size());
+                EXPECT_GT(DifferingPixels(fromCopy, painted), 0) << "the draw changes nothing";
+                EXPECT_EQ(DifferingPixels(self, fromCopy), 0);
+            }
+            SelectDrawTarget(kDrawTargetBackBuffer);
+            FreeGraphic(copy, 0);
+            FreeGraphic(target, 0);
+            ReleaseSoftImage(&pattern);
         }
-        SelectDrawTarget(kDrawTargetBackBuffer);
-        FreeGraphic(copy, 0);
-        FreeGraphic(target, 0);
-        ReleaseSoftImage(&pattern);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SelfDraw, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Direct3D" : "Software";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SelfDraw,
+    ::testing::Values(Config{false, D3D9ShaderProfile::kFixed, 0}, Config{true, D3D9ShaderProfile::kFixed, 0},
+                      Config{true, D3D9ShaderProfile::kFixed, 4}, Config{true, D3D9ShaderProfile::kSm2, 0},
+                      Config{true, D3D9ShaderProfile::kSm2, 4}, Config{true, D3D9ShaderProfile::kSm3, 0},
+                      Config{true, D3D9ShaderProfile::kSm3, 4}),
+    [](const ::testing::TestParamInfo<Config>& info) {
+        const Config& c = info.param;
+        if (!c.direct3D) return std::string("Software");
+        const char* shaders = ShaderProfileName(c.shaders);
+        return std::string("Direct3D") + shaders + std::to_string(c.samples) + "Samples";
+    });
 
 }  // namespace
 }  // namespace entries_test

@@ -1,6 +1,7 @@
-// The library's graphics started on the headless host in window mode, with Direct3D or with hardware
-// drawing off, at 16 or 32 bits (16 bits on a 16-bit desktop, which the window mode's device follows),
-// and what was drawn read back through the back-buffer lock as channel levels in the target's own steps.
+// The library's graphics started on the headless host in window mode, with Direct3D (of a shader profile,
+// multisampled as asked) or with hardware drawing off, at 16 or 32 bits (16 bits on a 16-bit desktop, which
+// the window mode's device follows), and what was drawn read back through the back-buffer lock as channel
+// levels in the target's own steps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "engine/graphics/device/graphics_init.h"
 #include "engine/graphics/device/screen_settings.h"
 #include "engine/graphics/graphics.h"
+#include "engine/graphics/handles/graphic_create_params.h"
 #include "engine/graphics/loss/back_buffer_lock.h"
 #include "engine/image/soft_image.h"
 #include "engine/softrender/soft_render_state.h"
@@ -19,6 +21,13 @@
 #include "tests/graphics/entries/picture_levels.h"
 
 namespace entries_test {
+
+// A shader profile's name in test names.
+inline const char* ShaderProfileName(D3D9ShaderProfile shaders) {
+    return shaders == D3D9ShaderProfile::kFixed ? "Fixed"
+           : shaders == D3D9ShaderProfile::kSm2 ? "Sm2"
+                                                : "Sm3";
+}
 
 // Red, green and blue levels per pixel, row by row.
 struct Picture {
@@ -31,6 +40,9 @@ class StartedGraphics : public DeviceTest {
   protected:
     void TearDown() override {
         Stop();
+        ResetGraphicCreateParams();
+        deviceCreationSettings.multiSampleType = 0;
+        deviceCreationSettings.multiSampleQuality = 0;
         HostSetHeadlessDesktopModeForTests(nullptr);
         SetMemImgDefaultKind(0);
         DeviceTest::TearDown();
@@ -49,6 +61,19 @@ class StartedGraphics : public DeviceTest {
         ASSERT_EQ(Direct3DMode, direct3D ? 1 : 0);
         ASSERT_EQ(GetColorDepth(), bits);
         libraryFlags.initialised = 1;
+    }
+    // Direct3D on a device of the shader profile whose back buffer asks for deviceSamples; the draw targets
+    // made afterwards ask for targetSamples.
+    void StartOnProfile(D3D9ShaderProfile shaders, int deviceSamples, int targetSamples, int bits, int width,
+                        int height) {
+        D3D9CapabilityProfile profile = D3D9DefaultCapabilityProfile();
+        D3D9ApplyShaderProfile(&profile, shaders);
+        D3D9SetCapabilityProfile(profile);
+        deviceCreationSettings.multiSampleType = deviceSamples;
+        deviceCreationSettings.multiSampleQuality = 0;
+        Start(true, bits, width, height);
+        SetGraphicCreateParamWord(CREATE_TARGET_SETTING_1, targetSamples);
+        SetGraphicCreateParamWord(CREATE_TARGET_SETTING_2, 0);
     }
     void Stop() {
         ShutdownGraphics();

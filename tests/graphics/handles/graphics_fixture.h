@@ -12,7 +12,7 @@
 #include "engine/graphics/handles/graphic_handles.h"
 #include "engine/image/image_writers.h"
 #include "engine/image/soft_image.h"
-#include "platform/d3d9/resources.h"
+#include "platform/d3d9/api/resources.h"
 #include "tests/graphics/device/device_fixture.h"
 
 class GraphicsTest : public DeviceTest {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/softrender/image_kernels.h"
-#include "platform/d3d9/draw.h"
+#include "platform/d3d9/geometry/draw.h"
 #include "tests/graphics/kernels/kernel_fixture.h"
 
 namespace graphics_test {

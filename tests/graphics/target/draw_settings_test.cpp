@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/graphics/device/color_format_tables.h"
+#include "engine/graphics/draw/draw_settings.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/graphics_services.h"
 #include "tests/graphics/target/target_test_support.h"
@@ -98,6 +100,27 @@ TEST_F(DrawSettingsTest, PackAndUnpackColourInTheScreenFormatOfBothModes) {
         EXPECT_EQ(r, c.r);
         EXPECT_EQ(g, c.g);
         EXPECT_EQ(b, c.b);
+    }
+}
+
+// A colour packed in a format of 10-bit channels: each channel v becomes v x 1023 / 255 (255 the
+// channel's maximum), at its place in either order.
+TEST_F(DrawSettingsTest, ColoursPackInTenBitChannels) {
+    struct Format {
+        uint32_t code;  // Direct3D's A2R10G10B10 and A2B10G10R10
+        int redShift, greenShift, blueShift;
+    } formats[] = {{35, 20, 10, 0}, {31, 0, 10, 20}};
+    const int colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 64, 1}, {255, 255, 255}};
+    auto wide = [](int v) { return uint32_t(v * 1023 / 255); };
+    for (const Format& f : formats) {
+        const ColorFormat* format = GetColorFormatDescriptor(f.code);
+        ASSERT_NE(format, nullptr) << f.code;
+        for (const auto& c : colours) {
+            const uint32_t packed =
+                wide(c[0]) << f.redShift | wide(c[1]) << f.greenShift | wide(c[2]) << f.blueShift;
+            EXPECT_EQ(PackColorInFormat(format, c[0], c[1], c[2]), packed)
+                << f.code << ": " << c[0] << " " << c[1] << " " << c[2];
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/graphics/device/device_probe.h"
 #include "engine/graphics/device/device_wrappers.h"
 #include "engine/graphics/draw/draw_settings.h"
+#include "engine/graphics/draw/draw_state_preparation.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/target/draw_target_state.h"
 #include "tests/graphics/device/device_fixture.h"
@@ -55,7 +56,8 @@ TEST_F(FrameFlipTest, NoFlipBeforeInitOrAfterTheEndRequest) {
 
 // What the on-screen log's drawing saw of the flip's state.
 struct LogDrawView {
-    int calls, waitWouldStart, guard, blendMode, areaRight, nestedFlip;
+    int calls, waitWouldStart, guard, blendMode, areaRight, nestedFlip, statesChanged;
+    uint32_t packedColour;
 };
 LogDrawView logDrawView;
 
@@ -65,6 +67,8 @@ int ObserveLogDraw() {
     logDrawView.guard = drawTargetState.screenLogGuard;
     logDrawView.blendMode = drawSettings.blendMode;
     logDrawView.areaRight = drawTargetState.area.right;
+    logDrawView.statesChanged = drawStateLatch.statesChanged;
+    logDrawView.packedColour = GetPackedDrawColor();
     logDrawView.nestedFlip = FlipFrameDefault();
     return 0;  // no lines to draw
 }
@@ -95,6 +99,33 @@ TEST_F(FrameFlipTest, OnScreenLogIsDrawnUnblendedOverTheScreenWithoutWaitingForT
     EXPECT_EQ(drawSettings.blendParam, 100);
     EXPECT_EQ(drawSettings.bright, 0x102030u);
     EXPECT_EQ(drawTargetState.screenLogGuard, 0);
+}
+
+// The log's vertices take the colour packed once its white bright is set, whatever the blend and bright
+// before, and the draw states are flagged changed for its draws (the tint switch goes off).
+TEST_F(FrameFlipTest, OnScreenLogIsDrawnUntintedWhateverTheBlendAndBright) {
+    screenLog.shown = 1;
+    screenLog.fontSize = 16;
+    screenLog.screenHeight = ObserveLogDraw;
+    drawTargetState.slots[0] = kDrawTargetBackBuffer;
+    struct Case {
+        const char* name;
+        int blendMode, blendParam;
+    };
+    const Case cases[] = {{"under alpha", 1, 100}, {"unblended", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBlend(c.blendMode, c.blendParam);
+        SetBright(0x10, 0x20, 0x30);
+        drawStateLatch.statesChanged = 0;
+        logDrawView = {};
+        EXPECT_EQ(FlipFrameDefault(), 0);
+        EXPECT_EQ(logDrawView.calls, 1);
+        EXPECT_EQ(logDrawView.packedColour, 0xFFFFFFFFu);
+        EXPECT_EQ(logDrawView.statesChanged, 1);
+        EXPECT_EQ(drawSettings.bright, 0x102030u);
+        EXPECT_EQ(GetPackedDrawColor(), uint32_t(c.blendMode ? c.blendParam : 255) << 24 | 0x102030u);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/draw/draw_settings.h"
+#include "engine/graphics/draw/render_state_cache.h"
 #include "engine/graphics/filters/graphic_filter.h"
 #include "engine/graphics/filters/graphic_filter_context.h"
 #include "engine/graphics/handles/graphic_create_params.h"
@@ -15,6 +17,7 @@
 #include "engine/graphics/handles/graphic_loading.h"
 #include "engine/graphics/handles/graphic_read_back.h"
 #include "engine/graphics/loss/back_buffer_lock.h"
+#include "engine/graphics/target/frame_flip.h"
 #include "engine/image/image_loader.h"
 #include "platform/d3d9/d3d9_control.h"
 #include "tests/graphics/entries/started_graphics.h"
@@ -63,10 +66,6 @@ class SplitDrawTarget : public entries_test::StartedGraphics {
     void SetUp() override {
         StartedGraphics::SetUp();
         Start(true, 32, 256, 192);
-    }
-    void TearDown() override {
-        ResetGraphicCreateParams();
-        StartedGraphics::TearDown();
     }
 
     // A draw target of the size, held in textures of at most maxTexture texels (0: the device's largest).
@@ -125,11 +124,7 @@ class SplitDrawTargetOnDevices : public SplitDrawTarget, public ::testing::WithP
   protected:
     void SetUp() override {
         StartedGraphics::SetUp();
-        D3D9CapabilityProfile profile = D3D9DefaultCapabilityProfile();
-        D3D9ApplyShaderProfile(&profile, GetParam().shaders);
-        D3D9SetCapabilityProfile(profile);
-        Start(true, GetParam().bits, 256, 192);
-        SetGraphicCreateParamWord(CREATE_TARGET_SETTING_1, GetParam().samples);
+        StartOnProfile(GetParam().shaders, 0, GetParam().samples, GetParam().bits, 256, 192);
     }
 };
 
@@ -182,11 +177,118 @@ INSTANTIATE_TEST_SUITE_P(Devices, SplitDrawTargetOnDevices,
                                            DeviceConfig{D3D9ShaderProfile::kSm2, 16, 2}),
                          [](const ::testing::TestParamInfo<DeviceConfig>& info) {
                              const DeviceConfig& c = info.param;
-                             const char* shaders = c.shaders == D3D9ShaderProfile::kFixed ? "Fixed"
-                                                   : c.shaders == D3D9ShaderProfile::kSm2 ? "Sm2"
-                                                                                          : "Sm3";
+                             const char* shaders = entries_test::ShaderProfileName(c.shaders);
                              return std::string(shaders) + std::to_string(c.bits) + "Bits" +
                                     std::to_string(c.samples) + "Samples";
+                         });
+
+// A device of a shader profile whose back buffer and draw targets ask for the same samples, and whether a
+// draw target then has a depth surface: the fixed profile refuses the device's multisampling, so a
+// multisampled target's request disagrees with the device and it has none.
+struct DepthConfig {
+    D3D9ShaderProfile shaders;
+    int samples;
+    bool depthSurfaces;
+};
+
+class SplitDrawTargetDepth : public SplitDrawTarget, public ::testing::WithParamInterface<DepthConfig> {
+  protected:
+    void SetUp() override {
+        StartedGraphics::SetUp();
+        StartOnProfile(GetParam().shaders, GetParam().samples, GetParam().samples, 32, 256, 192);
+    }
+    void TearDown() override {
+        SetDepthTest(false, 0.0f);
+        StartedGraphics::TearDown();
+    }
+    static void SetDepthTest(bool on, float z) {
+        drawSettings.depth2D.zEnable = on ? 1 : 0;
+        drawSettings.depth2D.zWrite = on ? 1 : 0;
+        drawSettings.drawDepth2D = z;
+        MarkStatesChanged();
+    }
+    static int FlatGraphic(int width, int height, uint32_t colour) {
+        SoftImage image{};
+        EXPECT_EQ(CreateSoftImageArgb8(width, height, &image), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                static_cast<uint32_t*>(image.pixels)[size_t(y) * size_t(image.pitch) / 4 + x] = colour;
+        const int graphic = CreateGraphicFromSoftImages(&image, nullptr, 0);
+        ReleaseSoftImage(&image);
+        EXPECT_GE(graphic, 0);
+        return graphic;
+    }
+};
+
+// With the depth test on, a far graphic drawn after a near one is hidden behind it in every texture of a
+// target held in several, both reaching across the textures' edges, whether the target's own depth
+// surfaces are drawn with or those of a depth target held in textures at the same places; after a clear
+// the far one shows whole again. The same picture as on a target held in one texture, and the one worked
+// out.
+TEST_P(SplitDrawTargetDepth, TheDepthTestHoldsAcrossTheTexturesEdges) {
+    constexpr uint32_t kNear = 0xFF0000, kFar = 0x00FF00;
+    const RECT nearRect{10, 5, 30, 19}, farRect{2, 2, 38, 22};
+    const int nearGraphic = FlatGraphic(20, 14, 0xFF000000u | kNear);
+    const int farGraphic = FlatGraphic(36, 20, 0xFF000000u | kFar);
+    const int split = MakeTarget(kWidth, kHeight, kTexture), whole = MakeTarget(kWidth, kHeight, 0);
+    ASSERT_EQ(TextureCount(split), 6);
+    EXPECT_EQ(LookupGraphic(whole, 0)->block->tiles[0].depthSurface != nullptr, GetParam().depthSurfaces);
+    struct Drawn {
+        const char* name;
+        int target, depthTarget;
+    };
+    std::vector<Drawn> drawn = {{"held in six textures", split, -1}, {"held in one texture", whole, -1}};
+    if (GetParam().depthSurfaces)
+        drawn.push_back({"held in six textures, with a depth target held alike", split,
+                         MakeTarget(kWidth, kHeight, kTexture)});
+    const auto inside = [](const RECT& r, int x, int y) {
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    };
+    for (const bool afterClear : {false, true}) {
+        SCOPED_TRACE(afterClear ? "the far graphic alone after a clear" : "near, then far");
+        std::vector<uint32_t> expected;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool nearShows = !afterClear && inside(nearRect, x, y) &&
+                                       (GetParam().depthSurfaces || !inside(farRect, x, y));
+                expected.push_back(nearShows ? kNear : inside(farRect, x, y) ? kFar : 0u);
+            }
+        for (const Drawn& d : drawn) {
+            SCOPED_TRACE(d.name);
+            ASSERT_EQ(SelectDrawTarget(d.target), 0);
+            ASSERT_EQ(SetDepthDrawTarget(d.depthTarget), 0);
+            ASSERT_EQ(SetClipRect(0, 0, kWidth, kHeight), 0);
+            SetDepthTest(true, 0.25f);
+            ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+            if (!afterClear) {
+                EXPECT_EQ(DrawImageAt(nearRect.left, nearRect.top, nearGraphic, 0), 0);
+            }
+            SetDepthTest(true, 0.75f);
+            EXPECT_EQ(DrawImageAt(farRect.left, farRect.top, farGraphic, 0), 0);
+            SetDepthTest(false, 0.0f);
+            ASSERT_EQ(SetDepthDrawTarget(-1), 0);
+            ASSERT_EQ(SelectDrawTarget(kDrawTargetBackBuffer), 0);
+            const std::vector<uint32_t> got = ReadWhole(d.target, kWidth, kHeight);
+            ASSERT_EQ(got.size(), expected.size());
+            int wrong = 0, first = -1;
+            for (size_t i = 0; i < got.size(); ++i)
+                if (got[i] != expected[i]) wrong++, first = first < 0 ? int(i) : first;
+            EXPECT_EQ(wrong, 0) << "first wrong pixel at " << first % kWidth << ", " << first / kWidth;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SplitDrawTargetDepth,
+                         ::testing::Values(DepthConfig{D3D9ShaderProfile::kFixed, 0, true},
+                                           DepthConfig{D3D9ShaderProfile::kFixed, 4, false},
+                                           DepthConfig{D3D9ShaderProfile::kSm2, 0, true},
+                                           DepthConfig{D3D9ShaderProfile::kSm2, 4, true},
+                                           DepthConfig{D3D9ShaderProfile::kSm3, 0, true},
+                                           DepthConfig{D3D9ShaderProfile::kSm3, 4, true}),
+                         [](const ::testing::TestParamInfo<DepthConfig>& info) {
+                             const DepthConfig& c = info.param;
+                             const char* shaders = entries_test::ShaderProfileName(c.shaders);
+                             return std::string(shaders) + std::to_string(c.samples) + "Samples";
                          });
 
 // The lock of a split target reads any rectangle of it in the target's coordinates (texture 0), and a

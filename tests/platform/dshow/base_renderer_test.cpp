@@ -83,7 +83,9 @@ TEST(BaseVideoRenderer, RendersSamplesOnlyOnceStreamingAndPassesTheResultBack) {
     ReleaseFilterChain(filters);
 }
 
-TEST(BaseVideoRenderer, EndOfStreamCompletesTheGraphOnlyWhileRunning) {
+// The end of the stream completes the graph while running; one that came while paused completes it when
+// the graph runs, unless a stop or a flush came between.
+TEST(BaseVideoRenderer, EndOfStreamCompletesTheGraphWhenItRuns) {
     IGraphBuilder* graph = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                reinterpret_cast<void**>(&graph)),
@@ -99,18 +101,34 @@ TEST(BaseVideoRenderer, EndOfStreamCompletesTheGraphOnlyWhileRunning) {
     renderer->Release();
     source->Release();
     ASSERT_EQ(graph->ConnectDirect(source->GetPin(0), renderer->GetPin(0), nullptr), S_OK);
+    auto completed = [&] { return TakeCompletion(events); };
 
-    long code = 0;
-    LONG_PTR p1 = 0, p2 = 0;
     EXPECT_EQ(source->PushEndOfStream(), VFW_E_WRONG_STATE);  // stopped
     ASSERT_EQ(control->Pause(), S_OK);
     EXPECT_EQ(source->PushEndOfStream(), S_OK);
-    EXPECT_NE(events->GetEvent(&code, &p1, &p2, 0), S_OK) << "paused: no completion";
+    EXPECT_FALSE(completed()) << "paused: no completion yet";
+    ASSERT_EQ(control->Run(), S_OK);
+    EXPECT_TRUE(completed()) << "the end that came while paused";
+    EXPECT_FALSE(completed());
+    ASSERT_EQ(control->Stop(), S_OK);
     ASSERT_EQ(control->Run(), S_OK);
     EXPECT_EQ(source->PushEndOfStream(), S_OK);
-    ASSERT_EQ(events->GetEvent(&code, &p1, &p2, 0), S_OK);
-    EXPECT_EQ(code, EC_COMPLETE);
-    events->FreeEventParams(code, p1, p2);
+    EXPECT_TRUE(completed()) << "running: at once";
+
+    for (bool flush : {false, true}) {
+        SCOPED_TRACE(flush);
+        ASSERT_EQ(control->Stop(), S_OK);
+        ASSERT_EQ(control->Pause(), S_OK);
+        EXPECT_EQ(source->PushEndOfStream(), S_OK);
+        if (flush) {
+            renderer->GetPin(0)->BeginFlush();
+            renderer->GetPin(0)->EndFlush();
+        } else {
+            ASSERT_EQ(control->Stop(), S_OK);
+        }
+        ASSERT_EQ(control->Run(), S_OK);
+        EXPECT_FALSE(completed()) << "the end was forgotten";
+    }
     control->Stop();
     events->Release();
     control->Release();

@@ -58,6 +58,13 @@ IBaseFilter* HoldFilter(Filter* filter) {
     return base;
 }
 
+// Takes the graph's next event: true when there was one and it was the completion (EC_COMPLETE).
+inline bool TakeCompletion(IMediaEvent* events) {
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    return events->GetEvent(&code, &p1, &p2, 0) == S_OK && code == EC_COMPLETE;
+}
+
 // Disconnects every pin of the filters, then releases them.
 inline void ReleaseFilterChain(const std::vector<IBaseFilter*>& filters) {
     for (IBaseFilter* filter : filters) {

@@ -2,6 +2,7 @@
 // input they meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -59,6 +60,17 @@ int Channel(uint32_t v, int shift) {
     return int(v >> shift & 255);
 }
 
+// The alpha blend of texel t onto X8R8G8B8 pixel d: Div255(s * a + d * (255 - a)) on each channel with a
+// the texel's alpha times the scale, written only where that alpha lies in the range, the X byte set.
+uint32_t BlendRule(uint32_t t, uint32_t d, int scale, const int* range) {
+    const int a = Div255(Channel(t, 24) * scale);
+    if (a < range[0] || a > range[1]) return d;
+    uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16})
+        out |= uint32_t(Div255(Channel(t, shift) * a + Channel(d, shift) * (255 - a))) << shift;
+    return out;
+}
+
 // Alpha blending onto X8R8G8B8 on lanes (eight pixels a step where the processor has AVX2, four
 // otherwise) gives each pixel the rule's value: Div255(s * a + d * (255 - a)) with a the texel's alpha
 // times the scale, written only where that alpha passes the test's range, the X byte set.
@@ -74,21 +86,38 @@ TEST(TexelLanes, AlphaBlendRowsAreTheRulePixelByPixel) {
                 const int done = BlendTexels8888(reinterpret_cast<const uint8_t*>(r.texels.data()), n, scale,
                                                  range[0], range[1], reinterpret_cast<uint8_t*>(got.data()));
                 ASSERT_EQ(done, n / 4 * 4);
-                for (int i = 0; i < done; ++i) {
-                    const uint32_t t = r.texels[size_t(i)], d = r.target[size_t(i)];
-                    const int a = Div255(Channel(t, 24) * scale);
-                    uint32_t expected = d;
-                    if (a >= range[0] && a <= range[1]) {
-                        expected = 0xFF000000u;
-                        for (int shift : {0, 8, 16})
-                            expected |=
-                                uint32_t(Div255(Channel(t, shift) * a + Channel(d, shift) * (255 - a)))
-                                << shift;
-                    }
-                    ASSERT_EQ(got[size_t(i)], expected) << "n " << n << " scale " << scale << " range "
-                                                        << range[0] << ".." << range[1] << " pixel " << i;
-                }
+                for (int i = 0; i < done; ++i)
+                    ASSERT_EQ(got[size_t(i)],
+                              BlendRule(r.texels[size_t(i)], r.target[size_t(i)], scale, range))
+                        << "n " << n << " scale " << scale << " range " << range[0] << ".." << range[1]
+                        << " pixel " << i;
             }
+}
+
+// A box of rows blended whole (by the texels' own alpha, every alpha passing, eight pixels a step) gives
+// each of its rows what the row blend gives, and leaves the pixels beside it as they were.
+TEST(TexelLanes, BlendedBoxesAreTheirRowsBlended) {
+    if (!HasAvx2()) GTEST_SKIP() << "the box blend runs on AVX2's lanes";
+    std::mt19937 rng(6);
+    const int full[2] = {0, 255};
+    for (int w : {8, 16, 24}) {
+        const int h = 5, pitch = w + 3;  // pixels past each row's end that the box leaves
+        std::vector<uint32_t> texels(size_t(pitch) * h), target(size_t(pitch) * h);
+        for (int j = 0; j < h; ++j) {
+            const Rows r = RandomRows(w + j * 8, rng);  // each row starts its runs elsewhere
+            std::copy(r.texels.end() - w, r.texels.end(), texels.begin() + j * pitch);
+            for (int i = 0; i < pitch; ++i) target[size_t(j * pitch + i)] = rng();
+        }
+        std::vector<uint32_t> got = target;
+        BlendTexelBox8888Avx2(reinterpret_cast<const uint8_t*>(texels.data()), size_t(pitch) * 4, w, h,
+                              reinterpret_cast<uint8_t*>(got.data()), size_t(pitch) * 4);
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < pitch; ++i) {
+                const size_t at = size_t(j * pitch + i);
+                const uint32_t expected = i < w ? BlendRule(texels[at], target[at], 255, full) : target[at];
+                ASSERT_EQ(got[at], expected) << "width " << w << " row " << j << " pixel " << i;
+            }
+    }
 }
 
 // Texels tinted on lanes are Mul255 of each colour channel, stored with the X byte set.

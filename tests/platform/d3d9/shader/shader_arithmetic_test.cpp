@@ -344,6 +344,22 @@ TEST(ShaderArithmeticTest, ADestinationThatIsASourceIsReadAsItWasBefore) {
     run.tokens().Op(kOpTexld, {Destination(kRegTemp, 0, 0x5), run.In(0), Source(kRegSampler, 0)});
     run.tokens().Op(kOpMov, {run.Out(), Source(kRegTemp, 0)});
     ExpectLanes(run.Run({{input, {}, {}, {}}}, {before}), {{0.0f, before[1], 0.0f, before[3]}}, "texld");
+    // The 2.0 models' sincos onto its own angle: x and y from the angle as it was, w kept (z is left
+    // undefined).
+    for (uint32_t version : {kPs20, kVs20}) {
+        ProgramRunner model(version);
+        model.tokens().Op(kOpMov, {Destination(kRegTemp, 0), Source(kRegConst, 0)});
+        model.tokens().Op(Op(sh::kSinCos),
+                          {Destination(kRegTemp, 0, kMaskX | kMaskY), Source(kRegTemp, 0, 0xFF),
+                           Source(kRegConst, 1), Source(kRegConst, 2)});
+        model.tokens().Op(kOpMov, {model.Out(), Source(kRegTemp, 0)});
+        std::string why;
+        const std::vector<Vec4> got = model.Run({{input, {}, {}, {}}}, {before, {}, {}}, &why);
+        ASSERT_EQ(got.size(), 1u) << std::hex << version << ": " << why;
+        EXPECT_EQ(got[0][0], std::cos(before[3])) << std::hex << version;
+        EXPECT_EQ(got[0][1], std::sin(before[3])) << std::hex << version;
+        EXPECT_EQ(got[0][3], before[3]) << std::hex << version;
+    }
 }
 
 TEST(ShaderArithmeticTest, SaturateTurnsNanAndInfinitiesIntoTheRange) {

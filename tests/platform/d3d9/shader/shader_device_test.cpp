@@ -79,14 +79,17 @@ TEST_F(ShaderDeviceTest, ProfilesNameTheirShaderVersionsAndCaps) {
     EXPECT_TRUE(D3D9ParseShaderProfile("fixed", &parsed));
     EXPECT_EQ(parsed, D3D9ShaderProfile::kFixed);
     EXPECT_FALSE(D3D9ParseShaderProfile("sm4", &parsed));
+    // Several render targets: their write masks, formats and blending each their own.
+    const DWORD several = D3DPMISCCAPS_INDEPENDENTWRITEMASKS | D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS |
+                          D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING;
     struct Case {
         D3D9ShaderProfile shaders;
-        DWORD pixel, vertex, ps20_slots, vs20_temps, ps30_slots;
+        DWORD pixel, vertex, ps20_slots, vs20_temps, ps30_slots, render_targets, target_caps;
     };
     const Case cases[] = {
-        {D3D9ShaderProfile::kFixed, D3DPS_VERSION(0, 0), D3DVS_VERSION(0, 0), 0, 0, 0},
-        {D3D9ShaderProfile::kSm2, D3DPS_VERSION(2, 0), D3DVS_VERSION(2, 0), 512, 12, 0},
-        {D3D9ShaderProfile::kSm3, D3DPS_VERSION(3, 0), D3DVS_VERSION(3, 0), 512, 32, 32768}};
+        {D3D9ShaderProfile::kFixed, D3DPS_VERSION(0, 0), D3DVS_VERSION(0, 0), 0, 0, 0, 1, 0},
+        {D3D9ShaderProfile::kSm2, D3DPS_VERSION(2, 0), D3DVS_VERSION(2, 0), 512, 12, 0, 4, several},
+        {D3D9ShaderProfile::kSm3, D3DPS_VERSION(3, 0), D3DVS_VERSION(3, 0), 512, 32, 32768, 4, several}};
     for (const Case& k : cases) {
         D3D9SetCapabilityProfile(Profile(k.shaders));
         MakeDevice(8, 8);
@@ -97,6 +100,8 @@ TEST_F(ShaderDeviceTest, ProfilesNameTheirShaderVersionsAndCaps) {
         EXPECT_EQ(caps.PS20Caps[4], k.ps20_slots);
         EXPECT_EQ(caps.VS20Caps[2], k.vs20_temps);
         EXPECT_EQ(caps.MaxPixelShader30InstructionSlots, k.ps30_slots);
+        EXPECT_EQ(caps.NumSimultaneousRTs, k.render_targets);
+        EXPECT_EQ(caps.PrimitiveMiscCaps & several, k.target_caps);
         device->Release(), device = nullptr;
         d3d->Release(), d3d = nullptr;
     }
@@ -511,7 +516,10 @@ class MipLevelDeviceTest : public ShaderDeviceTest {
 
     // Pixel (3, 3) of a quad over the target whose coordinates span `span` times the texture (span texels
     // a pixel at level 0), sampled by `form` with `value` in c0.x (the bias, the level or the divisor).
-    uint32_t Draw(Form form, float value, float span = 1.0f) {
+    uint32_t Draw(Form form, float value, float span = 1.0f) { return Picture(form, value, span)[3 * 8 + 3]; }
+    // The same draw's whole picture, the quad over the target's first `size` columns and rows (span
+    // texels a pixel all the same).
+    std::vector<uint32_t> Picture(Form form, float value, float span, int size = 8) {
         IDirect3DPixelShader9* shader = form == kStages ? nullptr : MakePixelShader(Words(Program(form)));
         if (form == kStages) {
             device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
@@ -520,10 +528,30 @@ class MipLevelDeviceTest : public ShaderDeviceTest {
         const float c0[4] = {value, 0, 0, 0};
         device->SetPixelShaderConstantF(0, c0, 1);
         device->SetPixelShader(shader);
-        DrawQuad(-0.5f, -0.5f, 7.5f, 7.5f, 0, 0, span, span, 0xFFFFFFFF);
+        const float edge = float(size) - 0.5f, spans = span * float(size) / 8;
+        DrawQuad(-0.5f, -0.5f, edge, edge, 0, 0, spans, spans, 0xFFFFFFFF);
         device->SetPixelShader(nullptr);
         if (shader) shader->Release();
-        return ReadTarget()[3 * 8 + 3];
+        return ReadTarget();
+    }
+
+    // A texture of the same four levels whose texels differ within each level as well as from level to
+    // level (the caller releases it).
+    IDirect3DTexture9* PatternedTexture() {
+        IDirect3DTexture9* t = nullptr;
+        EXPECT_EQ(device->CreateTexture(8, 8, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        for (UINT level = 0; level < 4; ++level) {
+            D3DLOCKED_RECT lr;
+            EXPECT_EQ(t->LockRect(level, &lr, nullptr, 0), D3D_OK);
+            for (UINT y = 0; y < (8u >> level); ++y)
+                for (UINT x = 0; x < (8u >> level); ++x) {
+                    const uint32_t texel = 0xFF000000u | (level * 60 + x * 20) << 16 | (y * 28) << 8 |
+                                           (((x ^ y) * 30 + level * 10) & 255);
+                    std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, &texel, 4);
+                }
+            t->UnlockRect(level);
+        }
+        return t;
     }
 
   private:
@@ -564,7 +592,7 @@ TEST_F(MipLevelDeviceTest, TexldFormsChooseTheirLevelOfDetail) {
 }
 
 // D3DSAMP_MAXMIPLEVEL names the largest level that may be sampled: the level the level of detail chooses
-// is kept at or below it in size, never moved by it; the stages, which choose no level, sample it.
+// is kept at or below it in size, never moved by it, by every form and by the stages.
 TEST_F(MipLevelDeviceTest, MaxMipLevelLimitsTheLevelEveryFormAndTheStagesSample) {
     struct Case {
         Form form;
@@ -577,7 +605,8 @@ TEST_F(MipLevelDeviceTest, MaxMipLevelLimitsTheLevelEveryFormAndTheStagesSample)
         {kPlain, 0, 16, 1, 3},   {kPlain, 0, 1, 9, 3},     {kBias, 1.0f, 1, 1, 1},   {kBias, 1.0f, 1, 2, 2},
         {kBias, 1.0f, 2, 1, 2},  {kGiven, 1.25f, 1, 2, 2}, {kGiven, 1.25f, 1, 0, 1}, {kGiven, 1.25f, 1, 1, 1},
         {kGiven, 3.0f, 1, 1, 3}, {kGiven, 0.0f, 1, 2, 2},  {kStages, 0, 1, 0, 0},    {kStages, 0, 2, 2, 2},
-        {kStages, 0, 1, 9, 3},
+        {kStages, 0, 1, 9, 3},   {kStages, 0, 2, 0, 1},    {kStages, 0, 4, 1, 2},    {kStages, 0, 0.5f, 0, 0},
+        {kStages, 0, 16, 0, 3},
     };
     for (const Case& k : cases) {
         device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, k.max_level);
@@ -585,6 +614,48 @@ TEST_F(MipLevelDeviceTest, MaxMipLevelLimitsTheLevelEveryFormAndTheStagesSample)
             << "form " << k.form << " value " << k.value << " span " << k.span << " max level "
             << k.max_level;
     }
+}
+
+// The stages mip-map as texld does: every pixel of the same level's texels (or, under the linear mip
+// filter, of the same two levels' blended, to within a step of rounding) for every span, D3DSAMP_MAXMIPLEVEL
+// and D3DSAMP_MIPMAPLODBIAS, under the point and the linear filter, on the stages' blocks of quads and
+// pixel by pixel, over rows of several blocks.
+TEST_F(MipLevelDeviceTest, StagesChooseTheirLevelsAsTexldDoes) {
+    IDirect3DTexture9* patterned = PatternedTexture();
+    device->SetTexture(0, patterned);
+    IDirect3DSurface9* original = nullptr;
+    device->GetRenderTarget(0, &original);
+    IDirect3DTexture9* target = MakeTarget(32, 32, D3DFMT_X8R8G8B8);
+    const float spans[] = {0.5f, 1, 1.5f, 2, 3, 4, 6, 8, 16};
+    const DWORD max_levels[] = {0, 1, 3};
+    const float biases[] = {-1, -0.5f, 0, 0.5f, 1.5f};
+    for (DWORD mip : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+            for (bool blocks : {true, false})
+                for (float span : spans)
+                    for (DWORD max_level : max_levels)
+                        for (float bias : biases) {
+                            device->SetSamplerState(0, D3DSAMP_MIPFILTER, mip);
+                            device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+                            device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, max_level);
+                            device->SetSamplerState(0, D3DSAMP_MIPMAPLODBIAS, Bits(bias));
+                            d3d9::SetFastPathsEnabled(blocks);
+                            const std::vector<uint32_t> texld = Picture(kPlain, 0, span, 32),
+                                                        stages = Picture(kStages, 0, span, 32);
+                            int worst = 0;
+                            for (size_t i = 0; i < texld.size(); ++i)
+                                for (int shift = 0; shift < 32; shift += 8)
+                                    worst = std::max(worst, std::abs(int(texld[i] >> shift & 255) -
+                                                                     int(stages[i] >> shift & 255)));
+                            EXPECT_LE(worst, mip == D3DTEXF_LINEAR ? 1 : 0)
+                                << "mip " << mip << " filter " << filter << " blocks " << blocks << " span "
+                                << span << " max level " << max_level << " bias " << bias;
+                        }
+    device->SetRenderTarget(0, original);
+    original->Release();
+    target->Release();
+    device->SetTexture(0, nullptr);
+    patterned->Release();
 }
 
 TEST_F(ShaderDeviceTest, PositionAndFaceRegistersTellThePixelAndTheWinding) {

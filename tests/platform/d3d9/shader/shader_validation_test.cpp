@@ -51,6 +51,32 @@ const uint32_t kLoopCounter = Source(Reg(sh::kLoopRegister), 0);
 void SetA0(Tokens& p) {
     Raw(p, sh::kMova, {Destination(Reg(sh::kAddress), 0, kMaskX), Source(kRegInput, 0, 0x00)});
 }
+constexpr uint32_t kPredicated = 1u << 28;
+const uint32_t kP0 = Source(Reg(sh::kPredicate), 0);
+// p0 = v0 > c0, component by component.
+void SetP0(Tokens& p) {
+    Raw(p, sh::kSetP | sh::kCmpGt << 16,
+        {Destination(Reg(sh::kPredicate), 0), Source(kRegInput, 0), Source(kRegConst, 0)});
+}
+// if_gt v0.x, c0.x around `body`.
+void InIfC(Tokens& p, const std::function<void(Tokens&)>& body) {
+    Raw(p, sh::kIfC | sh::kCmpGt << 16, {Source(kRegInput, 0, 0x00), Source(kRegConst, 0, 0x00)});
+    body(p);
+    Raw(p, sh::kEndIf, {});
+}
+// sincos into r1.xy of the angle `angle` by the series' constants `first` and `second` (2.0 models).
+void SinCos2(Tokens& p, uint32_t angle, uint32_t first, uint32_t second) {
+    p.Op(Op(sh::kSinCos), {Destination(kRegTemp, 1, kMaskX | kMaskY), angle, first, second});
+}
+// Then a subroutine l1 that writes oC0.
+void SubroutineWritingOc0(Tokens& p) {
+    Raw(p, sh::kRet, {});
+    Raw(p, sh::kLabel, {Source(Reg(sh::kLabelRegister), 1)});
+    p.Op(kOpMov, {kOc0, Source(kRegInput, 0)});
+    Raw(p, sh::kRet, {});
+}
+const uint32_t kCallL1 = Source(Reg(sh::kLabelRegister), 1);
+
 // loop aL, i0 around `body` (i0 left to the device).
 void InLoop(Tokens& p, const std::function<void(Tokens&)>& body) {
     Raw(p, sh::kLoop, {kLoopCounter, Source(Reg(sh::kConstInt), 0)});
@@ -272,9 +298,90 @@ TEST(ShaderValidationTest, RefusesWhatItsModelDoesNotAllow) {
         {"pow r0, c0.x, r0.x", "pow destination is its exponent", Ps20([](Tokens& p) {
              p.Op(Op(sh::kPow), {kR0, Source(kRegConst, 0, 0x00), Source(kRegTemp, 0, 0x00)});
          })},
-        {"sincos r0.xy, r0.x, c0, c1", "sincos destination is a source", Ps20([](Tokens& p) {
-             p.Op(Op(sh::kSinCos), {Destination(kRegTemp, 0, kMaskX | kMaskY), Source(kRegTemp, 0, 0x00),
-                                    Source(kRegConst, 0), Source(kRegConst, 1)});
+        {"nrm oC0, r0 in ps_3_0", "nrm writes a temporary", Ps30([](Tokens& p) {
+             p.Op(Op(sh::kNrm), {kOc0, Source(kRegTemp, 0)});
+         })},
+        {"vs_2_0 nrm oPos, v0", "nrm writes a temporary", Vs20([](Tokens& p) {
+             p.Op(Op(sh::kNrm), {Destination(kRegRasterOut, 0), Source(kRegInput, 0)});
+         })},
+        {"sincos oC0.xy, c0.x in ps_3_0", "sincos writes a temporary", Ps30([](Tokens& p) {
+             p.Op(Op(sh::kSinCos),
+                  {Destination(kRegColourOut, 0, kMaskX | kMaskY), Source(kRegConst, 0, 0x00)});
+         })},
+        {"sincos r1.xy, v0.x, c0, c0", "sincos constants are one register", Ps20([](Tokens& p) {
+             SinCos2(p, Source(kRegInput, 0, 0x00), Source(kRegConst, 0), Source(kRegConst, 0));
+             p.Op(kOpMov, {kOc0, Source(kRegInput, 0)});
+         })},
+        {"sincos r1.xy, v0.x, r2, c1", "sincos constants not c#", Ps20([](Tokens& p) {
+             SinCos2(p, Source(kRegInput, 0, 0x00), Source(kRegTemp, 2), Source(kRegConst, 1));
+             p.Op(kOpMov, {kOc0, Source(kRegInput, 0)});
+         })},
+        {"sincos r1.xy, v0.x, c0, v0", "sincos constants not c#", Ps20([](Tokens& p) {
+             SinCos2(p, Source(kRegInput, 0, 0x00), Source(kRegConst, 0), Source(kRegInput, 0));
+             p.Op(kOpMov, {kOc0, Source(kRegInput, 0)});
+         })},
+        {"vs_2_0 sincos r1.xy, v0.x, c3, c3", "sincos constants are one register", Vs20([](Tokens& p) {
+             SinCos2(p, Source(kRegInput, 0, 0x00), Source(kRegConst, 3), Source(kRegConst, 3));
+         })},
+        {"ps_3_0 oC0 inside ifc", "oC# written in dynamic flow control", Ps30([](Tokens& p) {
+             InIfC(p, [](Tokens& p) { p.Op(kOpMov, {kOc0, Source(kRegInput, 0)}); });
+         })},
+        {"ps_3_0 oC0 inside if p0", "oC# written in dynamic flow control", Ps30([](Tokens& p) {
+             SetP0(p);
+             Raw(p, sh::kIf, {Source(Reg(sh::kPredicate), 0, 0x00)});
+             p.Op(kOpMov, {kOc0, Source(kRegInput, 0)});
+             Raw(p, sh::kEndIf, {});
+         })},
+        {"ps_3_0 oC0 inside a static if inside ifc", "oC# written in dynamic flow control",
+         Ps30([](Tokens& p) {
+             DefineBool(p, 0, true);
+             InIfC(p, [](Tokens& p) {
+                 Raw(p, sh::kIf, {Source(Reg(sh::kConstBool), 0)});
+                 p.Op(kOpMov, {kOc0, Source(kRegInput, 0)});
+                 Raw(p, sh::kEndIf, {});
+             });
+         })},
+        {"ps_3_0 oC0 predicated", "oC# written under predication", Ps30([](Tokens& p) {
+             SetP0(p);
+             p.Op(Op(sh::kMov | kPredicated), {kOc0, Source(Reg(sh::kPredicate), 0), Source(kRegInput, 0)});
+         })},
+        {"ps_2_x oC0 predicated", "oC# written under predication",
+         Ps20(
+             [](Tokens& p) {
+                 SetP0(p);
+                 p.Op(Op(sh::kMov | kPredicated), {kOc0, kP0, Source(kRegInput, 0)});
+             },
+             kPs2x)},
+        {"ps_3_0 oC0 after a breakc in its loop", "oC# written in dynamic flow control", Ps30([](Tokens& p) {
+             Raw(p, sh::kRep, {Source(Reg(sh::kConstInt), 0)});
+             Raw(p, sh::kBreakC | sh::kCmpGt << 16, {Source(kRegInput, 0, 0x00), Source(kRegConst, 0, 0x00)});
+             p.Op(kOpMov, {kOc0, Source(kRegInput, 0)});
+             Raw(p, sh::kEndRep, {});
+         })},
+        {"ps_3_0 oC0 after a break inside ifc", "oC# written in dynamic flow control", Ps30([](Tokens& p) {
+             Raw(p, sh::kRep, {Source(Reg(sh::kConstInt), 0)});
+             InIfC(p, [](Tokens& p) { Raw(p, sh::kBreak, {}); });
+             p.Op(kOpMov, {kOc0, Source(kRegInput, 0)});
+             Raw(p, sh::kEndRep, {});
+         })},
+        {"ps_3_0 oC0 in a subroutine called inside ifc", "oC# written in dynamic flow control",
+         Ps30([](Tokens& p) {
+             InIfC(p, [](Tokens& p) { Raw(p, sh::kCall, {kCallL1}); });
+             SubroutineWritingOc0(p);
+         })},
+        {"ps_3_0 oC0 in a subroutine called on p0", "oC# written in dynamic flow control",
+         Ps30([](Tokens& p) {
+             SetP0(p);
+             Raw(p, sh::kCallNz, {kCallL1, Source(Reg(sh::kPredicate), 0, 0x00)});
+             SubroutineWritingOc0(p);
+         })},
+        {"ps_3_0 oC0 in a subroutine a subroutine calls inside ifc", "oC# written in dynamic flow control",
+         Ps30([](Tokens& p) {
+             Raw(p, sh::kCall, {Source(Reg(sh::kLabelRegister), 2)});
+             SubroutineWritingOc0(p);
+             Raw(p, sh::kLabel, {Source(Reg(sh::kLabelRegister), 2)});
+             InIfC(p, [](Tokens& p) { Raw(p, sh::kCall, {kCallL1}); });
+             Raw(p, sh::kRet, {});
          })},
         {"m3x3 into four components", "write mask the instruction does not allow", Ps20([](Tokens& p) {
              p.Op(Op(sh::kM3x3), {Destination(kRegTemp, 1), Source(kRegTemp, 0), Source(kRegConst, 0)});
@@ -409,6 +516,35 @@ TEST(ShaderValidationTest, AcceptsEachModelsInstructions) {
                              Source(kRegInput, 0, Swizzle(1, 0, 2, 3)), Source(kRegSampler, 0)});
              p.Op(kOpAdd, {kOc0 | kSaturate, Source(kRegTemp, 0), Source(kRegConst, 0)});
              p.Op(kOpMad, {kOc0, Source(kRegConst, 0), Source(kRegConst, 1), Source(kRegConst, 2)});
+         })},
+        {"sincos r1.xy, r1.x, c1, c2 in ps_2_0", Ps20([](Tokens& p) {
+             p.Op(kOpMov, {Destination(kRegTemp, 1), Source(kRegInput, 0)});
+             SinCos2(p, Source(kRegTemp, 1, 0x00), Source(kRegConst, 1), Source(kRegConst, 2));
+             p.Op(kOpMov, {kOc0, Source(kRegTemp, 1)});
+         })},
+        {"sincos r1.xy, r1.x, c1, c2 in vs_2_0", Vs20([](Tokens& p) {
+             p.Op(kOpMov, {Destination(kRegTemp, 1), Source(kRegInput, 0)});
+             SinCos2(p, Source(kRegTemp, 1, 0x00), Source(kRegConst, 1), Source(kRegConst, 2));
+             p.Op(kOpMov, {Destination(kRegRasterOut, 0), Source(kRegTemp, 1)});
+         })},
+        {"ps_3_0 oC0 in static flow control and after dynamic flow control", Ps30([](Tokens& p) {
+             DefineBool(p, 0, true);
+             Raw(p, sh::kIf, {Source(Reg(sh::kConstBool), 0)});
+             p.Op(kOpMov, {kOc0, Source(kRegInput, 0)});
+             Raw(p, sh::kEndIf, {});
+             Raw(p, sh::kRep, {Source(Reg(sh::kConstInt), 0)});
+             p.Op(kOpMov, {kOc0, Source(kRegConst, 0)});
+             Raw(p, sh::kBreakC | sh::kCmpGt << 16, {Source(kRegInput, 0, 0x00), Source(kRegConst, 0, 0x00)});
+             Raw(p, sh::kEndRep, {});
+             InIfC(p, [](Tokens& p) { p.Op(kOpMov, {kR0, Source(kRegInput, 0)}); });
+             p.Op(kOpMov, {kOc0, Source(kRegTemp, 0)});
+             Raw(p, sh::kCallNz, {kCallL1, Source(Reg(sh::kConstBool), 0)});
+             SubroutineWritingOc0(p);
+         })},
+        {"ps_3_0 predicated temporaries, then oC0", Ps30([](Tokens& p) {
+             SetP0(p);
+             p.Op(Op(sh::kMov | kPredicated), {kR0, kP0, Source(kRegInput, 0)});
+             p.Op(kOpMov, {kOc0, Source(kRegTemp, 0)});
          })},
         {"vs_2_0 relative constants", Vs20([](Tokens& p) {
              Raw(p, sh::kMova, {Destination(Reg(sh::kAddress), 0, kMaskX), Source(kRegInput, 0, 0x00)});

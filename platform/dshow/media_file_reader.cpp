@@ -1,0 +1,430 @@
+// The movie file reader: libavformat demuxes from the byte source, libavcodec decodes the two tracks,
+// libswscale turns frames into DIB rows and libswresample sound into 16-bit PCM.
+#include "platform/dshow/media_file_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/kernel/kernel32.h"
+
+namespace {
+
+constexpr int kIoBufferBytes = 32768;
+constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
+constexpr AVRational kMediaTimeBase = {1, int(kUnitsPerSecond)};
+// Frames larger than these are not decoded: the movie renderer takes no side above 16384, and the
+// pixel limit bounds what one frame costs in memory.
+constexpr int kLargestSide = 16384;
+constexpr int64_t kLargestPixels = 4096 * 4096;
+constexpr int kLowestRate = 8000;
+constexpr int kHighestRate = 192000;
+constexpr int kMostChannels = 32;
+// Times are held within +-2^60 (about 3,600 years in 100-ns units), so that sums of them never overflow.
+constexpr int64_t kFarthestTime = int64_t(1) << 60;
+// How many units of one track are decoded ahead while waiting for a unit of the other (frames: at least
+// one, and no more than fit in the byte limit). Files interleave their tracks in stretches of up to a
+// second or two (an MP4 may hold all its picture before its sound): what comes first waits for the other.
+constexpr size_t kVideoQueueLimit = 64;
+constexpr size_t kVideoQueueBytes = size_t(64) << 20;
+constexpr size_t kSoundQueueLimit = 64;
+
+class FileBytes : public MediaByteSource {
+  public:
+    explicit FileBytes(HANDLE file) : file_(file) {}
+    ~FileBytes() override { CloseHandle(file_); }
+    int Read(uint8_t* to, int bytes) override {
+        DWORD read = 0;
+        if (!ReadFile(file_, to, DWORD(bytes), &read, nullptr)) return -1;
+        return int(read);
+    }
+    int64_t Seek(int64_t offset, int whence) override {
+        const DWORD method = whence == SEEK_CUR ? FILE_CURRENT : whence == SEEK_END ? FILE_END : FILE_BEGIN;
+        LONG high = LONG(offset >> 32);
+        SetLastError(0);
+        const DWORD low = SetFilePointer(file_, LONG(offset & 0xFFFFFFFF), &high, method);
+        if (low == INVALID_SET_FILE_POINTER && GetLastError() != 0) return -1;
+        return (int64_t(high) << 32) | low;
+    }
+    int64_t Size() override {
+        DWORD high = 0;
+        SetLastError(0);
+        const DWORD low = GetFileSize(file_, &high);
+        if (low == INVALID_FILE_SIZE && GetLastError() != 0) return -1;
+        return (int64_t(high) << 32) | low;
+    }
+
+  private:
+    HANDLE file_;
+};
+
+class MemoryByteSource : public MediaByteSource {
+  public:
+    MemoryByteSource(const uint8_t* data, size_t size) : bytes_(data, data + size) {}
+    int Read(uint8_t* to, int bytes) override {
+        const size_t count = std::min(size_t(bytes), bytes_.size() - size_t(position_));
+        if (count == 0) return 0;
+        std::memcpy(to, bytes_.data() + position_, count);
+        position_ += int64_t(count);
+        return int(count);
+    }
+    int64_t Seek(int64_t offset, int whence) override {
+        const int64_t base = whence == SEEK_CUR ? position_ : whence == SEEK_END ? int64_t(bytes_.size()) : 0;
+        if (offset > int64_t(bytes_.size()) - base || offset < -base) return -1;
+        position_ = base + offset;
+        return position_;
+    }
+    int64_t Size() override { return int64_t(bytes_.size()); }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    int64_t position_ = 0;
+};
+
+int ReadBytes(void* opaque, uint8_t* to, int bytes) {
+    const int read = static_cast<MediaByteSource*>(opaque)->Read(to, bytes);
+    if (read < 0) return AVERROR(EIO);
+    return read == 0 ? AVERROR_EOF : read;
+}
+
+int64_t SeekBytes(void* opaque, int64_t offset, int whence) {
+    auto* source = static_cast<MediaByteSource*>(opaque);
+    if (whence & AVSEEK_SIZE) return source->Size();
+    const int64_t position = source->Seek(offset, whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(EIO) : position;
+}
+
+// A demuxer that would open another file or address (a playlist, a segment list) gets nothing.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+void QuietLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+AVCodecContext* OpenDecoder(const AVStream* stream) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) return nullptr;
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (!context) return nullptr;
+    context->thread_count = 1;
+    context->max_pixels = kLargestPixels;
+    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+        avcodec_open2(context, codec, nullptr) < 0)
+        avcodec_free_context(&context);
+    return context;
+}
+
+AVChannelLayout LayoutOf(const AVChannelLayout& given, int channels) {
+    AVChannelLayout layout{};
+    if (given.nb_channels > 0 && given.order != AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_copy(&layout, &given);
+    else
+        av_channel_layout_default(&layout, channels);
+    return layout;
+}
+
+}  // namespace
+
+std::unique_ptr<MediaByteSource> OpenFileBytes(const std::string& windowsPath) {
+    HANDLE file = CreateFileA(windowsPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<FileBytes>(file);
+}
+
+std::unique_ptr<MediaByteSource> MemoryBytes(const uint8_t* data, size_t size) {
+    return std::make_unique<MemoryByteSource>(data, size);
+}
+
+HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
+                              std::unique_ptr<MediaFileReader>* out) {
+    QuietLibraries();
+    out->reset();
+    std::unique_ptr<MediaFileReader> reader(new MediaFileReader());
+    reader->source_ = std::move(source);
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+    if (buffer)
+        reader->io_ = avio_alloc_context(buffer, kIoBufferBytes, 0, reader->source_.get(), ReadBytes, nullptr,
+                                         SeekBytes);
+    if (!reader->io_) {
+        av_free(buffer);
+        return E_OUTOFMEMORY;
+    }
+    reader->format_ = avformat_alloc_context();
+    reader->packet_ = av_packet_alloc();
+    reader->frame_ = av_frame_alloc();
+    if (!reader->format_ || !reader->packet_ || !reader->frame_) return E_OUTOFMEMORY;
+    reader->format_->pb = reader->io_;
+    reader->format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    reader->format_->io_open = RefuseNestedOpen;
+    // On failure the context is freed and the pointer cleared; the byte context stays ours.
+    if (avformat_open_input(&reader->format_, "", nullptr, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
+    if (avformat_find_stream_info(reader->format_, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
+    const AVFormatContext* format = reader->format_;
+    if (format->start_time != AV_NOPTS_VALUE)
+        reader->startTime_ = std::clamp<int64_t>(
+            av_rescale_q(format->start_time, AV_TIME_BASE_Q, kMediaTimeBase), -kFarthestTime, kFarthestTime);
+    const bool video = reader->OpenVideo();
+    const bool sound = reader->OpenSound();
+    if (!video && !sound) return VFW_E_UNSUPPORTED_STREAM;
+    MediaFileInfo& info = reader->info_;
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        info.duration =
+            std::min(av_rescale_q(format->duration, AV_TIME_BASE_Q, kMediaTimeBase), kFarthestTime);
+    reader->SetWantedTracks(true, true);
+    *out = std::move(reader);
+    return S_OK;
+}
+
+MediaFileReader::~MediaFileReader() {
+    sws_freeContext(scaler_);
+    swr_free(&resampler_);
+    avcodec_free_context(&video_);
+    avcodec_free_context(&sound_);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    avformat_close_input(&format_);
+    if (io_) av_freep(&io_->buffer);
+    avio_context_free(&io_);
+}
+
+int MediaFileReader::RowBytes(FrameLayout layout, int width) {
+    return layout == FrameLayout::kRgb32 ? 4 * width : (3 * width + 3) / 4 * 4;
+}
+
+bool MediaFileReader::OpenVideo() {
+    for (unsigned i = 0; i < format_->nb_streams && !video_; ++i) {
+        const AVStream* stream = format_->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        const int width = stream->codecpar->width, height = stream->codecpar->height;
+        if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide ||
+            int64_t(width) * height > kLargestPixels)
+            continue;
+        video_ = OpenDecoder(stream);
+        if (!video_) continue;
+        videoStream_ = int(i);
+        info_.hasVideo = true;
+        info_.width = width;
+        info_.height = height;
+        const AVRational rate = av_guess_frame_rate(format_, const_cast<AVStream*>(stream), nullptr);
+        info_.frameTime = rate.num > 0 && rate.den > 0 ? av_rescale(kUnitsPerSecond, rate.den, rate.num) : 0;
+        if (info_.frameTime <= 0 || info_.frameTime > kUnitsPerSecond) info_.frameTime = kUnitsPerSecond / 25;
+    }
+    return video_ != nullptr;
+}
+
+bool MediaFileReader::OpenSound() {
+    for (unsigned i = 0; i < format_->nb_streams && !sound_; ++i) {
+        const AVStream* stream = format_->streams[i];
+        const AVCodecParameters* parameters = stream->codecpar;
+        if (parameters->codec_type != AVMEDIA_TYPE_AUDIO || parameters->sample_rate < kLowestRate ||
+            parameters->sample_rate > kHighestRate || parameters->ch_layout.nb_channels < 1 ||
+            parameters->ch_layout.nb_channels > kMostChannels)
+            continue;
+        sound_ = OpenDecoder(stream);
+        if (!sound_) continue;
+        soundStream_ = int(i);
+        info_.hasSound = true;
+        info_.sampleRate = parameters->sample_rate;
+        info_.channels = parameters->ch_layout.nb_channels == 1 ? 1 : 2;
+    }
+    return sound_ != nullptr;
+}
+
+void MediaFileReader::SetWantedTracks(bool video, bool sound) {
+    wantVideo_ = video && video_;
+    wantSound_ = sound && sound_;
+    videoEnded_ = !wantVideo_ || (demuxEnded_ && videoQueue_.empty());
+    soundEnded_ = !wantSound_ || (demuxEnded_ && soundQueue_.empty());
+    if (!wantVideo_) videoQueue_.clear();
+    if (!wantSound_) soundQueue_.clear();
+}
+
+REFERENCE_TIME MediaFileReader::MediaTime(int64_t timestamp, int stream) const {
+    const int64_t time = av_rescale_q(timestamp, format_->streams[stream]->time_base, kMediaTimeBase);
+    return std::clamp<int64_t>(time, -kFarthestTime, kFarthestTime) - startTime_;
+}
+
+bool MediaFileReader::NeedsMore() const {
+    if (demuxEnded_) return false;
+    const size_t frameBytes = size_t(RowBytes(layout_, info_.width)) * size_t(info_.height);
+    const size_t videoQueued = videoQueue_.size();
+    if (videoQueued >= kVideoQueueLimit ||
+        (videoQueued > 0 && videoQueued * frameBytes >= kVideoQueueBytes) ||
+        soundQueue_.size() >= kSoundQueueLimit)
+        return false;
+    return (!videoEnded_ && videoQueue_.empty()) || (!soundEnded_ && soundQueue_.empty());
+}
+
+bool MediaFileReader::Next(MediaUnit* unit) {
+    while (NeedsMore()) ReadPacket();
+    const bool video = !videoQueue_.empty(), sound = !soundQueue_.empty();
+    if (!video && !sound) return false;
+    // The first frame falls due at the position reading starts from, whatever its own time.
+    const REFERENCE_TIME frameDue =
+        video ? (firstFrameFirst_ ? std::min(videoQueue_.front().start, floor_) : videoQueue_.front().start)
+              : 0;
+    const bool takeVideo = video && (!sound || frameDue <= soundQueue_.front().start - soundLead_);
+    std::deque<MediaUnit>& queue = takeVideo ? videoQueue_ : soundQueue_;
+    *unit = std::move(queue.front());
+    queue.pop_front();
+    firstFrameFirst_ = firstFrameFirst_ && !takeVideo;
+    return true;
+}
+
+void MediaFileReader::EndTracks() {
+    demuxEnded_ = true;
+    if (wantVideo_) Decode(video_, nullptr, true);
+    if (wantSound_) Decode(sound_, nullptr, false);
+    videoEnded_ = soundEnded_ = true;
+}
+
+void MediaFileReader::ReadPacket() {
+    if (av_read_frame(format_, packet_) < 0) {
+        EndTracks();
+        return;
+    }
+    if (wantVideo_ && packet_->stream_index == videoStream_)
+        Decode(video_, packet_, true);
+    else if (wantSound_ && packet_->stream_index == soundStream_)
+        Decode(sound_, packet_, false);
+    av_packet_unref(packet_);
+}
+
+void MediaFileReader::Decode(AVCodecContext* codec, const AVPacket* packet, bool video) {
+    // A packet the decoder refuses (damaged data) is skipped; what it decodes goes on.
+    if (avcodec_send_packet(codec, packet) < 0 && packet) return;
+    while (avcodec_receive_frame(codec, frame_) >= 0) {
+        if (video)
+            TakeFrame(frame_);
+        else
+            TakeSound(frame_);
+        av_frame_unref(frame_);
+    }
+}
+
+void MediaFileReader::TakeFrame(const AVFrame* frame) {
+    const REFERENCE_TIME start = frame->best_effort_timestamp != AV_NOPTS_VALUE
+                                     ? MediaTime(frame->best_effort_timestamp, videoStream_)
+                                     : nextVideo_;
+    const REFERENCE_TIME stop = start + info_.frameTime;
+    nextVideo_ = stop;
+    if (LandedLate(start)) return;
+    if (stop <= floor_ || frame->width <= 0 || frame->height <= 0) return;
+    const int width = info_.width, height = info_.height;
+    const AVPixelFormat target = layout_ == FrameLayout::kRgb32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+    scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, AVPixelFormat(frame->format), width,
+                                   height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!scaler_) return;
+    const int rowBytes = RowBytes(layout_, width);
+    const int scratchPitch = (rowBytes + 63) / 64 * 64;
+    scratch_.resize(size_t(scratchPitch) * size_t(height) + 64);
+    uint8_t* rows[4] = {scratch_.data(), nullptr, nullptr, nullptr};
+    int pitches[4] = {scratchPitch, 0, 0, 0};
+    if (sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, rows, pitches) != height) return;
+    MediaUnit unit;
+    unit.video = true;
+    unit.start = start;
+    unit.stop = stop;
+    unit.bytes.assign(size_t(rowBytes) * size_t(height), 0);
+    const size_t pixelBytes = size_t(width) * (layout_ == FrameLayout::kRgb32 ? 4 : 3);
+    for (int row = 0; row < height; ++row)
+        std::memcpy(unit.bytes.data() + size_t(height - 1 - row) * size_t(rowBytes),
+                    scratch_.data() + size_t(row) * size_t(scratchPitch), pixelBytes);
+    videoQueue_.push_back(std::move(unit));
+}
+
+void MediaFileReader::TakeSound(const AVFrame* frame) {
+    const int channels = frame->ch_layout.nb_channels;
+    if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || channels < 1 || channels > kMostChannels) return;
+    if (!resampler_ || resamplerRate_ != frame->sample_rate || resamplerFormat_ != frame->format ||
+        resamplerChannels_ != channels) {
+        swr_free(&resampler_);
+        AVChannelLayout in = LayoutOf(frame->ch_layout, channels), out{};
+        av_channel_layout_default(&out, info_.channels);
+        const int made = swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_S16, info_.sampleRate, &in,
+                                             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&in);
+        av_channel_layout_uninit(&out);
+        if (made < 0 || swr_init(resampler_) < 0) {
+            swr_free(&resampler_);
+            return;
+        }
+        resamplerRate_ = frame->sample_rate;
+        resamplerFormat_ = frame->format;
+        resamplerChannels_ = channels;
+    }
+    const int room = swr_get_out_samples(resampler_, frame->nb_samples);
+    if (room <= 0) return;
+    const int blockAlign = 2 * info_.channels;
+    std::vector<uint8_t> pcm(size_t(room) * size_t(blockAlign));
+    uint8_t* out = pcm.data();
+    const int frames = swr_convert(resampler_, &out, room, const_cast<const uint8_t**>(frame->extended_data),
+                                   frame->nb_samples);
+    if (frames <= 0) return;
+    REFERENCE_TIME start = frame->best_effort_timestamp != AV_NOPTS_VALUE
+                               ? MediaTime(frame->best_effort_timestamp, soundStream_)
+                               : nextSound_;
+    if (!wantVideo_ && LandedLate(start)) return;
+    for (int done = 0; done < frames; done += kMediaSoundPieceFrames) {
+        const int count = std::min(kMediaSoundPieceFrames, frames - done);
+        MediaUnit unit;
+        unit.start = start + av_rescale(done, kUnitsPerSecond, info_.sampleRate);
+        unit.stop = start + av_rescale(done + count, kUnitsPerSecond, info_.sampleRate);
+        if (unit.stop <= floor_) continue;
+        unit.bytes.assign(pcm.data() + size_t(done) * blockAlign,
+                          pcm.data() + size_t(done + count) * blockAlign);
+        soundQueue_.push_back(std::move(unit));
+    }
+    nextSound_ = start + av_rescale(frames, kUnitsPerSecond, info_.sampleRate);
+}
+
+void MediaFileReader::Seek(REFERENCE_TIME position) {
+    position = std::clamp<REFERENCE_TIME>(position, 0, kFarthestTime);
+    floor_ = position;
+    const int64_t target = av_rescale_q(position + startTime_, kMediaTimeBase, AV_TIME_BASE_Q);
+    int sought = avformat_seek_file(format_, -1, INT64_MIN, target, target, 0);
+    if (sought < 0) sought = av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD);
+    if (sought < 0) sought = av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
+    Restart(position);
+    firstFrameFirst_ = true;
+    demuxEnded_ = sought < 0;
+    videoEnded_ = !wantVideo_ || demuxEnded_;
+    soundEnded_ = !wantSound_ || demuxEnded_;
+    checkLanding_ = !demuxEnded_;
+}
+
+void MediaFileReader::Restart(REFERENCE_TIME next) {
+    videoQueue_.clear();
+    soundQueue_.clear();
+    nextVideo_ = nextSound_ = next;
+    if (video_) avcodec_flush_buffers(video_);
+    if (sound_) avcodec_flush_buffers(sound_);
+    swr_free(&resampler_);
+}
+
+// A seek by time may land after its target (a demuxer that searches timestamps in a small or oddly
+// packed file); then the file is read again from its first byte and what comes before the target is
+// dropped. Checked on the first decoded unit of the picture (else of the sound) after a seek.
+bool MediaFileReader::LandedLate(REFERENCE_TIME start) {
+    if (!checkLanding_) return false;
+    checkLanding_ = false;
+    if (start <= floor_ || av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE) < 0) return false;
+    Restart(0);
+    return true;
+}
