@@ -7,15 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
+#include "platform/dshow/ffmpeg_library.h"
 #include "platform/kernel/kernel32.h"
 
 namespace {
@@ -111,28 +103,28 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 void QuietLibraries() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] { ffmpeg::av_log_set_level(AV_LOG_QUIET); });
 }
 
 AVCodecContext* OpenDecoder(const AVStream* stream) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = ffmpeg::avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return nullptr;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = ffmpeg::avcodec_alloc_context3(codec);
     if (!context) return nullptr;
     context->thread_count = 1;
     context->max_pixels = kLargestPixels;
-    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
-        avcodec_open2(context, codec, nullptr) < 0)
-        avcodec_free_context(&context);
+    if (ffmpeg::avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+        ffmpeg::avcodec_open2(context, codec, nullptr) < 0)
+        ffmpeg::avcodec_free_context(&context);
     return context;
 }
 
 AVChannelLayout LayoutOf(const AVChannelLayout& given, int channels) {
     AVChannelLayout layout{};
     if (given.nb_channels > 0 && given.order != AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_copy(&layout, &given);
+        ffmpeg::av_channel_layout_copy(&layout, &given);
     else
-        av_channel_layout_default(&layout, channels);
+        ffmpeg::av_channel_layout_default(&layout, channels);
     return layout;
 }
 
@@ -151,54 +143,57 @@ std::unique_ptr<MediaByteSource> MemoryBytes(const uint8_t* data, size_t size) {
 
 HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
                               std::unique_ptr<MediaFileReader>* out) {
-    QuietLibraries();
     out->reset();
+    if (!ffmpeg::Load()) return E_FAIL;
+    QuietLibraries();
     std::unique_ptr<MediaFileReader> reader(new MediaFileReader());
     reader->source_ = std::move(source);
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+    auto* buffer = static_cast<uint8_t*>(ffmpeg::av_malloc(kIoBufferBytes));
     if (buffer)
-        reader->io_ = avio_alloc_context(buffer, kIoBufferBytes, 0, reader->source_.get(), ReadBytes, nullptr,
-                                         SeekBytes);
+        reader->io_ = ffmpeg::avio_alloc_context(buffer, kIoBufferBytes, 0, reader->source_.get(), ReadBytes,
+                                                 nullptr, SeekBytes);
     if (!reader->io_) {
-        av_free(buffer);
+        ffmpeg::av_free(buffer);
         return E_OUTOFMEMORY;
     }
-    reader->format_ = avformat_alloc_context();
-    reader->packet_ = av_packet_alloc();
-    reader->frame_ = av_frame_alloc();
+    reader->format_ = ffmpeg::avformat_alloc_context();
+    reader->packet_ = ffmpeg::av_packet_alloc();
+    reader->frame_ = ffmpeg::av_frame_alloc();
     if (!reader->format_ || !reader->packet_ || !reader->frame_) return E_OUTOFMEMORY;
     reader->format_->pb = reader->io_;
     reader->format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     reader->format_->io_open = RefuseNestedOpen;
     // On failure the context is freed and the pointer cleared; the byte context stays ours.
-    if (avformat_open_input(&reader->format_, "", nullptr, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
-    if (avformat_find_stream_info(reader->format_, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
+    if (ffmpeg::avformat_open_input(&reader->format_, "", nullptr, nullptr) < 0)
+        return VFW_E_UNKNOWN_FILE_TYPE;
+    if (ffmpeg::avformat_find_stream_info(reader->format_, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
     const AVFormatContext* format = reader->format_;
     if (format->start_time != AV_NOPTS_VALUE)
-        reader->startTime_ = std::clamp<int64_t>(
-            av_rescale_q(format->start_time, AV_TIME_BASE_Q, kMediaTimeBase), -kFarthestTime, kFarthestTime);
+        reader->startTime_ =
+            std::clamp<int64_t>(ffmpeg::av_rescale_q(format->start_time, AV_TIME_BASE_Q, kMediaTimeBase),
+                                -kFarthestTime, kFarthestTime);
     const bool video = reader->OpenVideo();
     const bool sound = reader->OpenSound();
     if (!video && !sound) return VFW_E_UNSUPPORTED_STREAM;
     MediaFileInfo& info = reader->info_;
     if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
         info.duration =
-            std::min(av_rescale_q(format->duration, AV_TIME_BASE_Q, kMediaTimeBase), kFarthestTime);
+            std::min(ffmpeg::av_rescale_q(format->duration, AV_TIME_BASE_Q, kMediaTimeBase), kFarthestTime);
     reader->SetWantedTracks(true, true);
     *out = std::move(reader);
     return S_OK;
 }
 
 MediaFileReader::~MediaFileReader() {
-    sws_freeContext(scaler_);
-    swr_free(&resampler_);
-    avcodec_free_context(&video_);
-    avcodec_free_context(&sound_);
-    av_frame_free(&frame_);
-    av_packet_free(&packet_);
-    avformat_close_input(&format_);
-    if (io_) av_freep(&io_->buffer);
-    avio_context_free(&io_);
+    ffmpeg::sws_freeContext(scaler_);
+    ffmpeg::swr_free(&resampler_);
+    ffmpeg::avcodec_free_context(&video_);
+    ffmpeg::avcodec_free_context(&sound_);
+    ffmpeg::av_frame_free(&frame_);
+    ffmpeg::av_packet_free(&packet_);
+    ffmpeg::avformat_close_input(&format_);
+    if (io_) ffmpeg::av_freep(&io_->buffer);
+    ffmpeg::avio_context_free(&io_);
 }
 
 int MediaFileReader::RowBytes(FrameLayout layout, int width) {
@@ -221,8 +216,9 @@ bool MediaFileReader::OpenVideo() {
         info_.hasVideo = true;
         info_.width = width;
         info_.height = height;
-        const AVRational rate = av_guess_frame_rate(format_, const_cast<AVStream*>(stream), nullptr);
-        info_.frameTime = rate.num > 0 && rate.den > 0 ? av_rescale(kUnitsPerSecond, rate.den, rate.num) : 0;
+        const AVRational rate = ffmpeg::av_guess_frame_rate(format_, const_cast<AVStream*>(stream), nullptr);
+        info_.frameTime =
+            rate.num > 0 && rate.den > 0 ? ffmpeg::av_rescale(kUnitsPerSecond, rate.den, rate.num) : 0;
         if (info_.frameTime <= 0 || info_.frameTime > kUnitsPerSecond) info_.frameTime = kUnitsPerSecond / 25;
     }
     return video_ != nullptr;
@@ -256,7 +252,7 @@ void MediaFileReader::SetWantedTracks(bool video, bool sound) {
 }
 
 REFERENCE_TIME MediaFileReader::MediaTime(int64_t timestamp, int stream) const {
-    const int64_t time = av_rescale_q(timestamp, format_->streams[stream]->time_base, kMediaTimeBase);
+    const int64_t time = ffmpeg::av_rescale_q(timestamp, format_->streams[stream]->time_base, kMediaTimeBase);
     return std::clamp<int64_t>(time, -kFarthestTime, kFarthestTime) - startTime_;
 }
 
@@ -295,7 +291,7 @@ void MediaFileReader::EndTracks() {
 }
 
 void MediaFileReader::ReadPacket() {
-    if (av_read_frame(format_, packet_) < 0) {
+    if (ffmpeg::av_read_frame(format_, packet_) < 0) {
         EndTracks();
         return;
     }
@@ -303,18 +299,18 @@ void MediaFileReader::ReadPacket() {
         Decode(video_, packet_, true);
     else if (wantSound_ && packet_->stream_index == soundStream_)
         Decode(sound_, packet_, false);
-    av_packet_unref(packet_);
+    ffmpeg::av_packet_unref(packet_);
 }
 
 void MediaFileReader::Decode(AVCodecContext* codec, const AVPacket* packet, bool video) {
     // A packet the decoder refuses (damaged data) is skipped; what it decodes goes on.
-    if (avcodec_send_packet(codec, packet) < 0 && packet) return;
-    while (avcodec_receive_frame(codec, frame_) >= 0) {
+    if (ffmpeg::avcodec_send_packet(codec, packet) < 0 && packet) return;
+    while (ffmpeg::avcodec_receive_frame(codec, frame_) >= 0) {
         if (video)
             TakeFrame(frame_);
         else
             TakeSound(frame_);
-        av_frame_unref(frame_);
+        ffmpeg::av_frame_unref(frame_);
     }
 }
 
@@ -328,15 +324,16 @@ void MediaFileReader::TakeFrame(const AVFrame* frame) {
     if (stop <= floor_ || frame->width <= 0 || frame->height <= 0) return;
     const int width = info_.width, height = info_.height;
     const AVPixelFormat target = layout_ == FrameLayout::kRgb32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-    scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, AVPixelFormat(frame->format), width,
-                                   height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    scaler_ = ffmpeg::sws_getCachedContext(scaler_, frame->width, frame->height, AVPixelFormat(frame->format),
+                                           width, height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!scaler_) return;
     const int rowBytes = RowBytes(layout_, width);
     const int scratchPitch = (rowBytes + 63) / 64 * 64;
     scratch_.resize(size_t(scratchPitch) * size_t(height) + 64);
     uint8_t* rows[4] = {scratch_.data(), nullptr, nullptr, nullptr};
     int pitches[4] = {scratchPitch, 0, 0, 0};
-    if (sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, rows, pitches) != height) return;
+    if (ffmpeg::sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, rows, pitches) != height)
+        return;
     MediaUnit unit;
     unit.video = true;
     unit.start = start;
@@ -354,28 +351,29 @@ void MediaFileReader::TakeSound(const AVFrame* frame) {
     if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || channels < 1 || channels > kMostChannels) return;
     if (!resampler_ || resamplerRate_ != frame->sample_rate || resamplerFormat_ != frame->format ||
         resamplerChannels_ != channels) {
-        swr_free(&resampler_);
+        ffmpeg::swr_free(&resampler_);
         AVChannelLayout in = LayoutOf(frame->ch_layout, channels), out{};
-        av_channel_layout_default(&out, info_.channels);
-        const int made = swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_S16, info_.sampleRate, &in,
-                                             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&in);
-        av_channel_layout_uninit(&out);
-        if (made < 0 || swr_init(resampler_) < 0) {
-            swr_free(&resampler_);
+        ffmpeg::av_channel_layout_default(&out, info_.channels);
+        const int made =
+            ffmpeg::swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_S16, info_.sampleRate, &in,
+                                        AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        ffmpeg::av_channel_layout_uninit(&in);
+        ffmpeg::av_channel_layout_uninit(&out);
+        if (made < 0 || ffmpeg::swr_init(resampler_) < 0) {
+            ffmpeg::swr_free(&resampler_);
             return;
         }
         resamplerRate_ = frame->sample_rate;
         resamplerFormat_ = frame->format;
         resamplerChannels_ = channels;
     }
-    const int room = swr_get_out_samples(resampler_, frame->nb_samples);
+    const int room = ffmpeg::swr_get_out_samples(resampler_, frame->nb_samples);
     if (room <= 0) return;
     const int blockAlign = 2 * info_.channels;
     std::vector<uint8_t> pcm(size_t(room) * size_t(blockAlign));
     uint8_t* out = pcm.data();
-    const int frames = swr_convert(resampler_, &out, room, const_cast<const uint8_t**>(frame->extended_data),
-                                   frame->nb_samples);
+    const int frames = ffmpeg::swr_convert(
+        resampler_, &out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (frames <= 0) return;
     REFERENCE_TIME start = frame->best_effort_timestamp != AV_NOPTS_VALUE
                                ? MediaTime(frame->best_effort_timestamp, soundStream_)
@@ -384,23 +382,23 @@ void MediaFileReader::TakeSound(const AVFrame* frame) {
     for (int done = 0; done < frames; done += kMediaSoundPieceFrames) {
         const int count = std::min(kMediaSoundPieceFrames, frames - done);
         MediaUnit unit;
-        unit.start = start + av_rescale(done, kUnitsPerSecond, info_.sampleRate);
-        unit.stop = start + av_rescale(done + count, kUnitsPerSecond, info_.sampleRate);
+        unit.start = start + ffmpeg::av_rescale(done, kUnitsPerSecond, info_.sampleRate);
+        unit.stop = start + ffmpeg::av_rescale(done + count, kUnitsPerSecond, info_.sampleRate);
         if (unit.stop <= floor_) continue;
         unit.bytes.assign(pcm.data() + size_t(done) * blockAlign,
                           pcm.data() + size_t(done + count) * blockAlign);
         soundQueue_.push_back(std::move(unit));
     }
-    nextSound_ = start + av_rescale(frames, kUnitsPerSecond, info_.sampleRate);
+    nextSound_ = start + ffmpeg::av_rescale(frames, kUnitsPerSecond, info_.sampleRate);
 }
 
 void MediaFileReader::Seek(REFERENCE_TIME position) {
     position = std::clamp<REFERENCE_TIME>(position, 0, kFarthestTime);
     floor_ = position;
-    const int64_t target = av_rescale_q(position + startTime_, kMediaTimeBase, AV_TIME_BASE_Q);
-    int sought = avformat_seek_file(format_, -1, INT64_MIN, target, target, 0);
-    if (sought < 0) sought = av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD);
-    if (sought < 0) sought = av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
+    const int64_t target = ffmpeg::av_rescale_q(position + startTime_, kMediaTimeBase, AV_TIME_BASE_Q);
+    int sought = ffmpeg::avformat_seek_file(format_, -1, INT64_MIN, target, target, 0);
+    if (sought < 0) sought = ffmpeg::av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD);
+    if (sought < 0) sought = ffmpeg::av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
     Restart(position);
     firstFrameFirst_ = true;
     demuxEnded_ = sought < 0;
@@ -413,9 +411,9 @@ void MediaFileReader::Restart(REFERENCE_TIME next) {
     videoQueue_.clear();
     soundQueue_.clear();
     nextVideo_ = nextSound_ = next;
-    if (video_) avcodec_flush_buffers(video_);
-    if (sound_) avcodec_flush_buffers(sound_);
-    swr_free(&resampler_);
+    if (video_) ffmpeg::avcodec_flush_buffers(video_);
+    if (sound_) ffmpeg::avcodec_flush_buffers(sound_);
+    ffmpeg::swr_free(&resampler_);
 }
 
 // A seek by time may land after its target (a demuxer that searches timestamps in a small or oddly
@@ -424,7 +422,7 @@ void MediaFileReader::Restart(REFERENCE_TIME next) {
 bool MediaFileReader::LandedLate(REFERENCE_TIME start) {
     if (!checkLanding_) return false;
     checkLanding_ = false;
-    if (start <= floor_ || av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE) < 0) return false;
+    if (start <= floor_ || ffmpeg::av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE) < 0) return false;
     Restart(0);
     return true;
 }
