@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Set up, build and run every test: first the normal build, then the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded labels under ThreadSanitizer
-# (scripts/tsan.sh), then a clang compile of the sources (scripts/clang_check.sh). Every build fails on
-# any warning or note of the compiler (-DKORVALUND_QUIET_BUILD=ON). Exits non-zero on any failure or
-# reported race; at the end it lists the time each build and each test run took.
+# (scripts/tsan.sh). Every build fails on any warning or note of the compiler
+# (-DKORVALUND_QUIET_BUILD=ON). Exits non-zero on any failure or reported race; at the end it lists the
+# time each build and each test run took. CI (.ci/run) adds the clang compile and the test files'
+# includes check.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
@@ -38,11 +39,6 @@ ASAN_OPTIONS=detect_leaks=1:handle_sigill=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "AddressSanitizer" build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-Og -DKORVALUND_SANITIZE=ON
 echo "== build and test the threaded labels (ThreadSanitizer)"
 bash scripts/tsan.sh
-echo "== compile with clang"
-step_begin
-bash scripts/clang_check.sh
-step_end "clang: compile"
-
 echo "== times on $jobs cores"
 cat "$KORVALUND_STEP_TIMES"
 printf '%-40s %5d s\n' "all of ./test.sh" $((SECONDS - started))

@@ -3,8 +3,8 @@
 # gcc takes and clang refuses fails here rather than in the clang builds of scripts/fuzz.sh and
 # scripts/clang_ubsan.sh. clang checks the calling convention of wide vectors between functions compiled
 # for different processor units only while it generates code (-fsyntax-only does not see it); -O0 keeps
-# that cheap. A step of ./test.sh; runs alone too. Without clang (scripts/setup.sh installs it) it says so
-# and passes. clang's warnings are not ./test.sh's (its builds are gcc's): they are kept in
+# that cheap. A step of .ci/run, after ./test.sh; runs alone too. Without clang (scripts/setup.sh
+# installs it) it says so and passes. clang's warnings are not the gcc builds': they are kept in
 # build-clang/clang_check.log and shown only when the compile fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
