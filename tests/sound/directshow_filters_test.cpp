@@ -2,6 +2,7 @@
 // sample grabber's type checks and delivery buffer, and the WAV writer's file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <ostream>
@@ -180,6 +181,9 @@ TEST(MemReader, WaitForNextTimesOutThenDuringAFlushReturnsWhatWasQueuedThenWrong
         returned.push_back(user);
         done->Release();
     }
+    // Completed samples may come back in any order: the worker may finish the first request after the
+    // flush has handed back the second.
+    std::sort(returned.begin(), returned.end());
     EXPECT_EQ(returned, (std::vector<DWORD_PTR>{1, 2}));
     EXPECT_EQ(over.async->WaitForNext(1000, &done, &user), VFW_E_WRONG_STATE);
     EXPECT_EQ(done, nullptr);

@@ -8,12 +8,33 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/core/files/file_access.h"
+#include "engine/core/frame/library_state.h"
+#include "engine/core/frame/system_info.h"
+#include "engine/sound/sound.h"
+#include "platform/dsound/audio_output_override.h"
+#include "platform/kernel/path_mapping.h"
 #include "tests/text_movie/memory_file_table.h"
 
 inline std::vector<uint8_t> ReadMovieFixture(const std::string& name) {
     std::ifstream in(std::string(KORVALUND_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fixture's path as the library's calls take it.
+inline std::string MovieFixturePath(const char* name) {
+    return ToWindowsPath(std::string(KORVALUND_TEST_DIR) + "/fixtures/" + name);
+}
+
+// The sound module started on the manual output, one processor, loading on the calling thread: a
+// movie's sound track then plays only as far as the test moves it.
+inline void StartManualSound() {
+    SetAudioOutputOverride("manual");
+    GetSystemInformation().processorCount = 1;
+    libraryFlags.asyncLoad = 0;
+    ASSERT_EQ(InitSound(), 0);
 }
 
 constexpr int kFixtureWidth = 32;

@@ -86,15 +86,10 @@ class MovieGraphicTest : public GraphicsTest, public ::testing::WithParamInterfa
         GraphicsTest::TearDown();
     }
     void StartSound() {
-        SetAudioOutputOverride("manual");
-        GetSystemInformation().processorCount = 1;
-        libraryFlags.asyncLoad = 0;
-        ASSERT_EQ(InitSound(), 0);
+        StartManualSound();
         soundStarted_ = true;
     }
-    static std::string Fixture(const char* name) {
-        return ToWindowsPath(std::string(KORVALUND_TEST_DIR) + "/fixtures/" + name);
-    }
+    static std::string Fixture(const char* name) { return MovieFixturePath(name); }
     static MovieRecord* MovieOf(int graphic) { return GetMovieData(Entry(graphic)->movieHandle); }
 
     // The graphic's pixels as 0x00RRGGBB, from its texture or its software image.

@@ -31,6 +31,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/path_mapping.h"
+#include "tests/text_movie/movie_fixtures.h"
 
 class MovieHandlesTest : public ::testing::Test {
   protected:
@@ -76,15 +77,10 @@ class MovieHandlesTest : public ::testing::Test {
         SetClockMode(clockMode_);
     }
     void StartSound() {
-        SetAudioOutputOverride("manual");
-        GetSystemInformation().processorCount = 1;
-        libraryFlags.asyncLoad = 0;
-        ASSERT_EQ(InitSound(), 0);
+        StartManualSound();
         soundStarted_ = true;
     }
-    std::string Fixture(const char* name) {
-        return ToWindowsPath(std::string(KORVALUND_TEST_DIR) + "/fixtures/" + name);
-    }
+    std::string Fixture(const char* name) { return MovieFixturePath(name); }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::ofstream(folder_ + "/" + name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
