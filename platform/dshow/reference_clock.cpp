@@ -1,6 +1,4 @@
 // The graph's reference clock: the process clock (real, or the virtual clock tests move) in 100-ns units.
-#include <new>
-
 #include "platform/dshow/base_unknown.h"
 #include "platform/dshow/graph_filters.h"
 #include "platform/kernel/clock.h"
@@ -26,9 +24,7 @@ class SystemReferenceClock : public IReferenceClock, public T_CUnknown {
 }  // namespace
 
 IReferenceClock* CreateSystemReferenceClock() {
-    auto* clock = new (std::nothrow) SystemReferenceClock();
-    if (!clock) return nullptr;
     IReferenceClock* held = nullptr;
-    clock->NonDelegatingQueryInterface(IID_IReferenceClock, reinterpret_cast<void**>(&held));
+    CreateObjectInterface<SystemReferenceClock>(IID_IReferenceClock, reinterpret_cast<void**>(&held));
     return held;
 }

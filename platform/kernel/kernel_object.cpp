@@ -74,15 +74,6 @@ HANDLE AddKernelHandle(KernelObject* object) {
     return object;
 }
 
-KernelObject* ReferenceKernelHandle(HANDLE handle) {
-    HandleTable& table = Handles();
-    std::lock_guard<std::mutex> guard(table.lock);
-    auto found = table.live.find(static_cast<KernelObject*>(handle));
-    if (found == table.live.end()) return nullptr;
-    (*found)->AddReference();
-    return *found;
-}
-
 size_t ReferenceKernelHandles(const HANDLE* handles, size_t count, KernelObject** objects) {
     HandleTable& table = Handles();
     std::lock_guard<std::mutex> guard(table.lock);
@@ -93,6 +84,12 @@ size_t ReferenceKernelHandles(const HANDLE* handles, size_t count, KernelObject*
         objects[i] = *found;
     }
     return count;
+}
+
+KernelObject* ReferenceKernelHandle(HANDLE handle) {
+    KernelObject* object = nullptr;
+    ReferenceKernelHandles(&handle, 1, &object);
+    return object;
 }
 
 bool RemoveKernelHandle(HANDLE handle) {
