@@ -61,9 +61,11 @@ function(korvalund_test_executable target label dir srcs)
   add_executable(${target} ${srcs})
   korvalund_shift_jis_strings(${target})
   # The test files are compiled in batches (unity builds; -DKORVALUND_UNITY_TESTS=OFF compiles them one
-  # by one), so the test framework's headers are parsed once a batch.
+  # by one), so the test framework's headers are parsed, and its templates compiled, once a batch. A batch
+  # of 24 files compiles in a tenth less time than batches of 8 and leaves two cores evenly loaded; the
+  # files of one folder therefore keep their unnamed-namespace names apart.
   if(KORVALUND_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 24)
     # gcc takes the batched files for headers and warns about fixtures of the unnamed namespace there.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
@@ -73,14 +75,32 @@ function(korvalund_test_executable target label dir srcs)
   # them as fast; the library they test keeps the build's optimisation.
   target_compile_options(${target} PRIVATE -Og)
   # Position-dependent: a position-independent executable relocates itself at every start, and each test
-  # is a process of its own (for a sanitized test binary that was half of a short test's time).
+  # suite is a process of its own (for a sanitized test binary that was half of a short test's time).
   target_link_options(${target} PRIVATE -no-pie)
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     KORVALUND_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KORVALUND_TEST_DIR="${dir}")
-  gtest_discover_tests(${target}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${label} COST ${test_cost}
-    DISCOVERY_TIMEOUT 60)
+  korvalund_add_test_suites(${target} ${label} ${test_cost})
+endfunction()
+
+# One CTest test per test suite of the executable, each run as one process: a process of a sanitized
+# test executable costs tens of milliseconds to start and end (the sanitizers' set-up and leak check),
+# which per test was a fifth of the sanitizer step's time. The suites are listed when the executable is
+# built (cmake/test_suites.cmake); until then ctest runs a test that fails saying so.
+function(korvalund_add_test_suites target label cost)
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${suites_file} -D LABEL=${label}
+      -D COST=${cost} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake
+    BYPRODUCTS ${suites_file}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${suites_file}]==])\n"
+    "  include([==[${suites_file}]==])\n"
+    "else()\n"
+    "  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

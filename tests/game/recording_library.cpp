@@ -56,13 +56,15 @@ int Record(const char* name, std::vector<int64_t> args, const char* text = nullp
     return result;
 }
 
-int64_t Bits(double value) {
+}  // namespace
+
+int64_t recording::Bits(double value) {
     int64_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
     return bits;
 }
 
-}  // namespace
+using recording::Bits;
 
 int LibraryInit() {
     return Record("LibraryInit", {}, nullptr, recording::Lib().initResult);

@@ -59,5 +59,7 @@ Library& Lib();
 void Reset();
 int Count(const std::string& name);
 std::vector<Call> Named(const std::string& name);
+// A double argument as the double records it: its bit pattern.
+int64_t Bits(double value);
 
 }  // namespace recording

@@ -66,14 +66,6 @@ TEST(FileReaders, EveryFixtureDecodesToTheReferencePixels) {
     for (const FixtureCase& c : kFileFixtures) ExpectFixture(c);
 }
 
-// Runs a reader over bytes; the image is released by the caller's ScopedImage.
-int Read(int (*reader)(StreamDescriptor*, SoftImage*), const std::vector<uint8_t>& bytes, SoftImage* image) {
-    VectorStream stream{bytes};
-    StreamDescriptor d = stream.Descriptor();
-    *image = SoftImage{};
-    return reader(&d, image);
-}
-
 void Append32(std::vector<uint8_t>* out, uint32_t v) {
     uint8_t b[4];
     StoreLe32(b, v);

@@ -80,6 +80,15 @@ inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
+// Runs a reader over bytes; the image is released by the caller.
+inline int Read(int (*reader)(StreamDescriptor*, SoftImage*), const std::vector<uint8_t>& bytes,
+                SoftImage* image) {
+    VectorStream stream{bytes};
+    StreamDescriptor d = stream.Descriptor();
+    *image = SoftImage{};
+    return reader(&d, image);
+}
+
 inline std::string FixturePath(const std::string& name) {
     return std::string(KORVALUND_TEST_DIR) + "/fixtures/" + name;
 }

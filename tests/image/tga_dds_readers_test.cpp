@@ -13,13 +13,6 @@
 
 namespace {
 
-int Read(int (*reader)(StreamDescriptor*, SoftImage*), const std::vector<uint8_t>& bytes, SoftImage* image) {
-    VectorStream stream{bytes};
-    StreamDescriptor d = stream.Descriptor();
-    *image = SoftImage{};
-    return reader(&d, image);
-}
-
 struct TgaSpec {
     int type = 2;
     int colorMapType = 0;

@@ -14,18 +14,18 @@
 namespace {
 
 // swscale rounds where the fixed-point tables truncate: one step either way.
-constexpr int kRgbTolerance = 1;
+constexpr int kTheoraRgbTolerance = 1;
 
-struct OpenMovie {
+struct OpenedTheora {
     std::vector<uint8_t> bytes;
     uintptr_t stream = 0;
     TheoraMovie* movie = nullptr;
 
-    explicit OpenMovie(std::vector<uint8_t> data, int stock = 10) : bytes(std::move(data)) {
+    explicit OpenedTheora(std::vector<uint8_t> data, int stock = 10) : bytes(std::move(data)) {
         stream = OpenMemoryStream(bytes.data(), uint32_t(bytes.size()));
         movie = OpenTheoraMovie(MemoryFileTable(), stream, stock, 0);
     }
-    ~OpenMovie() {
+    ~OpenedTheora() {
         CloseTheoraMovie(movie);
         CloseMemoryStream(stream);
     }
@@ -74,7 +74,7 @@ void ExpectShows(TheoraMovie* movie, int frame) {
     ASSERT_EQ(GetTheoraCurrentFrame(movie), frame);
     UpdateTheoraImage(movie, 1, 0, 0);
     EXPECT_EQ(YuvDifference(movie, frame), 0) << "frame " << frame;
-    EXPECT_LE(RgbDifference(movie, frame), kRgbTolerance) << "frame " << frame;
+    EXPECT_LE(RgbDifference(movie, frame), kTheoraRgbTolerance) << "frame " << frame;
 }
 
 class TheoraMovieTest : public ::testing::Test {
@@ -84,7 +84,7 @@ class TheoraMovieTest : public ::testing::Test {
 
 TEST_F(TheoraMovieTest, ReportsTheStreamAndShowsFrameZeroOnOpen) {
     for (const char* name : {"tiny.ogv", "tiny_sound.ogv"}) {
-        OpenMovie open(ReadMovieFixture(name));
+        OpenedTheora open(ReadMovieFixture(name));
         ASSERT_NE(open.movie, nullptr) << name;
         TheoraMovieInfo info{};
         ASSERT_EQ(GetTheoraMovieInfo(open.movie, &info), 0);
@@ -97,12 +97,12 @@ TEST_F(TheoraMovieTest, ReportsTheStreamAndShowsFrameZeroOnOpen) {
         // The open converted frame 0 already: there is nothing left to do for the image.
         EXPECT_EQ(open.movie->imageCurrent, 1);
         EXPECT_EQ(UpdateTheoraImage(open.movie, 1, 0, 0), 0);
-        EXPECT_LE(RgbDifference(open.movie, 0), kRgbTolerance) << name;
+        EXPECT_LE(RgbDifference(open.movie, 0), kTheoraRgbTolerance) << name;
     }
 }
 
 TEST_F(TheoraMovieTest, IndexesKeyframesAsTheEncoderMarkedThem) {
-    OpenMovie open(ReadMovieFixture("tiny.ogv"));
+    OpenedTheora open(ReadMovieFixture("tiny.ogv"));
     ASSERT_NE(open.movie, nullptr);
     std::vector<uint8_t> flags = ReadMovieFixture("tiny_keyframes.txt");
     ASSERT_EQ(flags.size(), size_t(kFixtureFrames));
@@ -112,7 +112,7 @@ TEST_F(TheoraMovieTest, IndexesKeyframesAsTheEncoderMarkedThem) {
 TEST_F(TheoraMovieTest, EveryFrameInTurnMatchesTheOracle) {
     for (const char* name : {"tiny.ogv", "tiny_sound.ogv"}) {
         SCOPED_TRACE(name);
-        OpenMovie open(ReadMovieFixture(name));
+        OpenedTheora open(ReadMovieFixture(name));
         ASSERT_NE(open.movie, nullptr);
         ExpectShows(open.movie, 0);
         for (int f = 1; f < kFixtureFrames; f++) {
@@ -134,7 +134,7 @@ TEST_F(TheoraMovieTest, SmallStocksAndJumpsStillShowTheRightFrames) {
         {2, {27}},                               // more than two passes at once
     };
     for (const Case& c : cases) {
-        OpenMovie open(ReadMovieFixture("tiny.ogv"), c.stock);
+        OpenedTheora open(ReadMovieFixture("tiny.ogv"), c.stock);
         ASSERT_NE(open.movie, nullptr);
         int expected = 0;
         for (int step : c.steps) {
@@ -147,7 +147,7 @@ TEST_F(TheoraMovieTest, SmallStocksAndJumpsStillShowTheRightFrames) {
 }
 
 TEST_F(TheoraMovieTest, AdvanceBelowOneDoesNothing) {
-    OpenMovie open(ReadMovieFixture("tiny.ogv"));
+    OpenedTheora open(ReadMovieFixture("tiny.ogv"));
     ASSERT_NE(open.movie, nullptr);
     for (int n : {0, -1, -20}) {
         AdvanceTheoraFrame(open.movie, n);
@@ -157,7 +157,7 @@ TEST_F(TheoraMovieTest, AdvanceBelowOneDoesNothing) {
 }
 
 TEST_F(TheoraMovieTest, SeeksToAnyFrameThroughItsKeyframe) {
-    OpenMovie open(ReadMovieFixture("tiny.ogv"), 3);
+    OpenedTheora open(ReadMovieFixture("tiny.ogv"), 3);
     ASSERT_NE(open.movie, nullptr);
     const int targets[][2] = {{9, 9}, {5, 5}, {3, 3}, {8, 8}, {1, 1}, {0, 0}, {42, 9}, {-4, 0}, {7, 7}};
     for (const auto& target : targets) {
@@ -173,7 +173,7 @@ TEST_F(TheoraMovieTest, TruncatedFilesAreRefusedOrPlayWhatTheyHold) {
     int refused = 0, opened = 0;
     for (size_t cut = 0; cut < whole.size(); cut += 97) {
         std::vector<uint8_t> part(whole.begin(), whole.begin() + ptrdiff_t(cut));
-        OpenMovie open(part, 4);
+        OpenedTheora open(part, 4);
         if (!open.movie) {
             refused++;
             continue;
@@ -206,7 +206,7 @@ TEST_F(TheoraMovieTest, FilesWithoutATheoraStreamAreRefused) {
         corruptHeader,
     };
     for (size_t i = 0; i < files.size(); i++) {
-        OpenMovie open(files[i]);
+        OpenedTheora open(files[i]);
         EXPECT_EQ(open.movie, nullptr) << "file " << i;
     }
 }
@@ -217,7 +217,7 @@ TEST_F(TheoraMovieTest, DamagedFrameDataStillPlays) {
     for (size_t at = whole.size() / 3; at < whole.size(); at += 211) {
         std::vector<uint8_t> damaged = whole;
         for (size_t i = at; i < std::min(damaged.size(), at + 16); i++) damaged[i] ^= 0x5A;
-        OpenMovie open(damaged, 2);
+        OpenedTheora open(damaged, 2);
         if (!open.movie) continue;
         TheoraMovieInfo info{};
         GetTheoraMovieInfo(open.movie, &info);
@@ -231,7 +231,7 @@ TEST_F(TheoraMovieTest, DamagedFrameDataStillPlays) {
 
 TEST_F(TheoraMovieTest, ClosingWhileTheThreadFillsTheStock) {
     for (int i = 0; i < 20; i++) {
-        OpenMovie open(ReadMovieFixture("tiny.ogv"), 1 + i % 5);
+        OpenedTheora open(ReadMovieFixture("tiny.ogv"), 1 + i % 5);
         ASSERT_NE(open.movie, nullptr);
         AdvanceTheoraFrame(open.movie, i % 7);
     }
@@ -245,7 +245,7 @@ TEST_F(TheoraMovieTest, JumpsAndSeeksEndOnTheVirtualClock) {
     SetClockMode(ClockMode::kVirtual);
     ClaimVirtualClock();
     {
-        OpenMovie open(ReadMovieFixture("tiny.ogv"), 2);
+        OpenedTheora open(ReadMovieFixture("tiny.ogv"), 2);
         ASSERT_NE(open.movie, nullptr);
         Sleep(50);
         usleep(20000);  // real time: the thread has filled its stock and idles

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -10,11 +9,7 @@ namespace {
 
 constexpr double kQuarter = std::numbers::pi / 2;
 
-int64_t Bits(double value) {
-    int64_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
+using recording::Bits;
 
 class BoostEffectsTest : public EffectsTest {
   protected:

@@ -1,14 +1,10 @@
-#include <cstring>
+#include <numbers>
 
 #include "tests/game/player_fixture.h"
 
 namespace {
 
-int64_t Bits(double value) {
-    int64_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
+using recording::Bits;
 
 struct DrawCase {
     const char* name;
@@ -26,7 +22,6 @@ recording::Call Turned(int cx, int cy, int sx, int sy, int w, int h, double angl
 }
 
 constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kPi = 3.141592653589793;
 
 const DrawCase kDraws[] = {
     {"floor, two pieces",
@@ -72,14 +67,16 @@ const DrawCase kDraws[] = {
      0,
      0,
      40,
-     {Turned(110, 185, 120, 0, 40, 40, kPi, 0), Turned(110, 160, 80, 40, 40, 30, kPi, 0)}},
+     {Turned(110, 185, 120, 0, 40, 40, std::numbers::pi, 0),
+      Turned(110, 160, 80, 40, 40, 30, std::numbers::pi, 0)}},
     {"ceiling, one piece, slash with flip 1",
      3,
      0,
      1,
      8,
      40,
-     {Turned(110, 175, 200, 100, 40, 40, kPi, 1), Turned(120, 185, 120, 160, 60, 60, kPi, 1)}},
+     {Turned(110, 175, 200, 100, 40, 40, std::numbers::pi, 1),
+      Turned(120, 185, 120, 160, 60, 60, std::numbers::pi, 1)}},
     {"right wall, slash with flip 1",
      1,
      0,

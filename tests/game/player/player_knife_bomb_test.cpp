@@ -9,7 +9,6 @@
 
 namespace {
 
-
 uint32_t Attack() {
     return static_cast<uint32_t>(keyConfig.padAttack);
 }
@@ -135,11 +134,11 @@ TEST_F(PlayerKnifeTest, PieceTableChoosesTheArcOfTheDrawnSlash) {
 
 // Facing the other way the arc is mirrored about the sprite's centre line x + 20, to within a pixel: a
 // wrong entry in one column of the table shows here. (The order of the pieces may differ.)
-struct Segment {
+struct ArcSegment {
     int x1, y1, x2, y2;
 };
 
-Segment Ends(const KnifePiece& piece) {
+ArcSegment ArcEnds(const KnifePiece& piece) {
     return {piece.offsetX, piece.offsetY, piece.offsetX + piece.width, piece.offsetY + piece.height};
 }
 
@@ -147,7 +146,7 @@ bool Near(int a, int b) {
     return std::abs(a - b) <= 1;
 }
 
-bool SameSegment(const Segment& a, const Segment& b) {
+bool SameArcSegment(const ArcSegment& a, const ArcSegment& b) {
     const bool forward = Near(a.x1, b.x1) && Near(a.y1, b.y1) && Near(a.x2, b.x2) && Near(a.y2, b.y2);
     const bool backward = Near(a.x1, b.x2) && Near(a.y1, b.y2) && Near(a.x2, b.x1) && Near(a.y2, b.y1);
     return forward || backward;
@@ -160,7 +159,7 @@ TEST_F(PlayerKnifeTest, MirroredArcsMatchWithinAPixel) {
     for (const Pair p : {Pair{0, 0, 0, 1}, Pair{3, 0, 3, 1}}) {
         for (int k = 0; k < kKnifePieceCount; ++k) {
             const KnifePiece& a = KnifePieceFor(p.surfaceA, p.flipA, k);
-            Segment mirrored = Ends(a);
+            ArcSegment mirrored = ArcEnds(a);
             mirrored.x1 = 40 - mirrored.x1;
             mirrored.x2 = 40 - mirrored.x2;
             int matches = 0;
@@ -170,7 +169,7 @@ TEST_F(PlayerKnifeTest, MirroredArcsMatchWithinAPixel) {
                 if (a.shape == kShapeCircle) {
                     matches += Near(mirrored.x1, b.offsetX) && a.offsetY == b.offsetY && a.width == b.width;
                 } else {
-                    matches += SameSegment(mirrored, Ends(b));
+                    matches += SameArcSegment(mirrored, ArcEnds(b));
                 }
             }
             EXPECT_EQ(matches, 1) << "surface " << p.surfaceA << " piece " << k;

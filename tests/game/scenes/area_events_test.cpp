@@ -22,7 +22,7 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-constexpr int kScriptTile = 60;
+constexpr int kEventScriptTile = 60;
 
 class AreaEventTest : public SceneTest {
   protected:
@@ -177,8 +177,8 @@ TEST_F(AreaEventTest, FirstUpdateWritesTheAreaTilesAndMakesItsPlatformsAndShutte
         Event1Task* task = Spawn();
         ASSERT_NE(task, nullptr);
         task->Update();
-        EXPECT_EQ(CellsHolding(1, kScriptTile), CellsOf(c.writes));
-        EXPECT_TRUE(CellsHolding(0, kScriptTile).empty());
+        EXPECT_EQ(CellsHolding(1, kEventScriptTile), CellsOf(c.writes));
+        EXPECT_TRUE(CellsHolding(0, kEventScriptTile).empty());
         EXPECT_EQ(Platforms(), c.platforms);
         EXPECT_EQ(Shutters(), c.shutters);
         EXPECT_EQ(solidBoxCount, static_cast<int>(c.platforms.size()));
@@ -189,7 +189,7 @@ TEST_F(AreaEventTest, FirstUpdateWritesTheAreaTilesAndMakesItsPlatformsAndShutte
         const int tasks = taskCounts[kGroupNoCollision];
         task->Update();
         task->Update();
-        EXPECT_TRUE(CellsHolding(1, kScriptTile).empty());
+        EXPECT_TRUE(CellsHolding(1, kEventScriptTile).empty());
         EXPECT_EQ(taskCounts[kGroupNoCollision], tasks);
     }
 }
@@ -200,7 +200,7 @@ TEST_F(AreaEventTest, WritesOutsideTheLayerAreRefusedAndTheRestOfTheSetUpRuns) {
     MakeMap(1, 200, 10);
     Event1Task* task = Spawn();
     task->Update();
-    EXPECT_EQ(CellsHolding(1, kScriptTile), (std::vector<Cell>{{106, 8}, {107, 8}}));
+    EXPECT_EQ(CellsHolding(1, kEventScriptTile), (std::vector<Cell>{{106, 8}, {107, 8}}));
     EXPECT_EQ(Platforms().size(), 6u);
 
     // With the camera moved the same writes are still judged by their world position.
@@ -210,7 +210,7 @@ TEST_F(AreaEventTest, WritesOutsideTheLayerAreRefusedAndTheRestOfTheSetUpRuns) {
     MakeMap(1, 200, 10);
     map_.SetCamera(3600, 0);
     Spawn()->Update();
-    EXPECT_EQ(CellsHolding(1, kScriptTile), (std::vector<Cell>{{106, 8}, {107, 8}}));
+    EXPECT_EQ(CellsHolding(1, kEventScriptTile), (std::vector<Cell>{{106, 8}, {107, 8}}));
 }
 
 TEST_F(AreaEventTest, MapsWithoutTheScriptLayersStillRunAndCopyTheCamera) {
@@ -231,7 +231,7 @@ TEST_F(AreaEventTest, MapsWithoutTheScriptLayersStillRunAndCopyTheCamera) {
         EXPECT_EQ(cameraX, map_.cameraX);
         EXPECT_EQ(cameraY, 200);
         if (layers == 1) {
-            EXPECT_TRUE(CellsHolding(0, kScriptTile).empty());
+            EXPECT_TRUE(CellsHolding(0, kEventScriptTile).empty());
         }
     }
 }
@@ -251,7 +251,7 @@ TEST_F(AreaEventTest, BossAreaLocksTheLeftMoveAndStartsTheBossTuneOnce) {
     task->Update();
     EXPECT_EQ(map_.lockFlags, 0);
     EXPECT_EQ(recording::Count("pxtone_Tune_Load"), 1);
-    EXPECT_TRUE(CellsHolding(1, kScriptTile).empty());
+    EXPECT_TRUE(CellsHolding(1, kEventScriptTile).empty());
     EXPECT_EQ(taskCounts[kGroupNoCollision], 1);
 }
 
@@ -275,7 +275,7 @@ TEST_F(AreaEventTest, EveryUpdateHandsTheMapCameraToTheDrawingAndRemembersIt) {
             EXPECT_EQ(task->counter, counter + 1);
         }
         if (kind != 1 && kind != 4) {
-            EXPECT_TRUE(CellsHolding(1, kScriptTile).empty());
+            EXPECT_TRUE(CellsHolding(1, kEventScriptTile).empty());
             EXPECT_EQ(taskCounts[kGroupNoCollision], 1);
             EXPECT_EQ(map_.lockFlags, 0);
         }
@@ -410,7 +410,7 @@ TEST_F(AreaEventTest, AreaThreeStateMachineMovesAndSetsTheLockFlags) {
     }
 }
 
-struct CameraCase {
+struct EventCameraCase {
     const char* label;
     int state;
     double px, py;
@@ -420,7 +420,7 @@ struct CameraCase {
 };
 
 TEST_F(AreaEventTest, AreaThreeStatesKeepTheCameraInTheirBands) {
-    const CameraCase cases[] = {
+    const EventCameraCase cases[] = {
         {"0 eases down toward 480", 0, 3000, 600, {}, 0, 2000, 400, 2000, 402},
         {"0 eases up toward 480", 0, 3000, 600, {}, 0, 2000, 600, 2000, 598},
         {"0 rests within 1 of 480", 0, 3000, 600, {}, 0, 2000, 481, 2000, 481},
@@ -434,7 +434,7 @@ TEST_F(AreaEventTest, AreaThreeStatesKeepTheCameraInTheirBands) {
         {"4 keeps x at 3700 or less high up", 4, 3800, 100, {}, 0, 3800, 100, 3700, 100},
         {"4 lifts the camera far right", 4, 4500, 300, {}, 0, 4000, 100, 4000, 98},
     };
-    for (const CameraCase& c : cases) {
+    for (const EventCameraCase& c : cases) {
         SCOPED_TRACE(c.label);
         ResetGame();
         map_.Unload();
@@ -490,7 +490,7 @@ TEST_F(AreaEventTest, SpawnedInTheFrameLoopItsPlatformsUpdateInTheSameFrameAndAR
         ClearDrawLayers();
         map_.SpawnObjectsInView();
         UpdateAllTasks();
-        EXPECT_EQ(CellsHolding(1, kScriptTile).size(), 7u);
+        EXPECT_EQ(CellsHolding(1, kEventScriptTile).size(), 7u);
         auto platforms = TasksOf<MoveYokoPlatformTask>();
         ASSERT_EQ(platforms.size(), 6u);
         for (auto* p : platforms) EXPECT_EQ(p->counter, 1);

@@ -320,7 +320,7 @@ TEST_F(OpeningDemoTest, BehindTheCurtainTheCraftAndLogoGoTheHutsComeAndDroppedAc
 TEST_F(OpeningDemoTest, ADemoWalkerAnimatesAndEndsPastItsStopLine) {
     DemoTwiggerTask* walker = CreateTask<DemoTwiggerTask>(100.0, 160.0, &map_, 13, 90.0);
     ASSERT_NE(walker, nullptr);
-    EXPECT_EQ(walker->graphic, kTwiggerGraphic);
+    EXPECT_EQ(walker->graphic, kStoryTwiggerGraphic);
     EXPECT_EQ(walker->flip, 1);
     const int frames[] = {0, 40, 80, 40, 0};
     for (int f = 0; f < 40; ++f) {

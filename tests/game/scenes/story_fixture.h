@@ -42,7 +42,7 @@ inline double Unbits(int64_t bits) {
 
 constexpr int kDemoGraphic = 301;
 constexpr int kUfoGraphic = 302;
-constexpr int kTwiggerGraphic = 303;
+constexpr int kStoryTwiggerGraphic = 303;
 
 class StoryTest : public SceneTest {
   protected:
@@ -64,7 +64,7 @@ class StoryTest : public SceneTest {
         std::strcpy(map_.tunePath, "./bgm/opening.pttune");
         map_.graphicCount = 3;
         map_.graphics = new MapGraphicEntry[3]{
-            {"demo", kDemoGraphic}, {"ufo", kUfoGraphic}, {"twigger", kTwiggerGraphic}};
+            {"demo", kDemoGraphic}, {"ufo", kUfoGraphic}, {"twigger", kStoryTwiggerGraphic}};
         map_.objectCount = 1;
         map_.objects = new MapObjectRecord[1]{{directorType, 0, 0, 0, 20, 20, 0}};
         map_.layerCount = static_cast<uint8_t>(layerCount);

@@ -12,7 +12,7 @@ namespace {
 using recording::Count;
 using recording::Named;
 
-std::vector<std::string> CallNames() {
+std::vector<std::string> SoundCallNames() {
     std::vector<std::string> names;
     for (const auto& call : recording::Lib().calls) names.push_back(call.name);
     return names;
@@ -50,7 +50,7 @@ TEST_F(SoundEffectsTest, LoadsEveryEffectWithThreeBuffersAtFullVolume) {
 
 TEST_F(SoundEffectsTest, PlayStopsThenRestartsFromTheBeginning) {
     PlaySoundEffect(kSeBoost);
-    ASSERT_EQ(CallNames(), (std::vector<std::string>{"StopSoundHandle", "PlaySoundHandle"}));
+    ASSERT_EQ(SoundCallNames(), (std::vector<std::string>{"StopSoundHandle", "PlaySoundHandle"}));
     EXPECT_EQ(Named("StopSoundHandle")[0].args, (std::vector<int64_t>{soundEffects[kSeBoost]}));
     EXPECT_EQ(Named("PlaySoundHandle")[0].args, (std::vector<int64_t>{soundEffects[kSeBoost], 1, 1}));
 }
@@ -91,7 +91,7 @@ class BgmTest : public GameTest {};
 
 TEST_F(BgmTest, ChangeBgmStopsReleasesThenLoadsAndStarts) {
     ChangeBgm("./bgm/stage1.pttune", 1);
-    ASSERT_EQ(CallNames(),
+    ASSERT_EQ(SoundCallNames(),
               (std::vector<std::string>{"pxtone_Tune_Stop", "pxtone_Tune_Release", "pxtone_Tune_SetLoop",
                                         "pxtone_Tune_Load", "pxtone_Tune_Start"}));
     EXPECT_EQ(Named("pxtone_Tune_SetLoop")[0].args, (std::vector<int64_t>{1}));
@@ -114,7 +114,7 @@ TEST_F(BgmTest, ChangeBgmStopsReleasesThenLoadsAndStarts) {
 TEST_F(BgmTest, MusicOffLoadsNothingAndKeepsTheTuneEmpty) {
     bgmQuality = 0;
     ChangeBgm("./bgm/stage1.pttune", 1);
-    EXPECT_EQ(CallNames(), (std::vector<std::string>{"pxtone_Tune_Stop", "pxtone_Tune_Release"}));
+    EXPECT_EQ(SoundCallNames(), (std::vector<std::string>{"pxtone_Tune_Stop", "pxtone_Tune_Release"}));
     EXPECT_STREQ(currentTune, "");
     bgmQuality = 2;
     ChangeBgm("./bgm/stage1.pttune", 1);
@@ -125,7 +125,7 @@ TEST_F(BgmTest, FadeOutKeepsTheTuneLoadedButForgetsItsPath) {
     ChangeBgm("./bgm/stage1.pttune", 1);
     recording::Lib().calls.clear();
     FadeOutBgm();
-    ASSERT_EQ(CallNames(), (std::vector<std::string>{"pxtone_Tune_Fadeout"}));
+    ASSERT_EQ(SoundCallNames(), (std::vector<std::string>{"pxtone_Tune_Fadeout"}));
     EXPECT_EQ(Named("pxtone_Tune_Fadeout")[0].args, (std::vector<int64_t>{3000}));
     EXPECT_STREQ(currentTune, "");
     ChangeBgm("./bgm/stage1.pttune", 1);
@@ -135,7 +135,7 @@ TEST_F(BgmTest, FadeOutKeepsTheTuneLoadedButForgetsItsPath) {
 TEST_F(BgmTest, StopBgmStopsReleasesAndForgets) {
     std::strcpy(currentTune, "./bgm/x.pttune");
     StopBgm();
-    EXPECT_EQ(CallNames(), (std::vector<std::string>{"pxtone_Tune_Stop", "pxtone_Tune_Release"}));
+    EXPECT_EQ(SoundCallNames(), (std::vector<std::string>{"pxtone_Tune_Stop", "pxtone_Tune_Release"}));
     EXPECT_STREQ(currentTune, "");
 }
 
@@ -161,7 +161,7 @@ TEST_F(BgmTest, QualityChangeResetsAtItsRate) {
                                                             1, 0}));
         }
         ASSERT_EQ(Count("pxtone_Tune_SetVolume"), 1);
-        EXPECT_EQ(CallNames().back(), "pxtone_Tune_SetVolume");
+        EXPECT_EQ(SoundCallNames().back(), "pxtone_Tune_SetVolume");
     }
 }
 
@@ -183,7 +183,7 @@ TEST_F(BgmTest, AfterAQualityResetTheSameTuneStartsAgain) {
         EXPECT_EQ(Count("pxtone_Tune_Start"), c.loads);
         EXPECT_STREQ(currentTune, "./bgm/title.pttune");
         if (c.loads == 2) {
-            EXPECT_EQ(CallNames().back(), "pxtone_Tune_Start");
+            EXPECT_EQ(SoundCallNames().back(), "pxtone_Tune_Start");
         }
     }
 }

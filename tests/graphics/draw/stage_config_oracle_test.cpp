@@ -20,7 +20,7 @@
 namespace graphics_test {
 namespace {
 
-constexpr int kTarget = 8, kSide = 4, kAt = 2;
+constexpr int kOracleTarget = 8, kOracleSide = 4, kOracleAt = 2;
 constexpr uint32_t kKey = 0x00FF00;
 
 struct OracleCase {
@@ -35,12 +35,12 @@ class StageConfigOracleTest : public DrawFixture, public ::testing::WithParamInt
   protected:
     void SetUp() override {
         DrawFixture::SetUp();
-        MakeDevice(kTarget, kTarget);
+        MakeDevice(kOracleTarget, kOracleTarget);
         static const bool built = (BuildSoftBlendTables(), true);
         (void)built;
         std::mt19937 rng(17);
         for (uint32_t& p : background_) p = rng() & 0xFFFFFF;
-        for (int i = 0; i < kSide * kSide; ++i) {
+        for (int i = 0; i < kOracleSide * kOracleSide; ++i) {
             const uint32_t rgb = rng() & 0xFFFFFF;
             const uint32_t alphas[4] = {0, 0x50, 0xC3, 0xFF};
             source_[i] = (alphas[i % 4] << 24) | rgb;
@@ -50,20 +50,20 @@ class StageConfigOracleTest : public DrawFixture, public ::testing::WithParamInt
 
     std::vector<uint32_t> DrawOnDevice(const OracleCase& c) {
         IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(
-            Device()->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
-            D3D_OK);
+        EXPECT_EQ(Device()->CreateTexture(kOracleSide, kOracleSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                          &texture, nullptr),
+                  D3D_OK);
         D3DLOCKED_RECT lr;
         texture->LockRect(0, &lr, nullptr, 0);
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                const int i = y * kSide + x;
+        for (int y = 0; y < kOracleSide; ++y)
+            for (int x = 0; x < kOracleSide; ++x) {
+                const int i = y * kOracleSide + x;
                 const uint32_t keyed = keyed_[i] == kKey ? kKey : 0xFF000000u | keyed_[i];
                 const uint32_t p = c.alphaChannel ? source_[i] : keyed;
                 std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, &p, 4);
             }
         texture->UnlockRect(0);
-        WriteRenderTarget(Device(), background_, kTarget, kTarget);
+        WriteRenderTarget(Device(), background_, kOracleTarget, kOracleTarget);
 
         drawSettings.blendMode = c.mode;
         drawSettings.blendParam = c.param;
@@ -74,7 +74,7 @@ class StageConfigOracleTest : public DrawFixture, public ::testing::WithParamInt
         PrepareDrawStates(t, flags);
         const D3DCOLOR colour = (uint32_t(c.mode ? c.param : 255) << 24) | c.bright;
         auto* v = static_cast<Vertex2DTex*>(ReserveBatchVertices(0, 1, D3DPT_TRIANGLELIST, 6));
-        const float l = kAt - 0.5f, r = kAt + kSide - 0.5f;
+        const float l = kOracleAt - 0.5f, r = kOracleAt + kOracleSide - 0.5f;
         const float corners[6][4] = {{l, l, 0, 0}, {r, l, 1, 0}, {l, r, 0, 1},
                                      {r, r, 1, 1}, {l, r, 0, 1}, {r, l, 1, 0}};
         for (int i = 0; i < 6; ++i)
@@ -82,7 +82,7 @@ class StageConfigOracleTest : public DrawFixture, public ::testing::WithParamInt
         FlushVertexBatch(0);
         EndSceneIfBegun();
 
-        std::vector<uint32_t> out = ReadRenderTarget(Device(), kTarget, kTarget);
+        std::vector<uint32_t> out = ReadRenderTarget(Device(), kOracleTarget, kOracleTarget);
         SetCachedTexture(0, 0);
         texture->Release();
         return out;
@@ -90,54 +90,56 @@ class StageConfigOracleTest : public DrawFixture, public ::testing::WithParamInt
 
     std::vector<uint32_t> DrawInSoftware(const OracleCase& c) {
         MEMIMG target{}, source{};
-        EXPECT_EQ(InitMemImg(&target, kTarget, kTarget, -1, 0, 1, 0, 0, 0, nullptr), 0);
-        EXPECT_EQ(InitMemImg(&source, kSide, kSide, -1, c.alphaChannel ? 0 : kKey, 1, 0,
+        EXPECT_EQ(InitMemImg(&target, kOracleTarget, kOracleTarget, -1, 0, 1, 0, 0, 0, nullptr), 0);
+        EXPECT_EQ(InitMemImg(&source, kOracleSide, kOracleSide, -1, c.alphaChannel ? 0 : kKey, 1, 0,
                              c.alphaChannel ? 1 : 0, 0, nullptr),
                   0);
-        for (int y = 0; y < kTarget; ++y)
-            std::memcpy(target.pixels + y * target.base->pitch, &background_[y * kTarget], kTarget * 4);
-        for (int y = 0; y < kSide; ++y)
+        for (int y = 0; y < kOracleTarget; ++y)
+            std::memcpy(target.pixels + y * target.base->pitch, &background_[y * kOracleTarget],
+                        kOracleTarget * 4);
+        for (int y = 0; y < kOracleSide; ++y)
             std::memcpy(source.pixels + y * source.base->pitch,
-                        c.alphaChannel ? &source_[y * kSide] : &keyed_[y * kSide], kSide * 4);
+                        c.alphaChannel ? &source_[y * kOracleSide] : &keyed_[y * kOracleSide],
+                        kOracleSide * 4);
         MarkMemImgDrawn(source.base);
-        const int32_t clip[4] = {0, 0, kTarget, kTarget};
+        const int32_t clip[4] = {0, 0, kOracleTarget, kOracleTarget};
         SetSoftClipRect(clip);
         SetSoftBlendMode(c.mode, c.param);
         SetSoftDrawBright(c.bright);
-        SoftDrawImage(&target, &source, kAt, kAt, c.transparent, nullptr);
-        std::vector<uint32_t> out(kTarget * kTarget);
-        for (int y = 0; y < kTarget; ++y)
-            std::memcpy(&out[y * kTarget], target.pixels + y * target.base->pitch, kTarget * 4);
+        SoftDrawImage(&target, &source, kOracleAt, kOracleAt, c.transparent, nullptr);
+        std::vector<uint32_t> out(kOracleTarget * kOracleTarget);
+        for (int y = 0; y < kOracleTarget; ++y)
+            std::memcpy(&out[y * kOracleTarget], target.pixels + y * target.base->pitch, kOracleTarget * 4);
         ReleaseMemImg(&source);
         ReleaseMemImg(&target);
         return out;
     }
 
-    uint32_t background_[kTarget * kTarget];
-    uint32_t source_[kSide * kSide];
-    uint32_t keyed_[kSide * kSide];
+    uint32_t background_[kOracleTarget * kOracleTarget];
+    uint32_t source_[kOracleSide * kOracleSide];
+    uint32_t keyed_[kOracleSide * kOracleSide];
 };
 
 TEST_P(StageConfigOracleTest, TheDeviceDrawMatchesTheSoftwareKernel) {
     const OracleCase c = GetParam();
     const auto device = DrawOnDevice(c);
     const auto software = DrawInSoftware(c);
-    for (int i = 0; i < kTarget * kTarget; ++i)
+    for (int i = 0; i < kOracleTarget * kOracleTarget; ++i)
         for (int shift : {0, 8, 16}) {
             const int d = int((device[i] >> shift) & 0xFF), s = int((software[i] >> shift) & 0xFF);
             EXPECT_LE(std::abs(d - s), c.tolerance)
-                << "pixel " << i % kTarget << "," << i / kTarget << " shift " << shift << " device "
-                << std::hex << device[i] << " software " << software[i];
+                << "pixel " << i % kOracleTarget << "," << i / kOracleTarget << " shift " << shift
+                << " device " << std::hex << device[i] << " software " << software[i];
         }
     // The quad was drawn at all: some pixel under it differs from the background.
     bool drawn = false;
-    for (int y = kAt; y < kAt + kSide; ++y)
-        for (int x = kAt; x < kAt + kSide; ++x)
-            drawn |= (device[y * kTarget + x] & 0xFFFFFF) != background_[y * kTarget + x];
+    for (int y = kOracleAt; y < kOracleAt + kOracleSide; ++y)
+        for (int x = kOracleAt; x < kOracleAt + kOracleSide; ++x)
+            drawn |= (device[y * kOracleTarget + x] & 0xFFFFFF) != background_[y * kOracleTarget + x];
     EXPECT_TRUE(drawn);
 }
 
-const OracleCase kCases[] = {
+const OracleCase kOracleCases[] = {
     {0, 0, 0xFFFFFF, true, 1},      {0, 0, 0xC08040, true, 1},    {0, 0, 0xFFFFFF, false, 1},
     {0, 0, 0x80A0FF, false, 1},     {0, 0, 0xFFFFFF, false, 0},   {1, 200, 0xFFFFFF, true, 1},
     {1, 128, 0xC08040, true, 1},    {1, 200, 0xFFFFFF, false, 1}, {1, 90, 0x80A0FF, false, 1},
@@ -145,7 +147,7 @@ const OracleCase kCases[] = {
     {2, 60, 0x80A0FF, false, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(GameBlends, StageConfigOracleTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(GameBlends, StageConfigOracleTest, ::testing::ValuesIn(kOracleCases));
 
 }  // namespace
 }  // namespace graphics_test

@@ -121,12 +121,6 @@ TEST_F(DeviceEntries, FirstGraphicDrawAfterTheStartShowsTheTexture) {
 
 namespace {
 
-// A caller's vertex of DrawVertexArray2D: position, texture coordinates, colour as B, G, R, A.
-struct CallerVertex {
-    float x, y, u, v;
-    uint8_t b, g, r, a;
-};
-
 // Two triangles over (x1, y1) - (x2, y2) with the texture's whole range, in one colour (0xRRGGBB).
 std::vector<CallerVertex> CallerQuad(float x1, float y1, float x2, float y2, uint32_t colour) {
     const uint8_t r = uint8_t(colour >> 16), g = uint8_t(colour >> 8), b = uint8_t(colour);

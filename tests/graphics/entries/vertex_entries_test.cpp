@@ -7,11 +7,6 @@ namespace {
 
 using VertexEntries = SoftwareEntryFixture;
 
-struct CallerVertex {
-    float x, y, u, v;
-    uint8_t b, g, r, a;
-};
-
 TEST_F(VertexEntries, BadListsAreRefusedBeforeAnything) {
     const CallerVertex list[3] = {{0, 0, 0, 0, 255, 255, 255, 255},
                                   {50, 0, 1, 0, 255, 255, 255, 255},

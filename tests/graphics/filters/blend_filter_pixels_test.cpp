@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kWidth = 16;
-constexpr int kHeight = 12;
+constexpr int kBlendWidth = 16;
+constexpr int kBlendHeight = 12;
 
 TestImage OnePixel(uint32_t argb) {
     TestImage image(1, 1);
@@ -33,11 +33,11 @@ TEST(BlendFilterPixels, FullRatioAgreesWithPilChops) {
                    Case{"add", kBlendFilterAdd, 1}, Case{"darker", kBlendFilterDarken, 1},
                    Case{"lighter", kBlendFilterLighten, 1}, Case{"difference", kBlendFilterDifference, 1},
                    Case{"hard_light", kBlendFilterHardLight, 2}, Case{"overlay", kBlendFilterOverlay, 3}}) {
-        TestImage source = LoadOracle("colour", kWidth, kHeight, 1);
-        TestImage blend = LoadOracle("blend_in", kWidth, kHeight, 4);
-        TestImage out(kWidth, kHeight, 2);
+        TestImage source = LoadOracle("colour", kBlendWidth, kBlendHeight, 1);
+        TestImage blend = LoadOracle("blend_in", kBlendWidth, kBlendHeight, 4);
+        TestImage out(kBlendWidth, kBlendHeight, 2);
         BlendPixels(source.image(), blend.image(), out.image(), c.kind, 255 / 255.0f);
-        TestImage expected = LoadOracle(std::string("blend_") + c.oracle, kWidth, kHeight);
+        TestImage expected = LoadOracle(std::string("blend_") + c.oracle, kBlendWidth, kBlendHeight);
         DifferenceRange range = CompareChannels(out, expected);
         EXPECT_GE(range.low, -c.tolerance) << c.oracle;
         EXPECT_LE(range.high, c.tolerance) << c.oracle;
@@ -49,11 +49,11 @@ TEST(BlendFilterPixels, FullRatioAgreesWithPilChops) {
 TEST(BlendFilterPixels, NormalMixesByRatioAndBlendAlpha) {
     EXPECT_EQ(BlendOne(0xFF000000u, 0xFFFFFFFFu, kBlendFilterNormal, 1.0f), 0xFFFEFEFEu);
     EXPECT_EQ(BlendOne(0x7F102030u, 0xFFFFFFFFu, kBlendFilterNormal, 0.0f), 0x7F102030u);
-    TestImage source = LoadOracle("colour", kWidth, kHeight);
-    TestImage blend = LoadOracle("blend_in_alpha", kWidth, kHeight, 1);
-    TestImage out(kWidth, kHeight);
+    TestImage source = LoadOracle("colour", kBlendWidth, kBlendHeight);
+    TestImage blend = LoadOracle("blend_in_alpha", kBlendWidth, kBlendHeight, 1);
+    TestImage out(kBlendWidth, kBlendHeight);
     BlendPixels(source.image(), blend.image(), out.image(), kBlendFilterNormal, 128 / 255.0f);
-    DifferenceRange range = CompareChannels(out, LoadOracle("blend_normal_128", kWidth, kHeight));
+    DifferenceRange range = CompareChannels(out, LoadOracle("blend_normal_128", kBlendWidth, kBlendHeight));
     EXPECT_GE(range.low, -2);
     EXPECT_LE(range.high, 2);
 }

@@ -40,7 +40,7 @@ struct BandCase {
     bool intoSecond;  // the result goes into the second graphic
 };
 
-const BandCase kCases[] = {
+const BandCase kBandCases[] = {
     {"invert", 0, kW, kH, [](int g, int) { return ApplyGraphicFilter(g, 5); },
      [](const SoftImage& in, const SoftImage&, const SoftImage& out) { InvertPixels(in, out); }, false},
     {"gauss across bands", 0, kW, kH, [](int g, int) { return ApplyGraphicFilter(g, 1, 8, 400); },
@@ -101,7 +101,7 @@ class FilterBandsTest : public FilterGraphicsTest, public ::testing::WithParamIn
 
 TEST_P(FilterBandsTest, BandsWriteWhatTheRoutineComputesOverTheWholeRectangle) {
     StartIn(GetParam());
-    for (const BandCase& c : kCases) {
+    for (const BandCase& c : kBandCases) {
         SCOPED_TRACE(c.name);
         const int graphic = MakeGraphic(Varied(kW, kH, 0), true);
         const int second = MakeGraphic(Varied(kW, kH, 99), true);

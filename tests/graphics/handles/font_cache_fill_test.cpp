@@ -8,21 +8,21 @@
 
 namespace {
 
-struct Case {
+struct FontFillCase {
     const char* name;
     int fontType;
     int edgeSize;  // above 1 makes an edged font
     int sixteenBitTexture;
 };
 
-const Case kCases[] = {
+const FontFillCase kFillCases[] = {
     {"plain", 0, -1, 0}, {"edged", 1, 2, 0}, {"grey in 32 bits", 2, -1, 0}, {"grey in 16 bits", 2, -1, 1}};
 
 class FontCacheFillTest : public GraphicsTest {};
 
 TEST_F(FontCacheFillTest, EveryTexelIsWhiteWithoutAlpha) {
     Start();
-    for (const Case& c : kCases) {
+    for (const FontFillCase& c : kFillCases) {
         SCOPED_TRACE(c.name);
         FontCreateSettings settings{};
         GetFontCreateSettings(&settings);

@@ -22,7 +22,7 @@ uint16_t Read16(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
+std::vector<uint8_t> ReadCapturedFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -96,7 +96,7 @@ TEST_F(CaptureTest, CaptureHoldsExactlyTheMixedFramesBehindItsHeader) {
     const std::string file = path_.substr(7);
     ds_->Release();  // closes the output and finishes its header
     ds_ = nullptr;
-    std::vector<uint8_t> bytes = ReadFile(file);
+    std::vector<uint8_t> bytes = ReadCapturedFile(file);
     const uint32_t frames = 2500 + 1234;
     ASSERT_EQ(bytes.size(), 46u + 4 * frames);
     uint8_t header[kCaptureHeaderSize];
@@ -122,7 +122,7 @@ TEST(WaveCaptureFile, OnePathIsWrittenByOneCaptureAtATime) {
     const int16_t samples[4] = {1, 2, 3, 4};
     first->Append(samples, 2);
     first.reset();
-    EXPECT_EQ(ReadFile(path).size(), 46u + 8u);  // the refused capture did not touch the file
+    EXPECT_EQ(ReadCapturedFile(path).size(), 46u + 8u);  // the refused capture did not touch the file
     auto again = WaveCapture::Open(path, &error);
     EXPECT_NE(again, nullptr) << error;
     again.reset();
@@ -169,7 +169,7 @@ TEST(CaptureOutput, OnTheVirtualClockHoldsAllTheTimeTheClockMoved) {
     ds->Release();
     SetAudioOutputOverride(nullptr);
     SetClockMode(ClockMode::kReal);
-    EXPECT_EQ(ReadFile(path).size(), 46u + 4u * 44100 * 3);
+    EXPECT_EQ(ReadCapturedFile(path).size(), 46u + 4u * 44100 * 3);
     std::remove(path.c_str());
 }
 

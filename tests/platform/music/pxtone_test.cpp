@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kOutputRate = 44100;
+constexpr int kTuneOutputRate = 44100;
 
 // 150 beats a minute, 4 ticks a beat: a tick is 0.1 s. Two A4 notes of 0.2 s with 0.1 s rests: 0.6 s.
 const char* kTune =
@@ -59,7 +59,7 @@ class PxtoneTest : public ::testing::Test {
     // thread would; the left channel of what was mixed.
     static std::vector<float> Play(int milliseconds) {
         std::vector<float> left;
-        const int step = kOutputRate / 100;
+        const int step = kTuneOutputRate / 100;
         for (int done = 0; done < milliseconds; done += 10) {
             AdvanceManualAudioOutputs(step);
             RefillMusicNow();
@@ -69,15 +69,15 @@ class PxtoneTest : public ::testing::Test {
         return left;
     }
     static double Rms(const std::vector<float>& samples, double fromSeconds, double seconds) {
-        const size_t from = static_cast<size_t>(fromSeconds * kOutputRate);
-        const size_t count = static_cast<size_t>(seconds * kOutputRate);
+        const size_t from = static_cast<size_t>(fromSeconds * kTuneOutputRate);
+        const size_t count = static_cast<size_t>(seconds * kTuneOutputRate);
         double sum = 0.0;
         for (size_t i = from; i < from + count && i < samples.size(); ++i) sum += samples[i] * samples[i];
         return std::sqrt(sum / static_cast<double>(count));
     }
     static int RisingCrossings(const std::vector<float>& samples, double fromSeconds, double seconds) {
-        const size_t from = static_cast<size_t>(fromSeconds * kOutputRate);
-        const size_t to = from + static_cast<size_t>(seconds * kOutputRate);
+        const size_t from = static_cast<size_t>(fromSeconds * kTuneOutputRate);
+        const size_t to = from + static_cast<size_t>(seconds * kTuneOutputRate);
         int crossings = 0;
         for (size_t i = from + 1; i < to && i < samples.size(); ++i) {
             if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) ++crossings;
@@ -232,7 +232,7 @@ TEST_F(PxtoneTest, TheRefillThreadKeepsTheStreamGoing) {
     Ready(44100);
     LoadAndStart(false);
     for (int i = 0; i < 40; ++i) {
-        AdvanceManualAudioOutputs(kOutputRate / 50);
+        AdvanceManualAudioOutputs(kTuneOutputRate / 50);
         ::usleep(30000);
     }
     std::vector<float> heard;

@@ -286,7 +286,7 @@ TEST_F(BlendingTest, WithoutTheBlendOperationCapabilityEveryOperationAdds) {
     EXPECT_EQ(ReadTarget()[0], 0xFF909090u);
 }
 
-struct StageCase {
+struct BlendStageCase {
     const char* name;
     DWORD op, arg1, arg2;
     uint32_t expected;  // for texel 0x80C04020, diffuse 0x40808080, factor 0xC0102030
@@ -297,7 +297,7 @@ TEST_F(BlendingTest, TextureStageOperations) {
     IDirect3DTexture9* tex = MakeTexture(1, 1, D3DFMT_A8R8G8B8, {0x80C04020});
     // Each expectation: channel arithmetic of the operation on fractions of 255, truncated (alpha from
     // texture).
-    const StageCase cases[] = {
+    const BlendStageCase cases[] = {
         {"select texture", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFFC04020},
         {"select diffuse", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF808080},
         {"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF602010},
