@@ -34,8 +34,11 @@ run_suite "RelWithDebInfo" build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 echo "== build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
 # -Og: a quarter less compile time for the library than -O1, an eighth more run time for the whole-game
 # tests. handle_sigill: a trapping undefined-behaviour check (see cmake/korvalund.cmake) is reported with
-# its stack.
-ASAN_OPTIONS=detect_leaks=1:handle_sigill=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# its stack. intercept_tls_get_addr=0: this runtime's record of the dynamic thread-local blocks of the
+# libraries a process loads (FFmpeg's decoders) can hold a stale range after their threads end, and the leak
+# check then crashes reading it at the process's end ("Tracer caught signal 11"), one movie test suite in
+# sixty; without the record the leak check scans no such block, which can only report more, never less.
+ASAN_OPTIONS=detect_leaks=1:handle_sigill=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "AddressSanitizer" build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-Og -DKORVALUND_SANITIZE=ON
 echo "== build and test the threaded labels (ThreadSanitizer)"
 bash scripts/tsan.sh
