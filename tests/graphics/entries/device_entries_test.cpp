@@ -12,6 +12,7 @@
 #include "engine/graphics/handles/graphic_loading.h"
 #include "engine/graphics/handles/graphic_read_back.h"
 #include "platform/d3d9/d3d9_control.h"
+#include "tests/graphics/entries/caller_vertex.h"
 #include "tests/graphics/entries/started_graphics.h"
 
 namespace entries_test {

@@ -135,10 +135,4 @@ class SoftwareEntryFixture : public ::testing::Test {
     bool registeredType_ = false;
 };
 
-// A caller's vertex of DrawVertexArray2D: position, texture coordinates, colour as B, G, R, A.
-struct CallerVertex {
-    float x, y, u, v;
-    uint8_t b, g, r, a;
-};
-
 }  // namespace entries_test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/graphics/entries/caller_vertex.h"
 #include "tests/graphics/entries/entry_test_support.h"
 
 namespace entries_test {
