@@ -61,9 +61,9 @@ function(korvalund_test_executable target label dir srcs)
   add_executable(${target} ${srcs})
   korvalund_shift_jis_strings(${target})
   # The test files are compiled in batches (unity builds; -DKORVALUND_UNITY_TESTS=OFF compiles them one
-  # by one), so the test framework's headers are parsed, and its templates compiled, once a batch. A batch
-  # of 24 files compiles in a tenth less time than batches of 8 and leaves two cores evenly loaded; the
-  # files of one folder therefore keep their unnamed-namespace names apart.
+  # by one), so the test framework's headers are parsed, and its templates compiled, once a batch. Batches
+  # of 24 files compile in a tenth less time than batches of 8; the files of one executable therefore keep
+  # their file-local names apart.
   if(KORVALUND_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 24)
     # gcc takes the batched files for headers and warns about fixtures of the unnamed namespace there.
@@ -86,7 +86,7 @@ endfunction()
 
 # One CTest test per test suite of the executable, each run as one process: a process of a sanitized
 # test executable costs tens of milliseconds to start and end (the sanitizers' set-up and leak check),
-# which per test was a fifth of the sanitizer step's time. The suites are listed when the executable is
+# which per test was a sixth of the sanitizer step's time. The suites are listed when the executable is
 # built (cmake/test_suites.cmake); until then ctest runs a test that fails saying so.
 function(korvalund_add_test_suites target label cost)
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
