@@ -36,6 +36,14 @@ class PlayerTileCollisionTest : public PlayerTest {
         Step(speed > 0 ? kRight : kLeft);
         return player;
     }
+    // From a cling on the right wall of the corridor: launched up, the player runs until the ceiling
+    // carries it onto itself. False when 30 frames do not get it there.
+    bool ClimbToTheCeiling(PlayerTask* player) {
+        Step(0);
+        Step(kUp);
+        for (int frame = 0; frame < 30 && player->surface == kSurfaceRightWall; ++frame) Step(kUp);
+        return player->surface == kSurfaceCeiling;
+    }
 };
 
 TEST_F(PlayerTileCollisionTest, RunningIntoAWallClingsAboveSixPointFiveRightAndFromMinusSixPointFiveLeft) {
@@ -275,9 +283,7 @@ TEST_F(PlayerTileCollisionTest, AirborneOnTheCeilingTheFloorStopsAFall) {
 TEST_F(PlayerTileCollisionTest, TooSlowOnTheCeilingFallsOffFacingTheOtherWay) {
     BuildMap(kCorridor);
     PlayerTask* player = RunAt(169, 6.6);
-    Step(0);
-    Step(kUp);
-    while (player->surface == kSurfaceRightWall) Step(kUp);
+    ASSERT_TRUE(ClimbToTheCeiling(player)) << "the run up the wall never reached the ceiling";
     Step(0);
     Step(kLeft);
     ASSERT_EQ(player->surface, kSurfaceCeiling);
