@@ -44,6 +44,21 @@ const TextRun kRuns[] = {{Mode::kDirect3D, 32, "Direct3D 32"},
                          {Mode::kDirect3D, 16, "Direct3D 16"},
                          {Mode::kSoftware, 16, "software 16"}};
 
+// A font file, its family name and the size to make it at.
+struct FontFile {
+    std::string path;
+    const char* face;
+    int size;
+};
+FontFile GameFont() {
+    return {std::string(KORVALUND_DATAPACK_DIR) + "/data/k8x12S.ttf", "k8x12S", 12};
+}
+// Its cell is 1.2 em high: made at 10, it is corrected to a cell of 12 with a 10-pixel em.
+FontFile TallFont() {
+    return {std::string(KORVALUND_SOURCE_DIR) + "/tests/platform/gdi/fixtures/kv_test_tall.ttf", "KvTall",
+            10};
+}
+
 class StringDrawingTest : public LossTest {
   protected:
     void TearDown() override {
@@ -52,9 +67,9 @@ class StringDrawingTest : public LossTest {
         LossTest::TearDown();
     }
 
-    // Graphics started in the mode (16 bits in Direct3D: a 16-bit desktop), the game's font loaded, and
-    // a cleared kWidth x kHeight draw target selected.
-    void Start(const TextRun& run, int targetWidth = kWidth) {
+    // Graphics started in the mode (16 bits in Direct3D: a 16-bit desktop), the font (the game's unless
+    // told) loaded, and a cleared targetWidth x kHeight draw target selected.
+    void Start(const TextRun& run, int targetWidth = kWidth, const FontFile& fontFile = GameFont()) {
         SCOPED_TRACE(run.name);
         if (run.mode == Mode::kDirect3D) {
             D3D9CapabilityProfile profile = D3D9GetCapabilityProfile();
@@ -66,13 +81,13 @@ class StringDrawingTest : public LossTest {
         }
         ASSERT_EQ(GetColorDepth(), run.bits);
         libraryFlags.initialised = 1;  // as after library init: the graphic draws refuse to run before it
-        std::ifstream file(std::string(KORVALUND_DATAPACK_DIR) + "/data/k8x12S.ttf", std::ios::binary);
+        std::ifstream file(fontFile.path, std::ios::binary);
         fontBytes_.assign(std::istreambuf_iterator<char>(file), {});
         ASSERT_FALSE(fontBytes_.empty());
         DWORD count = 0;
         memoryFont_ = AddFontMemResourceEx(fontBytes_.data(), DWORD(fontBytes_.size()), nullptr, &count);
         ASSERT_NE(memoryFont_, nullptr);
-        font_ = CreateFontPublic("k8x12S", 12, 1, 0, -1, -1, 0, -1);
+        font_ = CreateFontPublic(fontFile.face, fontFile.size, 1, 0, -1, -1, 0, -1);
         ASSERT_GT(font_, 0);
         ASSERT_EQ(GetFontRecord(font_)->textureCache, run.mode == Mode::kDirect3D ? 1 : 0);
         UseTarget(targetWidth);
@@ -182,6 +197,25 @@ TEST_F(StringDrawingTest, GameFontLightsTheGlyphBitsInTheTextColourInEveryMode) 
         EXPECT_EQ(Lit(red), expected);
         for (const Pixel& p : expected)
             ASSERT_TRUE(Near(red[size_t(p.second) * kWidth + p.first], 247u << 16, run.bits == 16 ? 2 : 0));
+        TearDown();
+        SetUp();
+    }
+}
+
+// The first line is moved up by half the font's extra leading, which shares the leading out above and
+// below the em. The tall font's corrected cell is 12 high (ascent 9) for an em of 10: extra leading 2,
+// and the em's top lies 1 px below the cell's top. Its 'B' fills the em (8 px up and 2 down from the
+// baseline), so drawn at (10, 20) it fills exactly the 10 x 10 square from there.
+TEST_F(StringDrawingTest, HalfTheExtraLeadingLiftsTheLineSoTheEmStartsAtY) {
+    std::set<Pixel> square;
+    for (int y = 20; y < 30; ++y)
+        for (int x = 10; x < 20; ++x) square.insert({x, y});
+    for (const TextRun& run : kRuns) {
+        SCOPED_TRACE(run.name);
+        Start(run, kWidth, TallFont());
+        ASSERT_EQ(GetFontRecord(font_)->extraLeading, 2);
+        ASSERT_EQ(DrawStringWithFont(10, 20, "B", PackColor(247, 247, 247), font_, 0, 0), 0);
+        EXPECT_EQ(Lit(Read()), square);
         TearDown();
         SetUp();
     }

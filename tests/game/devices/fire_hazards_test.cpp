@@ -514,6 +514,7 @@ TEST_F(FireHazardTest, BossAreaClearBoardFinaleRaisesTheMagmaColumn) {
     EXPECT_EQ(magma[0]->map, &map_);
     Step(*magma[0]);
     EXPECT_EQ(magma[0]->y, 292.0);
+    ASSERT_FALSE(EffectsPlayed().empty());
     EXPECT_EQ(EffectsPlayed().back(), kSeFunka);
 }
 

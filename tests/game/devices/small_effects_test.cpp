@@ -163,7 +163,7 @@ TEST_F(SmallEffectsTest, FallingPieceJustTouchingTheViewLives) {
 TEST_F(SmallEffectsTest, BlockDebrisStopsAtTheGroupLimit) {
     EXPECT_EQ(CreateBlockDebris(40, 60, 200), 4);
     EXPECT_EQ(CreateBlockDebris(40, 60, 6), 2);
-    EXPECT_EQ(taskCounts[kGroupNoCollision], 6);
+    ASSERT_EQ(taskCounts[kGroupNoCollision], 6);
     EXPECT_EQ(CreateBlockDebris(40, 60, 6), 0);
     auto* first = static_cast<FallingObjectTask*>(taskGroups[kGroupNoCollision][0]);
     EXPECT_EQ(first->x, 40.0);

@@ -398,7 +398,7 @@ TEST_F(BlockSwitchTest, FlashesForEightFramesAfterEachToggleAndNotAtTheStart) {
     sw->Draw();
     std::vector<std::string> names;
     for (const auto& call : recording::Lib().calls) names.push_back(call.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"SetBlend", "DrawBoxShape", "SetBlend"}));
+    ASSERT_EQ(names, (std::vector<std::string>{"SetBlend", "DrawBoxShape", "SetBlend"}));
     const auto& calls = recording::Lib().calls;
     EXPECT_EQ(calls[0].args, (std::vector<int64_t>{kBlendAdd, 128}));
     EXPECT_EQ(calls[1].args, (std::vector<int64_t>{70, 50, 90, 70, PackColor(255, 255, 255), 1}));

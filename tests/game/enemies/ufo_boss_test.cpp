@@ -507,11 +507,11 @@ TEST_F(UfoBossTest, WalkerAttackOpensTheHatchAndDropsThreeWalkers) {
         }
         EXPECT_EQ(EffectsPlayed(), c == 3 ? std::vector<int>{kSeOpen} : std::vector<int>{});
     }
+    ASSERT_EQ(hatch.size(), 124u);  // closed on counter 123
     const std::vector<int> opening = {40, 40, 40, 80, 80, 80, 120, 120, 120, 160, 160, 160, 200};
     EXPECT_EQ(std::vector<int>(hatch.begin(), hatch.begin() + 13), opening);
     EXPECT_EQ(hatch[110], 200);
     EXPECT_EQ(hatch[111], 160);
-    EXPECT_EQ(hatch.size(), 124u);  // closed on counter 123
     EXPECT_EQ(hatch.back(), 0);
     EXPECT_EQ(ufo->state, UfoTask::kCruise);
     EXPECT_EQ(ufo->counter, 41);
@@ -751,6 +751,7 @@ TEST_F(UfoBossTest, DestroyedUfoFliesOffFadesTheMusicAndCrashesAtTheArenaEnd) {
             crashAt = c;
             EXPECT_GE(c, 280);
             EXPECT_GT(x + 80.0, 3940.0);
+            ASSERT_FALSE(EffectsPlayed().empty());
             EXPECT_EQ(EffectsPlayed().back(), kSeClash);
         } else if (c >= 280) {
             EXPECT_LE(x + 80.0, 3940.0);

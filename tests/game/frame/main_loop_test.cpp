@@ -133,7 +133,7 @@ TEST_F(MainLoopTest, StartUpConfiguresTheLibraryInOrder) {
     const auto& calls = recording::Lib().calls;
     std::vector<std::string> head;
     for (size_t i = 0; i < 8 && i < calls.size(); ++i) head.push_back(calls[i].name);
-    EXPECT_EQ(head, (std::vector<std::string>{"SetFileLogEnabled", "SetMainWindowText", "SetScreenMode",
+    ASSERT_EQ(head, (std::vector<std::string>{"SetFileLogEnabled", "SetMainWindowText", "SetScreenMode",
                                               "ChangeWindowMode", "LibraryInit", "SetWindowSizeRate",
                                               "SetTransparentColour", "MakeDrawTarget"}));
     EXPECT_EQ(calls[1].text, "Korvalund");
@@ -146,6 +146,11 @@ TEST_F(MainLoopTest, StartUpConfiguresTheLibraryInOrder) {
 }
 
 TEST_F(MainLoopTest, FullScreenSettingFallsBackToWindowWhenRefused) {
+    // The screen-mode byte of the saved settings; -1 when the file is missing or cut before it.
+    const auto savedScreenMode = [] {
+        const std::vector<uint8_t> saved = ReadBytes("setting.dat");
+        return saved.size() > 2 ? int(saved[2]) : -1;
+    };
     std::vector<uint8_t> settings = DefaultSettings();
     settings[2] = 0;  // full screen
     WriteBytes("setting.dat", settings);
@@ -154,7 +159,7 @@ TEST_F(MainLoopTest, FullScreenSettingFallsBackToWindowWhenRefused) {
     auto modes = recording::Named("ChangeWindowMode");
     ASSERT_EQ(modes.size(), 1u);  // accepted: no fallback
     EXPECT_EQ(modes[0].args, std::vector<int64_t>{0});
-    EXPECT_EQ(ReadBytes("setting.dat")[2], 0);
+    EXPECT_EQ(savedScreenMode(), 0);
 
     ResetGame();
     recording::Lib().fullScreenResult = -1;
@@ -165,7 +170,7 @@ TEST_F(MainLoopTest, FullScreenSettingFallsBackToWindowWhenRefused) {
     EXPECT_EQ(modes[0].args, std::vector<int64_t>{0});
     EXPECT_EQ(modes[1].args, std::vector<int64_t>{1});
     // The setting itself is kept.
-    EXPECT_EQ(ReadBytes("setting.dat")[2], 0);
+    EXPECT_EQ(savedScreenMode(), 0);
 }
 
 TEST_F(MainLoopTest, ForeignScreenModeSettingAsksForAWindow) {
@@ -311,6 +316,7 @@ TEST_F(MainLoopTest, PausedFramesDrawTheLastUpdatedFramesAnimatedTiles) {
         if (call.name == "ClearDrawTarget") tileSources.push_back(-1);
         if (call.name == "SaveDrawScreen") {
             ++shots;
+            ASSERT_FALSE(tileSources.empty());
             shotSources.push_back(tileSources.back());
         }
         if (call.name == "DrawImagePart" && call.args[6] == tileset && call.args[0] == 40 &&

@@ -97,9 +97,12 @@ TEST_F(SafeSaveTest, ATemporaryFileThatCannotBeCreatedKeepsTheOldFiles) {
 TEST_F(SafeSaveTest, ASuccessfulSaveReplacesTheFileAndLeavesNoTemporaryFile) {
     for (const auto& [name, bytes] : kOldFiles) WriteBytes(name, bytes);
     for (const Save& save : kSaves) EXPECT_TRUE(save.run()) << save.what;
-    EXPECT_EQ(ReadBytes(kSettingsFileName).size(), 62u);
-    EXPECT_EQ(ReadBytes(kSettingsFileName)[0], 1);
-    EXPECT_EQ(ReadBytes(kRecordsFileName)[0], 1234 & 0xFF);
+    const std::vector<uint8_t> settings = ReadBytes(kSettingsFileName);
+    const std::vector<uint8_t> records = ReadBytes(kRecordsFileName);
+    ASSERT_EQ(settings.size(), 62u);
+    ASSERT_EQ(records.size(), 20u);
+    EXPECT_EQ(settings[0], 1);
+    EXPECT_EQ(records[0], 1234 & 0xFF);
     EXPECT_EQ(ReadBytes("replay.rep"), kOldFiles[2].second);  // the replay took the next name
     EXPECT_EQ(ReadBytes("replay(2).rep").size(), 69u + 4u * 100u);
     int files = 0;

@@ -78,7 +78,7 @@ TEST_F(MapObjectTest, GoalGrowsOpensWalksThePlayerOutAndMakesTheClearBoard) {
     EXPECT_EQ(frames, 23);
     EXPECT_EQ(goal->stemHeight, 80);
     EXPECT_EQ(goal->y, 210.0);
-    EXPECT_EQ(taskCounts[kGroupNoCollision], 4);
+    ASSERT_EQ(taskCounts[kGroupNoCollision], 4);
     EXPECT_EQ(taskGroups[kGroupNoCollision][0]->x, 210.0);
     EXPECT_EQ(EffectsPlayed().size(), 1u);
 

@@ -271,7 +271,7 @@ TEST_F(LayerDrawTest, DrawsTheCellsOfTheViewWithScrollAndQuake) {
     quakeY = -2;
     layer.Draw();
     const auto draws = Draws();
-    EXPECT_EQ(draws.size(), 21u * 16u);
+    ASSERT_EQ(draws.size(), 21u * 16u);
     EXPECT_EQ(draws[0].args, (std::vector<int64_t>{0 - 5 + 3, 0 - 7 - 2, 20, 20, 20, 20, 77, 1, 0}));
     EXPECT_EQ(draws.back().args[0], 400 - 5 + 3);
     EXPECT_EQ(draws.back().args[1], 300 - 7 - 2);

@@ -36,6 +36,22 @@ class PlayerTileCollisionTest : public PlayerTest {
         Step(speed > 0 ? kRight : kLeft);
         return player;
     }
+    // From a cling on the right wall of the corridor: launched up, the player runs until the ceiling
+    // carries it onto itself. False when 30 frames do not get it there.
+    bool ClimbToTheCeiling(PlayerTask* player) {
+        Step(0);
+        Step(kUp);
+        for (int frame = 0; frame < 30 && player->surface == kSurfaceRightWall; ++frame) Step(kUp);
+        return player->surface == kSurfaceCeiling;
+    }
+    // The debris pieces of broken blocks among the player's effects.
+    std::vector<Character*> Debris() const {
+        std::vector<Character*> pieces;
+        for (Character* effect : Effects()) {
+            if (effect->w == 10 && effect->graphic == commonGraphic) pieces.push_back(effect);
+        }
+        return pieces;
+    }
 };
 
 TEST_F(PlayerTileCollisionTest, RunningIntoAWallClingsAboveSixPointFiveRightAndFromMinusSixPointFiveLeft) {
@@ -160,10 +176,10 @@ TEST_F(PlayerTileCollisionTest, WallRunIntoTheFloorStandsOnItInTheFrameOfTheChan
     }
 }
 
-// A cling on a wall launches along it: DOWN or UP newly pressed, or the mask just become exactly that
-// direction, or the direction held with an empty or breakable tile (0, 65, 130, 195) ahead, 45 px below
-// or 5 px above the sprite's top at its centre. The launch runs at the speed of the run that ended in
-// the cling, faces along the wall and is heard.
+// A cling on a wall launches along it: DOWN or UP newly pressed (with other keys or not), or the mask
+// just become exactly that direction, or the direction held with an empty or breakable tile (0, 65, 130, 195)
+// ahead, 45 px below or 5 px above the sprite's top at its centre. The launch runs at the speed of the run
+// that ended in the cling, faces along the wall and is heard.
 TEST_F(PlayerTileCollisionTest, WallLaunchesOnAPressOrWhenHeldOverAnOpenOrBreakableTile) {
     const struct {
         const char* what;
@@ -183,6 +199,10 @@ TEST_F(PlayerTileCollisionTest, WallLaunchesOnAPressOrWhenHeldOverAnOpenOrBreaka
         {"right, DOWN held over tile 130", false, kDown, kDown, 9, 10, 130, 6.6, 1},
         {"right, DOWN held over tile 64", false, kDown, kDown, 9, 10, 64, 0.0, 0},
         {"right, DOWN left alone", false, kDown | kRight, kDown, 9, 10, 1, 6.6, 1},
+        // A press together with another key: only the new press launches, over the floor.
+        {"right, DOWN pressed with LEFT", false, 0, kDown | kLeft, 9, 10, 1, 6.6, 1},
+        {"right, DOWN pressed while LEFT held", false, kLeft, kDown | kLeft, 9, 10, 1, 6.6, 1},
+        {"right, LEFT pressed while DOWN held", false, kDown, kDown | kLeft, 9, 10, 1, 0.0, 0},
         {"right, UP held over an open tile", false, kUp, kUp, 9, 7, 0, -6.6, 0},
         {"right, UP held under a solid tile", false, kUp, kUp, 9, 7, 1, 0.0, 0},
     };
@@ -275,9 +295,7 @@ TEST_F(PlayerTileCollisionTest, AirborneOnTheCeilingTheFloorStopsAFall) {
 TEST_F(PlayerTileCollisionTest, TooSlowOnTheCeilingFallsOffFacingTheOtherWay) {
     BuildMap(kCorridor);
     PlayerTask* player = RunAt(169, 6.6);
-    Step(0);
-    Step(kUp);
-    while (player->surface == kSurfaceRightWall) Step(kUp);
+    ASSERT_TRUE(ClimbToTheCeiling(player)) << "the run up the wall never reached the ceiling";
     Step(0);
     Step(kLeft);
     ASSERT_EQ(player->surface, kSurfaceCeiling);
@@ -310,10 +328,7 @@ TEST_F(PlayerTileCollisionTest, BreakingABlockMakesFourPiecesAndOneSoundAndLetsT
         EXPECT_EQ(player->x, 169.0 + 6.6);
         EXPECT_EQ(player->speedX, 6.6);
         EXPECT_EQ(player->surface, kSurfaceFloor);
-        std::vector<Character*> pieces;
-        for (Character* effect : Effects()) {
-            if (effect->w == 10 && effect->graphic == commonGraphic) pieces.push_back(effect);
-        }
+        const std::vector<Character*> pieces = Debris();
         ASSERT_EQ(static_cast<int>(pieces.size()), c.pieces);
         struct Piece {
             int srcX, srcY;
@@ -333,6 +348,93 @@ TEST_F(PlayerTileCollisionTest, BreakingABlockMakesFourPiecesAndOneSoundAndLetsT
             EXPECT_EQ(pieces[i]->real2, speedY);
             EXPECT_EQ(pieces[i]->drawLayer, 8);
         }
+    }
+}
+
+// Running along a wall into breakable blocks of the ceiling or the floor breaks every one among the five
+// points across the box (x 166 to 194: columns 8 and 9) with one "break" and four pieces a block, and lets
+// the player through: that frame's move stands, and it stays on the wall at its speed.
+TEST_F(PlayerTileCollisionTest, WallRunIntoBreakableBlocksBreaksThemWithOneSoundAndGoesThrough) {
+    const struct {
+        const char* what;
+        uint32_t direction;
+        int row;
+        double speedY;
+    } cases[] = {
+        {"up into the ceiling", kUp, 4, -6.6},
+        {"down into the floor", kDown, 10, 6.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartOver(kCorridor);
+        SetTile(8, c.row, kBreakableTile);
+        SetTile(9, c.row, kBreakableTile);
+        PlayerTask* player = RunAt(169, 6.6);
+        ASSERT_EQ(player->surface, kSurfaceRightWall);
+        Step(0);
+        double yBefore = player->y;
+        for (int frame = 0; frame < 30 && Tile(9, c.row) == kBreakableTile; ++frame) {
+            yBefore = player->y;
+            Step(c.direction);
+        }
+        EXPECT_EQ(Tile(8, c.row), 0);
+        EXPECT_EQ(Tile(9, c.row), 0);
+        EXPECT_EQ(Played(kSeBreak), 1);
+        EXPECT_EQ(Debris().size(), 8u);
+        EXPECT_EQ(player->surface, kSurfaceRightWall);
+        EXPECT_EQ(player->clingTimer, 0);
+        EXPECT_EQ(player->speedY, c.speedY);
+        EXPECT_EQ(player->y, yBefore + c.speedY);
+    }
+}
+
+// On the ceiling a run into breakable blocks of a wall breaks them (four pieces a block) without a sound,
+// and the wall's side stops the player where the blocks stood: the box's left edge at x 120.
+TEST_F(PlayerTileCollisionTest, CeilingRunIntoBreakableBlocksBreaksThemSilentlyAndStops) {
+    BuildMap(kCorridor);
+    SetTile(5, 5, kBreakableTile);
+    SetTile(5, 6, kBreakableTile);
+    PlayerTask* player = RunAt(169, 6.6);
+    ASSERT_TRUE(ClimbToTheCeiling(player)) << "the run up the wall never reached the ceiling";
+    Step(0);
+    for (int frame = 0; frame < 30 && Tile(5, 6) == kBreakableTile; ++frame) Step(kLeft);
+    EXPECT_EQ(Tile(5, 5), 0);
+    EXPECT_EQ(Tile(5, 6), 0);
+    EXPECT_EQ(Debris().size(), 8u);
+    EXPECT_EQ(Played(kSeBreak), 0);
+    EXPECT_EQ(player->surface, kSurfaceCeiling);
+    EXPECT_EQ(player->x, 120.0 - player->boxX);
+    EXPECT_EQ(player->speedX, 0.0);
+}
+
+// Leaving the right wall for the floor (too slow: friction takes speed y 3 to 2.85): a sprite moving down
+// is lifted 14 px for the floor's box, one moving up is not, and either way a box top (6 px below the
+// sprite's top) inside the ceiling row (y 80 to 99) is put just under it.
+TEST_F(PlayerTileCollisionTest, ChangeToTheFloorLiftsAFallingSpriteAndKeepsItsBoxUnderTheCeiling) {
+    const struct {
+        const char* what;
+        bool ceiling;
+        double speedY;
+        double endY;
+    } cases[] = {
+        {"falling under the ceiling", true, 3.0, 94.0},  // box top at 80.85 + 6 is in the ceiling
+        {"falling, open above", false, 3.0, 92.0 + 2.85 - 14.0},
+        {"rising under the ceiling", true, -3.0, 94.0},  // box top at 89.15 + 6 is in the ceiling
+        {"rising, open above", false, -3.0, 92.0 - 2.85},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> rows = kCorridor;
+        if (!c.ceiling) rows[4] = std::string(rows[4].size(), '.');
+        StartOver(rows);
+        PlayerTask* player = MakePlayer(160, 92);
+        cameraFrozen = 1;
+        player->surface = player->previousSurface = kSurfaceRightWall;
+        player->speedY = c.speedY;
+        player->SetPose();
+        Step(0);
+        EXPECT_EQ(player->surface, kSurfaceFloor);
+        EXPECT_DOUBLE_EQ(player->y, c.endY);
     }
 }
 

@@ -136,6 +136,7 @@ TEST_F(FinalEventTest, CameraClimbsSixAndSevenAndLoopsNineHundredDownWithEveryTa
     EXPECT_EQ(map_.cameraY, 94);
     Step(*task);
     EXPECT_EQ(map_.cameraY, 87);
+    ASSERT_GE(taskCounts[kGroupNoCollision], 1);
     Character* figure = taskGroups[kGroupNoCollision][0];
     figure->y = 500.0;
     figure->x = 30.0;

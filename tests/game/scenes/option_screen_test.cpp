@@ -136,6 +136,7 @@ TEST_F(OptionTest, PadPassWaitsForReleaseAndTakesSingleNewButtonsOnly) {
     EXPECT_EQ(option.state, 1);
     Step(option, kInputLeft | 256);  // several bits finish the pass
     EXPECT_EQ(option.state, 0);
+    ASSERT_FALSE(EffectsPlayed().empty());
     EXPECT_EQ(EffectsPlayed().back(), kSeBreak);
     EXPECT_EQ(keyConfig.padStart, 16384);
 }

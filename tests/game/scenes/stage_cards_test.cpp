@@ -118,6 +118,7 @@ TEST_F(StageCardTest, BossAreaWaitsForItsIntroAndPlaysTheBossTune) {
     EXPECT_EQ(start->state, StageStartTask::kTitleIn);
     ClearCalls();
     EXPECT_NE(FramesUntil(*start, [&] { return start->dead == 1; }), -1);
+    ASSERT_FALSE(TunesStarted().empty());
     EXPECT_EQ(TunesStarted().back(), (std::pair<std::string, int64_t>{"./bgm/boss2.pttune", 1}));
 }
 
@@ -155,7 +156,7 @@ TEST_F(StageCardTest, ClearBoardStoresTheTimeOnFrame120AndShowsANewRecord) {
         recording::Lib().calls.clear();
         EXPECT_EQ(FramesUntil(*clear, [&] { return clear->state == StageClearTask::kShowing; }), 90);
         const std::vector<int> effects = EffectsPlayed();
-        EXPECT_EQ(std::count(effects.begin(), effects.end(), kSeCursor), 44);
+        ASSERT_EQ(std::count(effects.begin(), effects.end(), kSeCursor), 44);
         EXPECT_EQ(effects.back(), kSeElement);
         EXPECT_EQ(inputEnabled, 1);
         ClearCalls();
@@ -220,7 +221,7 @@ TEST_F(StageCardTest, BossAreaClearPlaysTheEruptionFinaleFirst) {
     EXPECT_EQ(taskCounts[kGroupNoCollision], 2);
     std::vector<int> effects = EffectsPlayed();
     effects.erase(effects.begin(), effects.begin() + effectsBefore);
-    EXPECT_EQ(std::count(effects.begin(), effects.end(), kSeQuake), 54);  // frames 42, 48, ... 360
+    ASSERT_EQ(std::count(effects.begin(), effects.end(), kSeQuake), 54);  // frames 42, 48, ... 360
     EXPECT_EQ(effects.back(), kSeFunka);
     EXPECT_EQ(clear->flashAlpha, 120);  // up by one a frame from frame 161, at most 120
     EXPECT_EQ(FramesUntil(*clear, [&] { return clear->state == StageClearTask::kFadeOut; }), 240);
