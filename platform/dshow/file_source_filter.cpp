@@ -3,11 +3,12 @@
 // and one for its sound (16-bit PCM), and IMediaSeeking for its duration and positions.
 // While the filter is paused or running a thread of its own decodes and delivers: each frame when the
 // stream time of the graph's clock reaches it, sound a lead earlier (the audio renderer writes it ahead
-// of its play position), and the first frame of a segment at once (the picture shown while paused). With
-// no clock (SetSyncSource(null)) a running filter delivers as fast as it decodes. Stop, a seek and the
-// filter's end stop the thread and join it. A wait for the clock is a wait of so many milliseconds; on the
-// virtual clock every move of the clock also wakes the thread, so that a move made between its reading
-// of the clock and the start of its wait cannot make it wait past the time it waits for.
+// of its play position), and the first frame of a segment at once (the picture shown while paused), up to
+// the end of the file or to a stop position a caller set. With no clock (SetSyncSource(null)) a running
+// filter delivers as fast as it decodes. Stop, a seek and the filter's end stop the thread and join it. A
+// wait for the clock is a wait of so many milliseconds; on the virtual clock every move of the clock also
+// wakes the thread, so that a move made between its reading of the clock and the start of its wait cannot
+// make it wait past the time it waits for.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -179,8 +180,8 @@ class FileSourceFilter : public T_CBaseFilter, public IMediaSeeking {
         return T_CBaseFilter::Stop();
     }
 
-    // IMediaSeeking: the duration of the file, the stop position, and the position the current segment
-    // starts at (the graph adds the stream time to it).
+    // IMediaSeeking: the duration of the file, the stop position (the duration until a caller sets one),
+    // and the position the current segment starts at (the graph adds the stream time to it).
     HRESULT GetDuration(LONGLONG* duration) override {
         if (!duration) return E_POINTER;
         *duration = reader_->Info().duration;
@@ -203,6 +204,7 @@ class FileSourceFilter : public T_CBaseFilter, public IMediaSeeking {
             ResolveSeekPositions(segmentStart_, stop_, current, currentFlags, stop, stopFlags, &to);
         if (result != S_OK) return result;
         stop_ = to.stop;
+        if (to.moveStop) stopSet_ = true;
         if (to.moveCurrent) Reposition(to.current);
         return S_OK;
     }
@@ -295,9 +297,8 @@ class FileSourceFilter : public T_CBaseFilter, public IMediaSeeking {
         MediaUnit unit;
         while (reader_->Next(&unit)) {
             const bool poster = unit.video && !posterShown;
-            const REFERENCE_TIME stop = stop_;
-            // A stop of 0 (a file that does not tell its duration) cuts nothing.
-            if (!poster && stop > 0 && unit.start >= stop) break;
+            // Only a stop a caller set cuts the stream: the file's length never drops what the file holds.
+            if (!poster && stopSet_ && unit.start >= stop_) break;
             const REFERENCE_TIME due = poster       ? segmentStart_.load()
                                        : unit.video ? unit.start
                                                     : unit.start - kSoundLead;
@@ -368,6 +369,7 @@ class FileSourceFilter : public T_CBaseFilter, public IMediaSeeking {
     REFERENCE_TIME pausedAt_ = 0;  // stream time while paused
     std::atomic<REFERENCE_TIME> segmentStart_{0};
     std::atomic<REFERENCE_TIME> stop_;
+    std::atomic<bool> stopSet_{false};
 };
 
 }  // namespace

@@ -8,11 +8,10 @@
 #include <mutex>
 
 #include "platform/dshow/ffmpeg_library.h"
-#include "platform/kernel/kernel32.h"
+#include "platform/dshow/media_track_end.h"
 
 namespace {
 
-constexpr int kIoBufferBytes = 32768;
 constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
 constexpr AVRational kMediaTimeBase = {1, int(kUnitsPerSecond)};
 // Frames larger than these are not decoded: the movie renderer takes no side above 16384, and the
@@ -22,84 +21,12 @@ constexpr int64_t kLargestPixels = 4096 * 4096;
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 192000;
 constexpr int kMostChannels = 32;
-// Times are held within +-2^60 (about 3,600 years in 100-ns units), so that sums of them never overflow.
-constexpr int64_t kFarthestTime = int64_t(1) << 60;
 // How many units of one track are decoded ahead while waiting for a unit of the other (frames: at least
 // one, and no more than fit in the byte limit). Files interleave their tracks in stretches of up to a
 // second or two (an MP4 may hold all its picture before its sound): what comes first waits for the other.
 constexpr size_t kVideoQueueLimit = 64;
 constexpr size_t kVideoQueueBytes = size_t(64) << 20;
 constexpr size_t kSoundQueueLimit = 64;
-
-class FileBytes : public MediaByteSource {
-  public:
-    explicit FileBytes(HANDLE file) : file_(file) {}
-    ~FileBytes() override { CloseHandle(file_); }
-    int Read(uint8_t* to, int bytes) override {
-        DWORD read = 0;
-        if (!ReadFile(file_, to, DWORD(bytes), &read, nullptr)) return -1;
-        return int(read);
-    }
-    int64_t Seek(int64_t offset, int whence) override {
-        const DWORD method = whence == SEEK_CUR ? FILE_CURRENT : whence == SEEK_END ? FILE_END : FILE_BEGIN;
-        LONG high = LONG(offset >> 32);
-        SetLastError(0);
-        const DWORD low = SetFilePointer(file_, LONG(offset & 0xFFFFFFFF), &high, method);
-        if (low == INVALID_SET_FILE_POINTER && GetLastError() != 0) return -1;
-        return (int64_t(high) << 32) | low;
-    }
-    int64_t Size() override {
-        DWORD high = 0;
-        SetLastError(0);
-        const DWORD low = GetFileSize(file_, &high);
-        if (low == INVALID_FILE_SIZE && GetLastError() != 0) return -1;
-        return (int64_t(high) << 32) | low;
-    }
-
-  private:
-    HANDLE file_;
-};
-
-class MemoryByteSource : public MediaByteSource {
-  public:
-    MemoryByteSource(const uint8_t* data, size_t size) : bytes_(data, data + size) {}
-    int Read(uint8_t* to, int bytes) override {
-        const size_t count = std::min(size_t(bytes), bytes_.size() - size_t(position_));
-        if (count == 0) return 0;
-        std::memcpy(to, bytes_.data() + position_, count);
-        position_ += int64_t(count);
-        return int(count);
-    }
-    int64_t Seek(int64_t offset, int whence) override {
-        const int64_t base = whence == SEEK_CUR ? position_ : whence == SEEK_END ? int64_t(bytes_.size()) : 0;
-        if (offset > int64_t(bytes_.size()) - base || offset < -base) return -1;
-        position_ = base + offset;
-        return position_;
-    }
-    int64_t Size() override { return int64_t(bytes_.size()); }
-
-  private:
-    std::vector<uint8_t> bytes_;
-    int64_t position_ = 0;
-};
-
-int ReadBytes(void* opaque, uint8_t* to, int bytes) {
-    const int read = static_cast<MediaByteSource*>(opaque)->Read(to, bytes);
-    if (read < 0) return AVERROR(EIO);
-    return read == 0 ? AVERROR_EOF : read;
-}
-
-int64_t SeekBytes(void* opaque, int64_t offset, int whence) {
-    auto* source = static_cast<MediaByteSource*>(opaque);
-    if (whence & AVSEEK_SIZE) return source->Size();
-    const int64_t position = source->Seek(offset, whence & ~AVSEEK_FORCE);
-    return position < 0 ? AVERROR(EIO) : position;
-}
-
-// A demuxer that would open another file or address (a playlist, a segment list) gets nothing.
-int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
-    return AVERROR(EPERM);
-}
 
 void QuietLibraries() {
     static std::once_flag once;
@@ -130,17 +57,6 @@ AVChannelLayout LayoutOf(const AVChannelLayout& given, int channels) {
 
 }  // namespace
 
-std::unique_ptr<MediaByteSource> OpenFileBytes(const std::string& windowsPath) {
-    HANDLE file = CreateFileA(windowsPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<FileBytes>(file);
-}
-
-std::unique_ptr<MediaByteSource> MemoryBytes(const uint8_t* data, size_t size) {
-    return std::make_unique<MemoryByteSource>(data, size);
-}
-
 HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
                               std::unique_ptr<MediaFileReader>* out) {
     out->reset();
@@ -148,37 +64,20 @@ HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
     QuietLibraries();
     std::unique_ptr<MediaFileReader> reader(new MediaFileReader());
     reader->source_ = std::move(source);
-    auto* buffer = static_cast<uint8_t*>(ffmpeg::av_malloc(kIoBufferBytes));
-    if (buffer)
-        reader->io_ = ffmpeg::avio_alloc_context(buffer, kIoBufferBytes, 0, reader->source_.get(), ReadBytes,
-                                                 nullptr, SeekBytes);
-    if (!reader->io_) {
-        ffmpeg::av_free(buffer);
-        return E_OUTOFMEMORY;
-    }
-    reader->format_ = ffmpeg::avformat_alloc_context();
+    const HRESULT opened = MediaDemuxer::Open(reader->source_.get(), nullptr, -1, &reader->demuxer_);
+    if (FAILED(opened)) return opened;
+    reader->format_ = reader->demuxer_->Format();
     reader->packet_ = ffmpeg::av_packet_alloc();
     reader->frame_ = ffmpeg::av_frame_alloc();
-    if (!reader->format_ || !reader->packet_ || !reader->frame_) return E_OUTOFMEMORY;
-    reader->format_->pb = reader->io_;
-    reader->format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-    reader->format_->io_open = RefuseNestedOpen;
-    // On failure the context is freed and the pointer cleared; the byte context stays ours.
-    if (ffmpeg::avformat_open_input(&reader->format_, "", nullptr, nullptr) < 0)
-        return VFW_E_UNKNOWN_FILE_TYPE;
+    if (!reader->packet_ || !reader->frame_) return E_OUTOFMEMORY;
     if (ffmpeg::avformat_find_stream_info(reader->format_, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
     const AVFormatContext* format = reader->format_;
-    if (format->start_time != AV_NOPTS_VALUE)
-        reader->startTime_ =
-            std::clamp<int64_t>(ffmpeg::av_rescale_q(format->start_time, AV_TIME_BASE_Q, kMediaTimeBase),
-                                -kFarthestTime, kFarthestTime);
+    reader->untimed_ = format->start_time == AV_NOPTS_VALUE;
+    if (!reader->untimed_) reader->startTime_ = StreamTimeUnits(format->start_time, AV_TIME_BASE_Q);
     const bool video = reader->OpenVideo();
     const bool sound = reader->OpenSound();
     if (!video && !sound) return VFW_E_UNSUPPORTED_STREAM;
-    MediaFileInfo& info = reader->info_;
-    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        info.duration =
-            std::min(ffmpeg::av_rescale_q(format->duration, AV_TIME_BASE_Q, kMediaTimeBase), kFarthestTime);
+    reader->info_.duration = reader->Length();
     reader->SetWantedTracks(true, true);
     *out = std::move(reader);
     return S_OK;
@@ -191,9 +90,6 @@ MediaFileReader::~MediaFileReader() {
     ffmpeg::avcodec_free_context(&sound_);
     ffmpeg::av_frame_free(&frame_);
     ffmpeg::av_packet_free(&packet_);
-    ffmpeg::avformat_close_input(&format_);
-    if (io_) ffmpeg::av_freep(&io_->buffer);
-    ffmpeg::avio_context_free(&io_);
 }
 
 int MediaFileReader::RowBytes(FrameLayout layout, int width) {
@@ -242,6 +138,21 @@ bool MediaFileReader::OpenSound() {
     return sound_ != nullptr;
 }
 
+// A header's length stands; an estimate, or none, gives way to where the tracks end. The estimate is
+// kept only when the file cannot be read again.
+REFERENCE_TIME MediaFileReader::Length() const {
+    const REFERENCE_TIME stated =
+        format_->duration > 0 ? StreamTimeUnits(format_->duration, AV_TIME_BASE_Q) : 0;
+    if (stated > 0 && format_->duration_estimation_method == AVFMT_DURATION_FROM_STREAM) return stated;
+    std::vector<MeasuredTrack> tracks;
+    if (video_) tracks.push_back({videoStream_, info_.frameTime, untimed_});
+    if (sound_) tracks.push_back({soundStream_, 0, untimed_});
+    TracksEnd end;
+    if (!FindTracksEnd(source_.get(), format_, tracks, startTime_, &end)) return stated;
+    if (end.packets == 1 && !sound_) return 0;  // a single picture
+    return std::max<REFERENCE_TIME>(end.end, 0);
+}
+
 void MediaFileReader::SetWantedTracks(bool video, bool sound) {
     wantVideo_ = video && video_;
     wantSound_ = sound && sound_;
@@ -252,8 +163,7 @@ void MediaFileReader::SetWantedTracks(bool video, bool sound) {
 }
 
 REFERENCE_TIME MediaFileReader::MediaTime(int64_t timestamp, int stream) const {
-    const int64_t time = ffmpeg::av_rescale_q(timestamp, format_->streams[stream]->time_base, kMediaTimeBase);
-    return std::clamp<int64_t>(time, -kFarthestTime, kFarthestTime) - startTime_;
+    return StreamTimeUnits(timestamp, format_->streams[stream]->time_base) - startTime_;
 }
 
 bool MediaFileReader::NeedsMore() const {
@@ -314,10 +224,18 @@ void MediaFileReader::Decode(AVCodecContext* codec, const AVPacket* packet, bool
     }
 }
 
+// A frame's own time, else that of the packet that pushed it out of the decoder, else the end of the
+// frame before. In a file that gives no times the parser makes up each packet's time as its own frame's,
+// and the packet that pushes a frame out comes the decoder's delay (in frames) after it.
+REFERENCE_TIME MediaFileReader::FrameTime(const AVFrame* frame) const {
+    if (frame->best_effort_timestamp == AV_NOPTS_VALUE) return nextVideo_;
+    const REFERENCE_TIME time = MediaTime(frame->best_effort_timestamp, videoStream_);
+    if (!untimed_ || frame->pts != AV_NOPTS_VALUE) return time;
+    return time - std::clamp(video_->has_b_frames, 0, 16) * info_.frameTime;
+}
+
 void MediaFileReader::TakeFrame(const AVFrame* frame) {
-    const REFERENCE_TIME start = frame->best_effort_timestamp != AV_NOPTS_VALUE
-                                     ? MediaTime(frame->best_effort_timestamp, videoStream_)
-                                     : nextVideo_;
+    const REFERENCE_TIME start = FrameTime(frame);
     const REFERENCE_TIME stop = start + info_.frameTime;
     nextVideo_ = stop;
     if (LandedLate(start)) return;
@@ -393,7 +311,7 @@ void MediaFileReader::TakeSound(const AVFrame* frame) {
 }
 
 void MediaFileReader::Seek(REFERENCE_TIME position) {
-    position = std::clamp<REFERENCE_TIME>(position, 0, kFarthestTime);
+    position = std::clamp<REFERENCE_TIME>(position, 0, kFarthestMediaTime);
     floor_ = position;
     const int64_t target = ffmpeg::av_rescale_q(position + startTime_, kMediaTimeBase, AV_TIME_BASE_Q);
     int sought = ffmpeg::avformat_seek_file(format_, -1, INT64_MIN, target, target, 0);

@@ -4,8 +4,9 @@
 // 16-bit PCM of one or two channels at the track's rate, each with its media time in 100-ns units from
 // the start of the file. Units come in the order they fall due: sound a lead before its time, the first
 // frame read from a position at that position (it is the picture shown there).
-// The file is read through a byte source (a file of the kernel stand-in, or memory); nothing else is
-// opened: a format that names other files (playlists, segment lists) gets none of them.
+// The file's length is its demuxer's where a header states it; where FFmpeg only estimates it (from a
+// few time stamps or the bit rate) or does not know it, it is where the tracks end (media_track_end.h),
+// and a single picture has none.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,11 @@
 #include <vector>
 
 #include "platform/dshow/dshow.h"
+#include "platform/dshow/media_demuxer.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
-struct AVIOContext;
 struct AVPacket;
 struct SwrContext;
 struct SwsContext;
@@ -37,7 +38,7 @@ struct MediaFileInfo {
     bool hasSound = false;
     int sampleRate = 0;
     int channels = 0;             // 1 or 2
-    REFERENCE_TIME duration = 0;  // 0 when the file does not tell
+    REFERENCE_TIME duration = 0;  // 0 for a single picture or a file of no length
 };
 
 struct MediaUnit {
@@ -46,23 +47,6 @@ struct MediaUnit {
     REFERENCE_TIME stop = 0;
     std::vector<uint8_t> bytes;
 };
-
-// Where the reader gets the file's bytes.
-class MediaByteSource {
-  public:
-    virtual ~MediaByteSource() = default;
-    // Bytes read (up to `bytes`), 0 at the end, -1 on an error.
-    virtual int Read(uint8_t* to, int bytes) = 0;
-    // The new position (whence SEEK_SET, SEEK_CUR or SEEK_END), or -1.
-    virtual int64_t Seek(int64_t offset, int whence) = 0;
-    // The size in bytes, or -1 when unknown.
-    virtual int64_t Size() = 0;
-};
-
-// The bytes of a file of the kernel stand-in (a Windows path); null when it does not open.
-std::unique_ptr<MediaByteSource> OpenFileBytes(const std::string& windowsPath);
-// A copy of the bytes.
-std::unique_ptr<MediaByteSource> MemoryBytes(const uint8_t* data, size_t size);
 
 class MediaFileReader {
   public:
@@ -94,8 +78,10 @@ class MediaFileReader {
     MediaFileReader() = default;
     bool OpenVideo();
     bool OpenSound();
+    REFERENCE_TIME Length() const;
     void ReadPacket();
     void Decode(AVCodecContext* codec, const AVPacket* packet, bool video);
+    REFERENCE_TIME FrameTime(const AVFrame* frame) const;
     void TakeFrame(const AVFrame* frame);
     void TakeSound(const AVFrame* frame);
     REFERENCE_TIME MediaTime(int64_t timestamp, int stream) const;
@@ -105,8 +91,8 @@ class MediaFileReader {
     bool LandedLate(REFERENCE_TIME start);
 
     std::unique_ptr<MediaByteSource> source_;
-    AVIOContext* io_ = nullptr;
-    AVFormatContext* format_ = nullptr;
+    std::unique_ptr<MediaDemuxer> demuxer_;
+    AVFormatContext* format_ = nullptr;  // the demuxer's
     AVCodecContext* video_ = nullptr;
     AVCodecContext* sound_ = nullptr;
     int videoStream_ = -1;
@@ -122,6 +108,7 @@ class MediaFileReader {
     MediaFileInfo info_;
     FrameLayout layout_ = FrameLayout::kRgb32;
     REFERENCE_TIME startTime_ = 0;  // the file's first time, which is media time 0
+    bool untimed_ = false;          // the file gives no times: the parser makes them up
     REFERENCE_TIME soundLead_ = 0;
     REFERENCE_TIME floor_ = 0;  // units that end before it are dropped (after a seek)
     REFERENCE_TIME nextVideo_ = 0;

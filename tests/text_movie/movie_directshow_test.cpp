@@ -243,6 +243,43 @@ TEST_F(MovieDirectShowTest, FrameCallbackGetsTheFrameFfmpegDecodesAtTheTime) {
     }
 }
 
+// A movie whose length FFmpeg estimates short (a program stream packed as ffmpeg packs by default) or does
+// not know (an elementary stream) has its true length, 1 s, as duration and stop position: it shows every
+// frame at its time and ends only when the last one's time is over.
+TEST_F(MovieDirectShowTest, AMovieOfAnEstimatedLengthShowsEveryFrameBeforeItEnds) {
+    struct Case {
+        const char* file;
+        const char* oracle;
+    };
+    const Case cases[] = {
+        {"long_clip.mpg", "long_clip.bgr"},
+        {"long_clip.m1v", "long_clip.bgr"},
+        {"long_clip_mpeg2.mpg", "long_clip_mpeg2.bgr"},
+    };
+    constexpr int64_t kLength = kLongClipFrames * kClipFrameTime;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SeenFrames seen;
+        const int handle = OpenWatched(c.file, &seen, c.oracle);
+        ASSERT_NE(handle, -1) << Log();
+        MovieRecord* m = GetMovieData(handle);
+        EXPECT_LT(std::abs(m->duration - kLength), kClipFrameTime) << m->duration << ": within a frame";
+        EXPECT_EQ(m->stopPosition, m->duration);
+        ASSERT_EQ(PlayMovie(handle, 1, 0), 0);
+        for (int frame = 0; frame < kLongClipFrames; ++frame) {
+            SCOPED_TRACE(frame);
+            if (frame > 0) AdvanceVirtualClock(kClipFrameTime * 100);
+            ASSERT_NO_FATAL_FAILURE(UpdateUntilShown(handle, seen, frame, frame == kLongClipFrames - 1));
+            ASSERT_EQ(m->stopped, 0) << "ended at " << Position(m);
+        }
+        AdvanceVirtualClock(kClipFrameTime * 100);
+        UpdateMovieFrame(handle);
+        EXPECT_EQ(m->stopped, 1);
+        EXPECT_EQ(Position(m), m->stopPosition);
+        ASSERT_EQ(DeleteHandle(handle), 0);
+    }
+}
+
 // At its stop position a looping movie is set back to its start and plays on; another has ended.
 TEST_F(MovieDirectShowTest, AtTheStopPositionALoopingMovieStartsAgainAndAnotherEnds) {
     for (int playType : {3, 1}) {

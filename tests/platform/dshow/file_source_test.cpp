@@ -244,6 +244,52 @@ TEST_F(FileSourceTest, FramesAreFfmpegsFramesInEitherLayout) {
     }
 }
 
+// The duration is the file's length: its header's where one states it, else where its tracks end (FFmpeg
+// only estimates 0.04 s for the program streams packed as ffmpeg packs by default, and nothing for an
+// elementary stream). Every frame plays, as ffmpeg decodes it, a frame time apart, to the last, whatever
+// the length says: the file's own length is no stop.
+TEST_F(FileSourceTest, EveryFramePlaysAndTheDurationIsTheFilesLength) {
+    struct Case {
+        const char* file;
+        const char* oracle;
+        int frames;
+        LONGLONG duration;
+    };
+    const Case cases[] = {
+        {"long_clip.mpg", "long_clip.bgr", kLongClipFrames, kLongClipFrames * kClipFrameTime},
+        {"long_clip.m1v", "long_clip.bgr", kLongClipFrames, kLongClipFrames * kClipFrameTime},
+        {"long_clip_mpeg2.mpg", "long_clip_mpeg2.bgr", kLongClipFrames, kLongClipFrames * kClipFrameTime},
+        {"short_header.mp4", "clip_mp4.bgr", kClipFrames, kClipFrames * kClipFrameTime / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> oracle = ReadMovieFile(c.oracle);
+        ASSERT_EQ(oracle.size(), size_t(c.frames) * kOracleFrameBytes);
+        Graph graph;
+        CaptureRenderer* capture = VideoCapture({MEDIASUBTYPE_RGB32});
+        graph.Add(capture, u"Capture");
+        ASSERT_EQ(graph.Render(c.file), S_OK);
+        LONGLONG duration = -1, stop = -1;
+        ASSERT_EQ(graph.seeking->GetDuration(&duration), S_OK);
+        ASSERT_EQ(graph.seeking->GetStopPosition(&stop), S_OK);
+        EXPECT_LT(std::abs(duration - c.duration), kClipFrameTime) << duration << ": within a frame";
+        EXPECT_EQ(stop, duration);
+        graph.filter->SetSyncSource(nullptr);
+        ASSERT_EQ(graph.control->Run(), S_OK);
+        ASSERT_TRUE(WaitUntil([&] { return capture->Ended(); }, [] { usleep(1000); }));
+        const std::vector<CapturedSample> frames = capture->Samples();
+        ASSERT_EQ(frames.size(), size_t(c.frames));
+        for (int i = 0; i < c.frames; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_LE(FrameDifference(frames[i].bytes.data(), 4 * kClipWidth, 4, true, oracle, i),
+                      kFrameTolerance);
+            EXPECT_EQ(frames[i].start, i * kClipFrameTime);
+        }
+        EXPECT_TRUE(graph.Completed());
+        graph.control->Stop();
+    }
+}
+
 // The sound track comes out as 16-bit PCM at the track's rate, as ffmpeg decodes it.
 TEST_F(FileSourceTest, SoundIsFfmpegsSound) {
     for (const char* file : {"clip_sound.mpg", "clip_sound.mp4"}) {

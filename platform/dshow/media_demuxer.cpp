@@ -1,0 +1,147 @@
+// Byte sources over a file of the kernel stand-in or memory, and libavformat demuxing from them through
+// a byte context whose reads and seeks go to the demuxer's own position in the source.
+#include "platform/dshow/media_demuxer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/dshow/ffmpeg_library.h"
+#include "platform/kernel/kernel32.h"
+
+namespace {
+
+constexpr int kIoBufferBytes = 32768;
+
+class FileBytes : public MediaByteSource {
+  public:
+    explicit FileBytes(HANDLE file) : file_(file) {}
+    ~FileBytes() override { CloseHandle(file_); }
+    int Read(uint8_t* to, int bytes) override {
+        DWORD read = 0;
+        if (!ReadFile(file_, to, DWORD(bytes), &read, nullptr)) return -1;
+        return int(read);
+    }
+    int64_t Seek(int64_t offset, int whence) override {
+        const DWORD method = whence == SEEK_CUR ? FILE_CURRENT : whence == SEEK_END ? FILE_END : FILE_BEGIN;
+        LONG high = LONG(offset >> 32);
+        SetLastError(0);
+        const DWORD low = SetFilePointer(file_, LONG(offset & 0xFFFFFFFF), &high, method);
+        if (low == INVALID_SET_FILE_POINTER && GetLastError() != 0) return -1;
+        return (int64_t(high) << 32) | low;
+    }
+    int64_t Size() override {
+        DWORD high = 0;
+        SetLastError(0);
+        const DWORD low = GetFileSize(file_, &high);
+        if (low == INVALID_FILE_SIZE && GetLastError() != 0) return -1;
+        return (int64_t(high) << 32) | low;
+    }
+
+  private:
+    HANDLE file_;
+};
+
+class MemoryByteSource : public MediaByteSource {
+  public:
+    MemoryByteSource(const uint8_t* data, size_t size) : bytes_(data, data + size) {}
+    int Read(uint8_t* to, int bytes) override {
+        const size_t count = std::min(size_t(bytes), bytes_.size() - size_t(position_));
+        if (count == 0) return 0;
+        std::memcpy(to, bytes_.data() + position_, count);
+        position_ += int64_t(count);
+        return int(count);
+    }
+    int64_t Seek(int64_t offset, int whence) override {
+        const int64_t base = whence == SEEK_CUR ? position_ : whence == SEEK_END ? int64_t(bytes_.size()) : 0;
+        if (offset > int64_t(bytes_.size()) - base || offset < -base) return -1;
+        position_ = base + offset;
+        return position_;
+    }
+    int64_t Size() override { return int64_t(bytes_.size()); }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    int64_t position_ = 0;
+};
+
+// A demuxer that would open another file or address (a playlist, a segment list) gets nothing.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+}  // namespace
+
+REFERENCE_TIME StreamTimeUnits(int64_t timestamp, AVRational timeBase) {
+    constexpr AVRational kUnits = {1, 10000000};
+    return std::clamp<int64_t>(ffmpeg::av_rescale_q(timestamp, timeBase, kUnits), -kFarthestMediaTime,
+                               kFarthestMediaTime);
+}
+
+std::unique_ptr<MediaByteSource> OpenFileBytes(const std::string& windowsPath) {
+    HANDLE file = CreateFileA(windowsPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<FileBytes>(file);
+}
+
+std::unique_ptr<MediaByteSource> MemoryBytes(const uint8_t* data, size_t size) {
+    return std::make_unique<MemoryByteSource>(data, size);
+}
+
+HRESULT MediaDemuxer::Open(MediaByteSource* source, const AVInputFormat* format, int64_t byteLimit,
+                           std::unique_ptr<MediaDemuxer>* out) {
+    out->reset();
+    std::unique_ptr<MediaDemuxer> demuxer(new MediaDemuxer(source, byteLimit));
+    auto* buffer = static_cast<uint8_t*>(ffmpeg::av_malloc(kIoBufferBytes));
+    if (buffer)
+        demuxer->io_ = ffmpeg::avio_alloc_context(buffer, kIoBufferBytes, 0, demuxer.get(), ReadBytes,
+                                                  nullptr, SeekBytes);
+    if (!demuxer->io_) {
+        ffmpeg::av_free(buffer);
+        return E_OUTOFMEMORY;
+    }
+    demuxer->format_ = ffmpeg::avformat_alloc_context();
+    if (!demuxer->format_) return E_OUTOFMEMORY;
+    demuxer->format_->pb = demuxer->io_;
+    demuxer->format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    demuxer->format_->io_open = RefuseNestedOpen;
+    // On failure the context is freed and the pointer cleared; the byte context stays ours.
+    if (ffmpeg::avformat_open_input(&demuxer->format_, "", format, nullptr) < 0)
+        return VFW_E_UNKNOWN_FILE_TYPE;
+    *out = std::move(demuxer);
+    return S_OK;
+}
+
+MediaDemuxer::~MediaDemuxer() {
+    ffmpeg::avformat_close_input(&format_);
+    if (io_) ffmpeg::av_freep(&io_->buffer);
+    ffmpeg::avio_context_free(&io_);
+}
+
+int MediaDemuxer::ReadBytes(void* opaque, uint8_t* to, int bytes) {
+    auto* demuxer = static_cast<MediaDemuxer*>(opaque);
+    if (demuxer->left_ == 0) return AVERROR_EOF;
+    if (demuxer->left_ > 0) bytes = int(std::min<int64_t>(bytes, demuxer->left_));
+    if (demuxer->source_->Seek(demuxer->position_, SEEK_SET) != demuxer->position_) return AVERROR(EIO);
+    const int read = demuxer->source_->Read(to, bytes);
+    if (read < 0) return AVERROR(EIO);
+    if (read == 0) return AVERROR_EOF;
+    demuxer->position_ += read;
+    if (demuxer->left_ > 0) demuxer->left_ -= read;
+    return read;
+}
+
+int64_t MediaDemuxer::SeekBytes(void* opaque, int64_t offset, int whence) {
+    auto* demuxer = static_cast<MediaDemuxer*>(opaque);
+    MediaByteSource* source = demuxer->source_;
+    if (whence & AVSEEK_SIZE) return source->Size();
+    whence &= ~AVSEEK_FORCE;
+    const int64_t base = whence == SEEK_CUR ? demuxer->position_ : whence == SEEK_END ? source->Size() : 0;
+    int64_t target = 0;
+    if (base < 0 || __builtin_add_overflow(base, offset, &target) || target < 0) return AVERROR(EIO);
+    const int64_t position = source->Seek(target, SEEK_SET);
+    if (position < 0) return AVERROR(EIO);
+    demuxer->position_ = position;
+    return position;
+}

@@ -1,0 +1,64 @@
+// The bytes of a movie file and libavformat's demuxers over them. A demuxer reads its source through a
+// position of its own, so that a second demuxer can read the same file (to find where it ends) without
+// moving the first. Nothing but the source is opened: a format that names other files (playlists,
+// segment lists) gets none of them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dshow/dshow.h"
+
+struct AVFormatContext;
+struct AVIOContext;
+struct AVInputFormat;
+struct AVRational;
+
+// Media times are held within +-2^60 100-ns units (about 3,600 years), so that sums of them never overflow.
+constexpr REFERENCE_TIME kFarthestMediaTime = REFERENCE_TIME(1) << 60;
+
+// A time stamp of a stream (in the stream's time base) in 100-ns units, held within the farthest time.
+REFERENCE_TIME StreamTimeUnits(int64_t timestamp, AVRational timeBase);
+
+// Where a demuxer gets the file's bytes.
+class MediaByteSource {
+  public:
+    virtual ~MediaByteSource() = default;
+    // Bytes read (up to `bytes`), 0 at the end, -1 on an error.
+    virtual int Read(uint8_t* to, int bytes) = 0;
+    // The new position (whence SEEK_SET, SEEK_CUR or SEEK_END), or -1.
+    virtual int64_t Seek(int64_t offset, int whence) = 0;
+    // The size in bytes, or -1 when unknown.
+    virtual int64_t Size() = 0;
+};
+
+// The bytes of a file of the kernel stand-in (a Windows path); null when it does not open.
+std::unique_ptr<MediaByteSource> OpenFileBytes(const std::string& windowsPath);
+// A copy of the bytes.
+std::unique_ptr<MediaByteSource> MemoryBytes(const uint8_t* data, size_t size);
+
+class MediaDemuxer {
+  public:
+    // S_OK with the demuxer (its header read); E_OUTOFMEMORY; VFW_E_UNKNOWN_FILE_TYPE when no demuxer
+    // reads the bytes, or when `format` (null: any) does not. The demuxer reads at most `byteLimit`
+    // bytes in all (-1: no limit); past them it finds the end of the file. The source outlives it.
+    static HRESULT Open(MediaByteSource* source, const AVInputFormat* format, int64_t byteLimit,
+                        std::unique_ptr<MediaDemuxer>* demuxer);
+    ~MediaDemuxer();
+    MediaDemuxer(const MediaDemuxer&) = delete;
+    MediaDemuxer& operator=(const MediaDemuxer&) = delete;
+
+    AVFormatContext* Format() const { return format_; }
+
+  private:
+    explicit MediaDemuxer(MediaByteSource* source, int64_t byteLimit) : source_(source), left_(byteLimit) {}
+    static int ReadBytes(void* opaque, uint8_t* to, int bytes);
+    static int64_t SeekBytes(void* opaque, int64_t offset, int whence);
+
+    MediaByteSource* source_;
+    int64_t position_ = 0;
+    int64_t left_;  // bytes it may still read; -1: no limit
+    AVIOContext* io_ = nullptr;
+    AVFormatContext* format_ = nullptr;
+};

@@ -1,0 +1,33 @@
+// Where the tracks of a movie file end, found by one pass over the file's packets, read but not decoded,
+// through a demuxer of its own (the file's demuxer stays where it is). A track ends where its latest
+// packet's presentation ends: a packet's own time, or its decoding time plus the decoding lead of the
+// track (its first packet's presentation less decoding time: a program stream's decoder shows a frame a
+// frame after decoding it), or, for a packet that tells neither, the end of the packet before it. A
+// track of a file that gives no times (an elementary stream) ends after its packets' times summed, each
+// packet a frame. Damaged data ends the pass as it ends reading: the end is that of the packets read.
+// The pass reads at most twice the file and a megabyte, and at most as many packets as the file has
+// bytes and a thousand more.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/dshow/media_demuxer.h"
+
+struct AVFormatContext;
+
+struct MeasuredTrack {
+    int stream = -1;               // the track's index in the file's demuxer
+    REFERENCE_TIME frameTime = 0;  // the time of a packet that tells none (a frame's; 0 for sound)
+    bool untimed = false;          // the file gives the track no times
+};
+
+struct TracksEnd {
+    REFERENCE_TIME end = 0;  // 100-ns units from the file's first time
+    int64_t packets = 0;     // packets of the tracks read
+};
+
+// False when no packet of the tracks is read (the file cannot be read again or holds none of them).
+// `opened` is the file's demuxer; `start` the file's first time.
+bool FindTracksEnd(MediaByteSource* source, const AVFormatContext* opened,
+                   const std::vector<MeasuredTrack>& tracks, REFERENCE_TIME start, TracksEnd* result);
