@@ -4,8 +4,9 @@
 # scripts/clang_ubsan.sh. clang checks the calling convention of wide vectors between functions compiled
 # for different processor units only while it generates code (-fsyntax-only does not see it); -O0 keeps
 # that cheap. A step of .ci/run, after ./test.sh; runs alone too. Without clang (scripts/setup.sh
-# installs it) it says so and passes. clang's warnings are not the gcc builds': they are kept in
-# build-clang/clang_check.log and shown only when the compile fails.
+# installs it) it says so and passes. Like ./test.sh's builds, it fails on any warning or note of the
+# compiler (-DKORVALUND_QUIET_BUILD=ON); the build's output is kept in build-clang/clang_check.log, and
+# what the compiler said is shown when it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v clang++ >/dev/null; then
@@ -14,11 +15,11 @@ if ! command -v clang++ >/dev/null; then
 fi
 jobs=${JOBS:-$(nproc)}
 CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
-  -DCMAKE_C_FLAGS_DEBUG=-O0 -DKORVALUND_TESTS=OFF -DKORVALUND_BENCHMARKS=OFF >/dev/null
+  -DCMAKE_C_FLAGS_DEBUG=-O0 -DKORVALUND_TESTS=OFF -DKORVALUND_BENCHMARKS=OFF -DKORVALUND_QUIET_BUILD=ON >/dev/null
 log=build-clang/clang_check.log
 if ! cmake --build build-clang -j "$jobs" --target korvalund_platform korvalund_engine korvalund_game >"$log" 2>&1; then
-  grep -E -A12 'error:|FAILED:' "$log" >&2 || cat "$log" >&2
-  echo "clang_check.sh: clang refuses the sources above (whole log: $log)" >&2
+  grep -v -E '^\[[0-9]+/[0-9]+\] ' "$log" >&2 || true
+  echo "clang_check.sh: clang refuses the sources above or warns of them (whole log: $log)" >&2
   exit 1
 fi
-echo "clang_check.sh: the stand-ins, the library and the game compile with clang"
+echo "clang_check.sh: the stand-ins, the library and the game compile with clang, without a warning"

@@ -3,14 +3,14 @@
 # what gcc's does not, such as calls through a function pointer of another type. Headless on the
 # virtual clock: the demo replay played to its end, then a new game started from the title, a replay
 # saved (F4) and the program ended with Esc, which saves the settings and records. Any report ends the
-# run with a non-zero status. Shares the build-fuzz folder with scripts/fuzz.sh, so after a fuzz run
-# only the entry point is compiled.
+# run with a non-zero status. Shares the build-fuzz folder and its settings with scripts/fuzz.sh (a
+# warning fails the build; JOBS compiles at once), so after a fuzz run only the entry point is compiled.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVALUND_LIBFUZZER=ON -DKORVALUND_SANITIZE=ON -DKORVALUND_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --target korvalund korvalund_game_data
+  -DKORVALUND_LIBFUZZER=ON -DKORVALUND_SANITIZE=ON -DKORVALUND_BENCHMARKS=OFF -DKORVALUND_QUIET_BUILD=ON >/dev/null
+cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target korvalund korvalund_game_data
 
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT

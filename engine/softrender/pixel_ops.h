@@ -59,7 +59,7 @@ constexpr uint32_t CombinePixel(uint32_t dst, uint32_t src, Rgb s, int64_t weigh
         return D == Depth::Xrgb8888 ? HalfBlend8888(src, dst) : HalfBlend565(src, dst);
     } else {
         const Rgb d = SplitPixel<D>(dst);
-        const Rgb t = PerChannel<D>(s, d, [weight](int32_t sc, int32_t dc, int bits) {
+        const Rgb t = PerChannel<D>(s, d, [&](int32_t sc, int32_t dc, int bits) {
             if constexpr (R.target == Target::Complement) {
                 return Complement(sc, bits);
             } else if constexpr (R.target == Target::ProductFineGreen) {
@@ -77,23 +77,22 @@ constexpr uint32_t CombinePixel(uint32_t dst, uint32_t src, Rgb s, int64_t weigh
                 return sc;
             }
         });
-        const Rgb out =
-            PerChannel<D>(t, d, [weight, &rows](int32_t tc, int32_t dc, [[maybe_unused]] int bits) {
-                if constexpr (R.combine == Combine::Store) {
-                    return tc;
-                } else if constexpr (R.combine == Combine::FloorMix) {
-                    if constexpr (R.target == Target::ProductFineGreen) {
-                        if (bits == 6) return FineFloorMix(dc, tc, weight, weightShift);
-                    }
-                    using Weight = std::conditional_t<(FactorCount(R.factors) <= 2), int32_t, int64_t>;
-                    return FloorMix<Weight>(dc, tc, static_cast<Weight>(weight), weightShift);
-                } else if constexpr (R.combine == Combine::DiffMix) {
-                    return DiffScaleMix(dc, tc, rows.diffCentre);
-                } else {
-                    static_assert(R.combine == Combine::Lerp6);
-                    return Lerp6Step(rows.lerpPlane, tc, dc);
+        const Rgb out = PerChannel<D>(t, d, [&](int32_t tc, int32_t dc, [[maybe_unused]] int bits) {
+            if constexpr (R.combine == Combine::Store) {
+                return tc;
+            } else if constexpr (R.combine == Combine::FloorMix) {
+                if constexpr (R.target == Target::ProductFineGreen) {
+                    if (bits == 6) return FineFloorMix(dc, tc, weight, weightShift);
                 }
-            });
+                using Weight = std::conditional_t<(FactorCount(R.factors) <= 2), int32_t, int64_t>;
+                return FloorMix<Weight>(dc, tc, static_cast<Weight>(weight), weightShift);
+            } else if constexpr (R.combine == Combine::DiffMix) {
+                return DiffScaleMix(dc, tc, rows.diffCentre);
+            } else {
+                static_assert(R.combine == Combine::Lerp6);
+                return Lerp6Step(rows.lerpPlane, tc, dc);
+            }
+        });
         return PackPixel<D>(out, dst);
     }
 }

@@ -46,7 +46,9 @@ CpuId ReadCpuId() {
     cpu.mmx = edx & (1u << 23);
     cpu.sse = edx & (1u << 25);
     cpu.sse2 = edx & (1u << 26);
-    if (__get_cpuid_max(0x80000000u, nullptr) > 0x80000003u) {
+    // gcc's cpuid.h returns the highest leaf unsigned, clang's as an int.
+    const unsigned int highestExtended = __get_cpuid_max(0x80000000u, nullptr);
+    if (highestExtended > 0x80000003u) {
         for (unsigned int leaf = 0; leaf < 3; ++leaf) {
             unsigned int regs[4];
             __cpuid(0x80000002u + leaf, regs[0], regs[1], regs[2], regs[3]);

@@ -178,6 +178,13 @@ template <typename M, typename Fn>
     return {fn(a1.r, a2.r), fn(a1.g, a2.g), fn(a1.b, a2.b), a1.a};
 }
 
+// The lambdas of the operations are always inlined, as Operate is: gcc takes the attribute after a lambda's
+// parameters (without it, it compiles some of them standalone, returning 32-byte vectors); clang ignores it
+// there, and says so.
+#pragma GCC diagnostic push
+#if defined(__clang__)
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+#endif
 // An operation on one channel (T = M::V) or on a colour's r, g and b together (T = M::C).
 template <typename M, typename T>
 [[gnu::always_inline]] inline T Operate(DWORD op, const T& a1, const T& a2, const StageInputs<M>& in) {
@@ -229,6 +236,7 @@ template <typename M, typename T>
             return a1;
     }
 }
+#pragma GCC diagnostic pop
 
 // Whether a stage's argument is the specular colour, which most set-ups leave unread.
 inline bool ReadsSpecular(const PixelPipeline& p) {

@@ -16,9 +16,11 @@ namespace {
 typedef int32_t GroupInt __attribute__((vector_size(64)));
 
 // gcc 12's AVX-512 intrinsics start their results from an undefined register, which it then reports as
-// maybe used uninitialized wherever they are inlined.
+// maybe used uninitialized wherever they are inlined (clang has no such warning).
 #pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Four quads' lanes of one coordinate: quad 0's, then those of quads 1, 2 and 3.
 [[gnu::target("avx512f,avx512bw")]] inline __m512 GroupLanes(const LaneFloat* coordinate) {
@@ -103,7 +105,9 @@ typedef int32_t GroupInt __attribute__((vector_size(64)));
 }  // namespace
 
 #pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 [[gnu::target("avx512f,avx512bw")]] int PointGroups8888(const TexelLevel& level, const LaneFloat* u,
                                                         const LaneFloat* v, int q, int quads, uint32_t set,
