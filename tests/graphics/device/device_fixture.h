@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,12 +15,15 @@
 
 #include "engine/core/frame/library_state.h"
 #include "engine/core/frame/system_functions.h"
+#include "engine/core/input/input.h"
+#include "engine/core/input/input_state.h"
 #include "engine/core/memory/log.h"
 #include "engine/graphics/device/device_capabilities.h"
 #include "engine/graphics/device/direct3d_system.h"
 #include "engine/graphics/device/present_frame.h"
 #include "engine/graphics/device/screen_settings.h"
 #include "engine/graphics/device/vertical_blank.h"
+#include "engine/softrender/soft_render_state.h"
 #include "platform/d3d9/d3d9_control.h"
 #include "platform/host/host.h"
 #include "platform/kernel/clock.h"
@@ -54,6 +58,11 @@ class DeviceTest : public ::testing::Test {
         SetColorDepthSetting(16);
     }
     void TearDown() override {
+        // A restart starts input again, and software draws leave their blend, tint and clip behind: the
+        // next test starts from neither.
+        EndInput();
+        std::memset(&inputState, 0, sizeof(inputState));
+        g_softRenderState = {};
         ResetDirect3DSystemForTests();
         ResetScreenSettingsForTests();
         ResetPresentRectsForTests();
