@@ -35,7 +35,11 @@ class DeviceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetHostKind(HostKind::kHeadless);
+        savedClock_ = GetClockMode();
         SetClockMode(ClockMode::kVirtual);
+        // A fresh run of clock readings: the virtual clock's step after 64 readings with no time passing
+        // would otherwise fall where the tests before left the count (inside the probe's timings).
+        AdvanceVirtualClock(1);
         ResetWindowStandInForTests();
         ResetLibraryStateForTests();
         D3D9ResetControls();
@@ -71,6 +75,8 @@ class DeviceTest : public ::testing::Test {
         SetLogFolder("");
         ResetWindowStandInForTests();
         ResetLibraryStateForTests();
+        // A pump made this thread the virtual clock's owner: another test's threads would wait for it.
+        SetClockMode(savedClock_);
         std::string command = "rm -rf '" + folder_ + "'";
         ASSERT_EQ(system(command.c_str()), 0);
     }
@@ -133,4 +139,5 @@ class DeviceTest : public ::testing::Test {
     }
 
     std::string folder_;
+    ClockMode savedClock_ = ClockMode::kReal;
 };
