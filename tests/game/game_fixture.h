@@ -16,6 +16,7 @@
 #include "game/frame/replay_file.h"
 #include "game/frame/settings_file.h"
 #include "game/frame/task_registry.h"
+#include "game/sound_text/text_drawing.h"
 #include "tests/game/byte_files.h"
 #include "tests/game/recording_library.h"
 
@@ -34,6 +35,7 @@ inline void ResetGame() {
     inputNow = inputPrev = scriptedInput = 0;
     inputEnabled = 1;
     playerGraphic = commonGraphic = 0;
+    textFont = -1;  // a whole run of the game leaves the handle of the font it made
     recording::Reset();
 }
 

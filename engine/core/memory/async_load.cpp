@@ -100,17 +100,20 @@ AsyncLoadRequest* OldestUnstarted() {
     return oldest;
 }
 
+// Runs queued jobs until none is left unstarted, and returns with the worker marked suspended. The
+// marking is done in the same hold of the lock in which the worker found nothing to start: a request
+// queued after that hold sees the worker no longer running and wakes one; one queued before it is found.
 void RunQueuedJobs(AsyncLoadWorker* worker) {
     for (;;) {
         AsyncLoadRequest* request;
         {
             QueueLock lock;
-            if (queue.highMark == 0) return;
             request = OldestUnstarted();
             if (!request) {
                 // Hand this worker's turn to a busy worker whose main-thread call is done; idle
                 // workers would only find nothing either.
                 WakeWorkers(1, false);
+                MarkSuspended(worker);
                 return;
             }
             request->started = 1;
@@ -135,10 +138,8 @@ void WorkerLoop(ThreadRecord*, void* parameter) {
             return;
         }
         RunQueuedJobs(worker);
-        {
-            QueueLock lock;
-            MarkSuspended(worker);
-        }
+        // A wake that comes before the worker has stopped finds it not yet suspended, and the waker
+        // tries again until it is (WakeWorkers): no wake is lost here.
         SuspendSelf();
     }
 }

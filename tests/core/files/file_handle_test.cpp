@@ -18,6 +18,12 @@ class FileHandleTest : public ::testing::Test {
         InitFileHandleType();
         folder_.Write("lines.txt", Bytes("ab\r\ncd\xFF"));
     }
+    // The workers first: their jobs use the file handles.
+    void TearDown() override {
+        StopAsyncLoadThreads();
+        EndAsyncLoad();
+        EndFileHandleType();
+    }
     std::string Path(const char* name) const { return folder_.Windows(name); }
     TempFolder folder_;
 };
@@ -51,23 +57,21 @@ TEST_F(FileHandleTest, MissingFileGivesZeroInSynchronousMode) {
 }
 
 TEST_F(FileHandleTest, AsynchronousOpenOfAMissingFileInvalidatesTheHandle) {
-    InitAsyncLoad(GetCurrentThreadId());
+    ASSERT_EQ(InitAsyncLoad(GetCurrentThreadId()), 0);
     ASSERT_EQ(StartAsyncLoadThreads(2), 0);
     int missing = OpenFileHandleCore(Path("missing.txt").c_str(), 0, 1);
     int present = OpenFileHandleCore(Path("lines.txt").c_str(), 0, 1);
     ASSERT_GT(missing, 0);
     ASSERT_GT(present, 0);
-    WaitUntil([&] { return IsHandleLoading(missing) != 1 && IsHandleLoading(present) != 1; },
-              [] { Sleep(1); });
+    ASSERT_TRUE(WaitUntil([&] { return IsHandleLoading(missing) != 1 && IsHandleLoading(present) != 1; },
+                          [] { Sleep(1); }));
     EXPECT_EQ(IsHandleLoading(missing), -1);  // failed by its job, deleted by the check
     EXPECT_EQ(IsHandleLoading(present), 0);
     char buffer[4] = {};
     EXPECT_EQ(ReadFileHandleSyncOrAsync(present, buffer, 2, 1), 0);
-    WaitUntil([&] { return IsHandleLoading(present) != 1; }, [] { Sleep(1); });
+    ASSERT_TRUE(WaitUntil([&] { return IsHandleLoading(present) != 1; }, [] { Sleep(1); }));
     EXPECT_EQ(std::string(buffer), "ab");
     EXPECT_EQ(CloseFileHandle(present), 0);
-    StopAsyncLoadThreads();
-    EndAsyncLoad();
 }
 
 }  // namespace

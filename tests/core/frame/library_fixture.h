@@ -17,6 +17,7 @@
 #include "engine/core/frame/system_functions.h"
 #include "engine/core/frame/window_mode.h"
 #include "engine/core/memory/log.h"
+#include "engine/graphics/device/direct3d_system.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/graphics_services.h"
 #include "platform/dsound/audio_output_override.h"
@@ -29,6 +30,7 @@ class LibraryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetHostKind(HostKind::kHeadless);
+        savedClock_ = GetClockMode();
         SetClockMode(ClockMode::kVirtual);
         SetAudioOutputOverride("null");
         ResetWindowStandInForTests();
@@ -44,11 +46,14 @@ class LibraryTest : public ::testing::Test {
     }
     void TearDown() override {
         LibraryEnd();
+        ResetDirect3DSystemForTests();  // the end leaves the hardware-draw switch as the start set it
         HostSetHeadlessDesktopModeForTests(nullptr);
         SetLogFolder("");
         ResetWindowStandInForTests();
         ResetLibraryStateForTests();
         SetAudioOutputOverride(nullptr);
+        // The pump made this thread the virtual clock's owner: another test's threads would wait for it.
+        SetClockMode(savedClock_);
         std::string command = "rm -rf '" + folder_ + "'";
         ASSERT_EQ(system(command.c_str()), 0);
     }
@@ -108,4 +113,5 @@ class LibraryTest : public ::testing::Test {
     }
 
     std::string folder_;
+    ClockMode savedClock_ = ClockMode::kReal;
 };

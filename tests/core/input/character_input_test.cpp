@@ -7,6 +7,7 @@
 #include "engine/core/helpers/string_helpers.h"
 #include "engine/core/input/char_input.h"
 #include "engine/core/input/input.h"
+#include "engine/core/input/input_state.h"
 #include "engine/core/input/network.h"
 #include "engine/core/memory/log.h"
 #include "engine/core/memory/tracked_allocator.h"
@@ -27,7 +28,10 @@ class CharacterInputTest : public ::testing::Test {
     void TearDown() override {
         DeleteAllStringInputs();
         InitCharCodeBuffer();
-        EndInput();  // the editor's shift test may have started input
+        // The editor's shift test may have started input, without DirectInput: end it, and forget that
+        // choice too, which would outlive the start otherwise.
+        EndInput();
+        std::memset(&inputState, 0, sizeof(inputState));
     }
     static std::string Drain() {
         std::string codes;

@@ -24,6 +24,7 @@ class InputTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetHostKind(HostKind::kHeadless);
+        savedClock_ = GetClockMode();
         SetClockMode(ClockMode::kVirtual);
         ResetWindowStandInForTests();
         ResetKeyboardStateForTests();
@@ -42,6 +43,7 @@ class InputTest : public ::testing::Test {
         SetComClassFailing(CLSID_DirectInput8, false);
         ResetKeyboardStateForTests();
         GetSystemInformation().osVersionCode = savedOs_;
+        SetClockMode(savedClock_);
     }
     static void ClearInput() {
         EndInput();
@@ -73,4 +75,5 @@ class InputTest : public ::testing::Test {
 
   private:
     int savedOs_ = 0;
+    ClockMode savedClock_ = ClockMode::kReal;
 };

@@ -188,6 +188,22 @@ TEST_F(AsyncLoad, MainThreadCallsRoundTripAndShareTheTwoMillisecondBudget) {
     ASSERT_TRUE(PumpUntil([&] { return GetAsyncLoadPendingCount() == 0; }));
 }
 
+// One worker may run. Each job is queued as soon as the previous one's request is freed, while the
+// worker that ran it is on its way from finding the queue empty to sleeping; nothing pumps, so only the
+// queueing call itself can wake a worker for the job. The wait is the library's own for queued loads,
+// without the pump: look at the pending count, Sleep(0) between looks.
+TEST_F(AsyncLoad, JobsQueuedWhileTheWorkerGoesIdleRunWithoutAPump) {
+    ASSERT_EQ(StartAsyncLoadThreads(2), 0);
+    constexpr int kRounds = 20000;
+    for (int round = 0; round < kRounds; ++round) {
+        AddAsyncLoadRequest(MakeRequest(GatedJob, &board_, round));
+        ASSERT_TRUE(WaitUntil([] { return GetAsyncLoadPendingCount() == 0; }, [] { Sleep(0); }))
+            << "the job of round " << round << " was left queued";
+    }
+    EXPECT_EQ(board_.finished, kRounds);
+    EXPECT_EQ(board_.mostRunning, 1);
+}
+
 TEST_F(AsyncLoad, PumpOnAnotherThreadIsRefused) {
     int result = 0;
     std::thread([&] { result = ProcessMainThreadRequests(); }).join();

@@ -44,7 +44,10 @@ class HandleManager : public LogCapture {
         }
     }
     void TearDown() override {
-        for (int type : kTestTypes) EndHandleType(type);
+        for (int type : kTestTypes) {
+            handleTypes[type].deleteCallback = nullptr;  // a handle its callback kept goes too
+            EndHandleType(type);
+        }
         LogCapture::TearDown();
     }
     ResourceHandle Add(int type, int value) {

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,12 +15,15 @@
 
 #include "engine/core/frame/library_state.h"
 #include "engine/core/frame/system_functions.h"
+#include "engine/core/input/input.h"
+#include "engine/core/input/input_state.h"
 #include "engine/core/memory/log.h"
 #include "engine/graphics/device/device_capabilities.h"
 #include "engine/graphics/device/direct3d_system.h"
 #include "engine/graphics/device/present_frame.h"
 #include "engine/graphics/device/screen_settings.h"
 #include "engine/graphics/device/vertical_blank.h"
+#include "engine/softrender/soft_render_state.h"
 #include "platform/d3d9/d3d9_control.h"
 #include "platform/host/host.h"
 #include "platform/kernel/clock.h"
@@ -31,7 +35,11 @@ class DeviceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetHostKind(HostKind::kHeadless);
+        savedClock_ = GetClockMode();
         SetClockMode(ClockMode::kVirtual);
+        // A fresh run of clock readings: the virtual clock's step after 64 readings with no time passing
+        // would otherwise fall where the tests before left the count (inside the probe's timings).
+        AdvanceVirtualClock(1);
         ResetWindowStandInForTests();
         ResetLibraryStateForTests();
         D3D9ResetControls();
@@ -54,6 +62,11 @@ class DeviceTest : public ::testing::Test {
         SetColorDepthSetting(16);
     }
     void TearDown() override {
+        // A restart starts input again, and software draws leave their blend, tint and clip behind: the
+        // next test starts from neither.
+        EndInput();
+        std::memset(&inputState, 0, sizeof(inputState));
+        g_softRenderState = {};
         ResetDirect3DSystemForTests();
         ResetScreenSettingsForTests();
         ResetPresentRectsForTests();
@@ -62,6 +75,8 @@ class DeviceTest : public ::testing::Test {
         SetLogFolder("");
         ResetWindowStandInForTests();
         ResetLibraryStateForTests();
+        // A pump made this thread the virtual clock's owner: another test's threads would wait for it.
+        SetClockMode(savedClock_);
         std::string command = "rm -rf '" + folder_ + "'";
         ASSERT_EQ(system(command.c_str()), 0);
     }
@@ -124,4 +139,5 @@ class DeviceTest : public ::testing::Test {
     }
 
     std::string folder_;
+    ClockMode savedClock_ = ClockMode::kReal;
 };

@@ -15,6 +15,7 @@
 #include "engine/graphics/draw/transforms.h"
 #include "engine/graphics/draw/user_shaders.h"
 #include "engine/graphics/draw/vertex_batch.h"
+#include "engine/softrender/soft_render_state.h"
 #include "tests/graphics/device_fixture.h"
 
 namespace graphics_test {
@@ -30,6 +31,7 @@ inline void ResetDrawModules() {
     ResetUserShaderBinding();
     sceneLatch = 0;
     drawStateLatch = {};
+    g_softRenderState = {};
 }
 
 class DrawFixture : public DeviceFixture {

@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine/graphics/device/builtin_shader_archives.h"
 #include "engine/graphics/device/builtin_shaders.h"
 #include "tests/graphics/draw/draw_test_support.h"
 #include "tests/graphics/draw/render_target_pixels.h"
@@ -53,6 +54,7 @@ class LibraryPixelShaderTest : public DrawFixture, public ::testing::WithParamIn
     }
     void TearDown() override {
         ReleasePixelShaders();
+        CloseBuiltinShaderArchives();
         builtinShaders.programmable = 0;
         DrawFixture::TearDown();
     }

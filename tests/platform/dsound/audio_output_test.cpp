@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "dsound_fixture.h"
 #include "platform/dsound/audio_output.h"
@@ -176,7 +177,10 @@ TEST(CaptureOutput, OnTheVirtualClockHoldsAllTheTimeTheClockMoved) {
 // The game's two sound devices meet the same unwritable capture file: one line says so, and both play
 // to the null output.
 TEST(CaptureOutput, AnUnwritableFileIsSaidInOneLineForEveryDevice) {
-    const std::string choice = "capture:" + TempPath("no_such_folder/unwritable.wav");
+    // A line is said once a process: every run of this test names a file of its own.
+    static int run = 0;
+    const std::string name = "no_such_folder/unwritable" + std::to_string(++run) + ".wav";
+    const std::string choice = "capture:" + TempPath(name.c_str());
     SetAudioOutputOverride(choice.c_str());
     testing::internal::CaptureStderr();
     IDirectSound* devices[2] = {};

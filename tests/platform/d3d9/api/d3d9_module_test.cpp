@@ -94,6 +94,7 @@ TEST_F(D3D9ModuleTest, DirectDrawWaitsForTheNextSixtiethOfASecondOnTheVirtualClo
     EXPECT_EQ(t2 - t1, period);
     SetClockMode(before);
     dd->Release();
+    CoUninitialize();
 }
 
 }  // namespace
