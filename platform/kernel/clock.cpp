@@ -119,6 +119,8 @@ ClockMode GetClockMode() {
 void SetClockMode(ClockMode mode) {
     ProcessClock& clock = Clock();
     std::lock_guard<std::mutex> guard(clock.lock);
+    // Each setting starts a fresh run of readings: readings taken before it move the clock no sooner.
+    clock.idleReadings = 0;
     if (mode == clock.mode) return;
     if (mode == ClockMode::kVirtual) {
         clock.virtualNow = RealReading(clock);

@@ -15,7 +15,8 @@
 enum class ClockMode { kReal, kVirtual };
 
 ClockMode GetClockMode();
-// Switching keeps the clock's reading: time never runs backwards across a switch.
+// Switching keeps the clock's reading: time never runs backwards across a switch. Every call starts a
+// fresh run of virtual readings (the clock steps after a run of readings with no time passing).
 void SetClockMode(ClockMode mode);
 // Makes the calling thread the owner of the virtual clock unless a live thread owns it already; the
 // message pump calls this. Switching the mode forgets the owner.

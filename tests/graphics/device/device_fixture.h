@@ -37,9 +37,6 @@ class DeviceTest : public ::testing::Test {
         SetHostKind(HostKind::kHeadless);
         savedClock_ = GetClockMode();
         SetClockMode(ClockMode::kVirtual);
-        // A fresh run of clock readings: the virtual clock's step after 64 readings with no time passing
-        // would otherwise fall where the tests before left the count (inside the probe's timings).
-        AdvanceVirtualClock(1);
         ResetWindowStandInForTests();
         ResetLibraryStateForTests();
         D3D9ResetControls();

@@ -81,6 +81,19 @@ TEST(KernelClock, VirtualClockAdvancesByWhatWasWaitedFor) {
     CloseHandle(event);
 }
 
+// A virtual clock that nothing moves steps 100 us on the 64th reading in a row, so that a busy-wait ends;
+// every setting of the mode starts that count afresh, so readings before it bring no step sooner.
+TEST(KernelClock, AStandingVirtualClockStepsOnARunOfReadingsCountedFromTheLastSetting) {
+    SetClockMode(ClockMode::kReal);  // no owner: this thread's readings move the clock
+    SetClockMode(ClockMode::kVirtual);
+    const int64_t start = ClockNowNanoseconds();
+    for (int reading = 2; reading < 64; ++reading) ASSERT_EQ(ClockNowNanoseconds(), start) << reading;
+    SetClockMode(ClockMode::kVirtual);
+    for (int reading = 1; reading < 64; ++reading) ASSERT_EQ(ClockNowNanoseconds(), start) << reading;
+    EXPECT_EQ(ClockNowNanoseconds(), start + 100000);
+    SetClockMode(ClockMode::kReal);
+}
+
 // Relative intervals in 100 ns units move the virtual clock by exactly that much, below a millisecond
 // too; an absolute (positive) interval or none is refused without sleeping.
 TEST(KernelClock, DelayExecutionSleepsInHundredNanosecondUnits) {
