@@ -125,6 +125,11 @@ int EndInput() {
     return 0;
 }
 
+void ResetInputForTests() {
+    EndInput();
+    std::memset(&inputState, 0, sizeof(inputState));
+}
+
 int OnInputActivationChange() {
     if (!UsingDirectInput()) return 0;
     const DWORD level = libraryState.run.active != 0 ? DISCL_EXCLUSIVE | DISCL_FOREGROUND

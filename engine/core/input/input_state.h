@@ -68,6 +68,9 @@ struct InputState {
 };
 
 extern InputState inputState;
+// Tests: input ended and its whole state cleared, what outlives an end and a start (the choice against
+// DirectInput, the pad-to-key map) too.
+void ResetInputForTests();
 
 // True when input was started through a DirectInput object (not without one, and not before the start).
 inline bool UsingDirectInput() {

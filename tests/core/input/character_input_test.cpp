@@ -30,8 +30,7 @@ class CharacterInputTest : public ::testing::Test {
         InitCharCodeBuffer();
         // The editor's shift test may have started input, without DirectInput: end it, and forget that
         // choice too, which would outlive the start otherwise.
-        EndInput();
-        std::memset(&inputState, 0, sizeof(inputState));
+        ResetInputForTests();
     }
     static std::string Drain() {
         std::string codes;

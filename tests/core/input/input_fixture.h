@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "engine/core/frame/system_functions.h"
 #include "engine/core/frame/system_info.h"
 #include "engine/core/input/input_state.h"
@@ -45,10 +43,7 @@ class InputTest : public ::testing::Test {
         GetSystemInformation().osVersionCode = savedOs_;
         SetClockMode(savedClock_);
     }
-    static void ClearInput() {
-        EndInput();
-        std::memset(&inputState, 0, sizeof(inputState));
-    }
+    static void ClearInput() { ResetInputForTests(); }
     static void NextMillisecond() { AdvanceVirtualClock(1000000); }
     // Input started on the joystick functions (no DirectInput).
     static void StartWithoutDirectInput() {

@@ -7,7 +7,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,7 +14,6 @@
 
 #include "engine/core/frame/library_state.h"
 #include "engine/core/frame/system_functions.h"
-#include "engine/core/input/input.h"
 #include "engine/core/input/input_state.h"
 #include "engine/core/memory/log.h"
 #include "engine/graphics/device/device_capabilities.h"
@@ -61,8 +59,7 @@ class DeviceTest : public ::testing::Test {
     void TearDown() override {
         // A restart starts input again, and software draws leave their blend, tint and clip behind: the
         // next test starts from neither.
-        EndInput();
-        std::memset(&inputState, 0, sizeof(inputState));
+        ResetInputForTests();
         g_softRenderState = {};
         ResetDirect3DSystemForTests();
         ResetScreenSettingsForTests();
