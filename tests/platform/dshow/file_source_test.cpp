@@ -67,6 +67,11 @@ struct Graph {
         return position;
     }
     bool Completed() { return TakeCompletion(events); }
+    // Runs without a clock, the source delivering as fast as it decodes, until the renderer has the end.
+    bool RunFreeUntilEnded(CaptureRenderer* capture) {
+        filter->SetSyncSource(nullptr);
+        return control->Run() == S_OK && WaitUntil([&] { return capture->Ended(); }, [] { usleep(1000); });
+    }
 
     IGraphBuilder* builder = nullptr;
     IMediaControl* control = nullptr;
@@ -224,9 +229,7 @@ TEST_F(FileSourceTest, FramesAreFfmpegsFramesInEitherLayout) {
         CaptureRenderer* capture = VideoCapture({c.subtype});
         graph.Add(capture, u"Capture");
         ASSERT_EQ(graph.Render(c.file), S_OK);
-        graph.filter->SetSyncSource(nullptr);
-        ASSERT_EQ(graph.control->Run(), S_OK);
-        ASSERT_TRUE(WaitUntil([&] { return capture->Ended(); }, [] { usleep(1000); }));
+        ASSERT_TRUE(graph.RunFreeUntilEnded(capture));
         const std::vector<CapturedSample> frames = capture->Samples();
         ASSERT_EQ(frames.size(), size_t(kClipFrames));
         for (int i = 0; i < kClipFrames; ++i) {
@@ -274,9 +277,7 @@ TEST_F(FileSourceTest, EveryFramePlaysAndTheDurationIsTheFilesLength) {
         ASSERT_EQ(graph.seeking->GetStopPosition(&stop), S_OK);
         EXPECT_LT(std::abs(duration - c.duration), kClipFrameTime) << duration << ": within a frame";
         EXPECT_EQ(stop, duration);
-        graph.filter->SetSyncSource(nullptr);
-        ASSERT_EQ(graph.control->Run(), S_OK);
-        ASSERT_TRUE(WaitUntil([&] { return capture->Ended(); }, [] { usleep(1000); }));
+        ASSERT_TRUE(graph.RunFreeUntilEnded(capture));
         const std::vector<CapturedSample> frames = capture->Samples();
         ASSERT_EQ(frames.size(), size_t(c.frames));
         for (int i = 0; i < c.frames; ++i) {
@@ -307,9 +308,7 @@ TEST_F(FileSourceTest, SoundIsFfmpegsSound) {
         EXPECT_EQ(format.nSamplesPerSec, DWORD(kClipSoundRate));
         EXPECT_EQ(format.nChannels, 1);
         EXPECT_EQ(format.wBitsPerSample, 16);
-        graph.filter->SetSyncSource(nullptr);
-        ASSERT_EQ(graph.control->Run(), S_OK);
-        ASSERT_TRUE(WaitUntil([&] { return capture->Ended(); }, [] { usleep(1000); }));
+        ASSERT_TRUE(graph.RunFreeUntilEnded(capture));
         std::vector<int16_t> sound;
         for (const CapturedSample& sample : capture->Samples()) {
             const size_t at = sound.size();
