@@ -85,10 +85,12 @@ class PlayerTest : public GameTest {
     static uint32_t Jump() { return static_cast<uint32_t>(keyConfig.padJump); }
 
     // How often an effect was started (stopped and played from the top through its handle).
-    static int Played(int effect) {
+    static int Played(int effect) { return SoundHandleCalls("PlaySoundHandle", effect); }
+    // How often an effect's handle was stopped, by a start or alone.
+    static int Stopped(int effect) { return SoundHandleCalls("StopSoundHandle", effect); }
+    static int SoundHandleCalls(const char* call, int effect) {
         int count = 0;
-        for (const auto& call : recording::Named("PlaySoundHandle"))
-            count += call.args[0] == kSoundBase + effect;
+        for (const auto& made : recording::Named(call)) count += made.args[0] == kSoundBase + effect;
         return count;
     }
 

@@ -201,14 +201,11 @@ TEST_F(SlideTest, NewSlideStartsOnTheSixthFrameAfterTheEnd) {
 
 TEST_F(SlideTest, AJumpEndsTheSlideAndStopsItsSound) {
     PlayerTask* player = StartSlide();
+    const int stops = Stopped(kSeSlide);  // one came with the slide's start
     Step(Jump());
     EXPECT_EQ(player->sliding, 0);
     EXPECT_EQ(player->slideTimer, 0);
-    EXPECT_GE(recording::Count("StopSoundHandle"), 1);
-    bool stopped = false;
-    for (const auto& call : recording::Named("StopSoundHandle"))
-        stopped |= call.args[0] == kSoundBase + kSeSlide;
-    EXPECT_TRUE(stopped);
+    EXPECT_GT(Stopped(kSeSlide), stops);
 }
 
 TEST_F(PlayerMovementTest, AfterImageJitterDrawsTwoRandomValuesInOrder) {
