@@ -5,7 +5,6 @@
 
 namespace {
 
-
 class PlayerMovementTest : public PlayerTest {
   protected:
     // A player standing on the floor of row 10 (feet at y 200), settled for one frame.
@@ -38,17 +37,25 @@ TEST_F(PlayerMovementTest, StartsAtTheMapStartFacingTheViewCentre) {
     EXPECT_EQ(right->maxSpeed, 7.5);
 }
 
+// A landing starts the count of held frames anew: a second held jump rises as high as the first.
 TEST_F(PlayerMovementTest, HeldJumpRisesFortyFivePixelsAndATappedOneNine) {
     struct Case {
         bool held;
         int fullSpeedFrames;
+        int jumpsBefore;  // held jumps, each landed and released, before the one measured
     };
-    for (const Case c : {Case{true, 10}, Case{false, 2}}) {
+    for (const Case c : {Case{true, 10, 0}, Case{false, 2, 0}, Case{true, 10, 1}}) {
         ResetGame();
         map_.Unload();
         map_.Clear();
         BuildFloorMap();
-        StandingPlayer();
+        PlayerTask* player = StandingPlayer();
+        for (int jump = 0; jump < c.jumpsBefore; ++jump) {
+            Step(Jump());
+            for (int frame = 0; frame < 60 && player->airborne; ++frame) Step(Jump());
+            ASSERT_EQ(player->y, 160.0) << "the earlier jump never landed";
+            Step(0);
+        }
         std::vector<uint32_t> masks(30, c.held ? Jump() : 0);
         masks[0] = Jump();
         const std::vector<double> heights = Heights(masks);
@@ -59,7 +66,7 @@ TEST_F(PlayerMovementTest, HeldJumpRisesFortyFivePixelsAndATappedOneNine) {
         }
         EXPECT_NEAR(160.0 - heights[c.fullSpeedFrames - 1], c.fullSpeedFrames * 4.5, 1e-9);
         EXPECT_NEAR(heights[c.fullSpeedFrames] - previous, -4.1, 1e-9) << "gravity starts";
-        EXPECT_EQ(Played(kSeJump), 1);
+        EXPECT_EQ(Played(kSeJump), c.jumpsBefore + 1);
     }
 }
 
