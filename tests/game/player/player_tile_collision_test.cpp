@@ -17,6 +17,15 @@ const std::vector<std::string> kCorridor = {
     "........................................",
 };
 
+// Where the player clings in the corridor, each reached by real updates.
+enum class Cling {
+    kRightWall,  // a run right at 6.6 into the wall (from a standstill: the published speed becomes 6.5)
+    kLeftWall,   // a run left at -6.5 into the wall (likewise)
+    kLeftWallAfterARunAtMinusSeven,  // a frame at -7 before the wall: the published speed stays -7
+    kFloor,    // from the right wall's cling, a run down at 6.6 into the floor (x 160, y 160)
+    kCeiling,  // from the right wall's cling, a run up at -6.6 into the ceiling (x 160, y 100)
+};
+
 class PlayerTileCollisionTest : public PlayerTest {
   protected:
     // The next case of a table: the game and the map as new, then the map built from the rows.
@@ -41,8 +50,33 @@ class PlayerTileCollisionTest : public PlayerTest {
     bool ClimbToTheCeiling(PlayerTask* player) {
         Step(0);
         Step(kUp);
-        for (int frame = 0; frame < 30 && player->surface == kSurfaceRightWall; ++frame) Step(kUp);
+        StepsWhileOn(kSurfaceRightWall, kUp, 30);
         return player->surface == kSurfaceCeiling;
+    }
+    // The mask held while the player stays on the surface, for at most `frames` frames.
+    void StepsWhileOn(int surface, uint32_t mask, int frames) {
+        for (int frame = 0; frame < frames && player_->surface == surface; ++frame) Step(mask);
+    }
+    // The player in the corridor on the first frame of a cling (the cling timer is 1 when it came).
+    PlayerTask* ClingTo(Cling where) {
+        switch (where) {
+            case Cling::kRightWall:
+                return RunAt(169, 6.6);
+            case Cling::kLeftWall:
+                return RunAt(111, -6.5);
+            case Cling::kLeftWallAfterARunAtMinusSeven:
+                RunAt(118, -7.0);
+                Step(kLeft);
+                break;
+            case Cling::kFloor:
+                RunAt(169, 6.6);
+                StepsWhileOn(kSurfaceRightWall, kDown, 10);
+                break;
+            case Cling::kCeiling:
+                ClimbToTheCeiling(RunAt(169, 6.6));
+                break;
+        }
+        return player_;
     }
     // The debris pieces of broken blocks among the player's effects.
     std::vector<Character*> Debris() const {
@@ -75,30 +109,77 @@ TEST_F(PlayerTileCollisionTest, RunningIntoAWallClingsAboveSixPointFiveRightAndF
         EXPECT_EQ(player->clingTimer, c.surface == kSurfaceFloor ? 0 : 1) << c.speed;
         EXPECT_EQ(player->speedX, 0.0);
         EXPECT_EQ(playerSurface, c.surface);
+        EXPECT_EQ(Stopped(kSeSlide) != 0, c.surface != kSurfaceFloor) << "a cling ends a slide's sound";
     }
 }
 
+// The cling holds the sprite against the wall (x 160 on the right one, 120 on the left) and is heard
+// once, on its second frame.
 TEST_F(PlayerTileCollisionTest, ClingEndsOnFrameSixtyOneUnderPlayerControlOnly) {
-    for (const uint8_t control : {1, 0}) {
+    const struct {
+        const char* what;
+        Cling at;
+        uint8_t control;
+        double x;
+    } cases[] = {
+        {"right wall", Cling::kRightWall, 1, 160.0},
+        {"right wall, scripted input", Cling::kRightWall, 0, 160.0},
+        {"left wall", Cling::kLeftWall, 1, 120.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         StartOver(kCorridor);
-        PlayerTask* player = RunAt(169, 6.6);
+        PlayerTask* player = ClingTo(c.at);
         ASSERT_EQ(player->clingTimer, 1);
-        inputEnabled = control;
+        const int surface = player->surface;
+        EXPECT_EQ(Played(kSeLand), 0);
+        inputEnabled = c.control;
         for (int frame = 2; frame <= 61; ++frame) {
             Step(0);
             ASSERT_EQ(playerClingTimer, frame);
-            ASSERT_EQ(player->surface, kSurfaceRightWall);
-            EXPECT_EQ(player->x, 160.0);
+            ASSERT_EQ(player->surface, surface);
+            ASSERT_EQ(player->x, c.x) << frame;
+            ASSERT_EQ(Played(kSeLand), 1) << frame;
         }
         Step(0);
-        if (control) {
+        if (c.control) {
             EXPECT_EQ(player->clingTimer, 0);
             EXPECT_EQ(player->surface, kSurfaceFloor);
         } else {
             EXPECT_EQ(player->clingTimer, 62);
-            EXPECT_EQ(player->surface, kSurfaceRightWall);
+            EXPECT_EQ(player->surface, surface);
         }
-        EXPECT_EQ(Played(kSeLand), 1);  // on the cling's second frame
+        EXPECT_EQ(Played(kSeLand), 1);
+    }
+}
+
+// A cling ends when the solid it holds on to goes (as a switched block does): the clinging probe (over the
+// box, 4 px beyond its side on the solid) finds nothing, and in that frame the cling timer becomes 0 and
+// the surface the floor.
+TEST_F(PlayerTileCollisionTest, ClingEndsWhenTheSolidItHoldsOnToGoes) {
+    struct Cell {
+        int column, row;
+    };
+    const struct {
+        const char* what;
+        Cling at;
+        Cell gone[2];
+    } cases[] = {
+        {"floor", Cling::kFloor, {{8, 10}, {9, 10}}},
+        {"right wall", Cling::kRightWall, {{10, 8}, {10, 9}}},
+        {"ceiling", Cling::kCeiling, {{8, 4}, {9, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartOver(kCorridor);
+        PlayerTask* player = ClingTo(c.at);
+        ASSERT_EQ(player->clingTimer, 1);
+        Step(0);
+        ASSERT_EQ(player->clingTimer, 2) << "the solid held";
+        for (const Cell& cell : c.gone) SetTile(cell.column, cell.row, 0);
+        Step(0);
+        EXPECT_EQ(player->clingTimer, 0);
+        EXPECT_EQ(player->surface, kSurfaceFloor);
     }
 }
 
@@ -176,51 +257,68 @@ TEST_F(PlayerTileCollisionTest, WallRunIntoTheFloorStandsOnItInTheFrameOfTheChan
     }
 }
 
-// A cling on a wall launches along it: DOWN or UP newly pressed (with other keys or not), or the mask
-// just become exactly that direction, or the direction held with an empty or breakable tile (0, 65, 130, 195)
-// ahead, 45 px below or 5 px above the sprite's top at its centre. The launch runs at the speed of the run
-// that ended in the cling, faces along the wall and is heard.
-TEST_F(PlayerTileCollisionTest, WallLaunchesOnAPressOrWhenHeldOverAnOpenOrBreakableTile) {
+// A cling launches along its surface (on a wall DOWN or UP, on the floor or the ceiling LEFT or RIGHT):
+// the direction newly pressed (with other keys or not), or the mask just become exactly that direction,
+// or the direction held with an empty or breakable tile (0, 65, 130, 195) ahead: on a wall 45 px below or
+// 5 px above the sprite's top at its centre, on the floor or the ceiling 5 px left or 45 px right of its
+// left side at its middle. RIGHT is tried after LEFT and wins when both fire. The launch runs at the size
+// of the published speed (the run's, or 6.5 when that was slower) plus a frame of running, faces along the
+// surface, publishes its speed, and is heard except along the floor.
+TEST_F(PlayerTileCollisionTest, LaunchesOnAPressOrWhenHeldOverAnOpenOrBreakableTile) {
     const struct {
         const char* what;
-        bool leftWall;  // else the right wall (x 160), from a run at 6.6; the left (x 120) at -6.5
+        Cling from;  // the right wall at x 160, the left one at x 120
         uint32_t prev, now;
         int column, row, tile;  // the tile ahead (DOWN: row 10, UP: row 7), set before the frame
-        double speedY;          // 0: no launch
+        double speed;           // along the surface; 0: no launch
         uint8_t flip;
     } cases[] = {
-        {"right, DOWN pressed over the floor", false, 0, kDown, 9, 10, 1, 6.6, 1},
-        {"left, DOWN pressed over the floor", true, 0, kDown, 7, 10, 1, 6.5, 0},
-        {"right, UP pressed", false, 0, kUp, 9, 7, 1, -6.6, 0},
-        {"left, UP pressed", true, 0, kUp, 7, 7, 1, -6.5, 1},
-        {"right, DOWN held over the floor", false, kDown, kDown, 9, 10, 1, 0.0, 0},
-        {"right, DOWN held over an open tile", false, kDown, kDown, 9, 10, 0, 6.6, 1},
-        {"right, DOWN held over a breakable tile", false, kDown, kDown, 9, 10, 65, 6.6, 1},
-        {"right, DOWN held over tile 130", false, kDown, kDown, 9, 10, 130, 6.6, 1},
-        {"right, DOWN held over tile 64", false, kDown, kDown, 9, 10, 64, 0.0, 0},
-        {"right, DOWN left alone", false, kDown | kRight, kDown, 9, 10, 1, 6.6, 1},
+        {"right, DOWN pressed over the floor", Cling::kRightWall, 0, kDown, 9, 10, 1, 6.6, 1},
+        {"left, DOWN pressed over the floor", Cling::kLeftWall, 0, kDown, 7, 10, 1, 6.5, 0},
+        {"right, UP pressed", Cling::kRightWall, 0, kUp, 9, 7, 1, -6.6, 0},
+        {"left, UP pressed", Cling::kLeftWall, 0, kUp, 7, 7, 1, -6.5, 1},
+        {"right, DOWN held over the floor", Cling::kRightWall, kDown, kDown, 9, 10, 1, 0.0, 0},
+        {"right, DOWN held over an open tile", Cling::kRightWall, kDown, kDown, 9, 10, 0, 6.6, 1},
+        {"right, DOWN held over a breakable tile", Cling::kRightWall, kDown, kDown, 9, 10, 65, 6.6, 1},
+        {"right, DOWN held over tile 130", Cling::kRightWall, kDown, kDown, 9, 10, 130, 6.6, 1},
+        {"right, DOWN held over tile 64", Cling::kRightWall, kDown, kDown, 9, 10, 64, 0.0, 0},
+        {"right, DOWN left alone", Cling::kRightWall, kDown | kRight, kDown, 9, 10, 1, 6.6, 1},
         // A press together with another key: only the new press launches, over the floor.
-        {"right, DOWN pressed with LEFT", false, 0, kDown | kLeft, 9, 10, 1, 6.6, 1},
-        {"right, DOWN pressed while LEFT held", false, kLeft, kDown | kLeft, 9, 10, 1, 6.6, 1},
-        {"right, LEFT pressed while DOWN held", false, kDown, kDown | kLeft, 9, 10, 1, 0.0, 0},
-        {"right, UP held over an open tile", false, kUp, kUp, 9, 7, 0, -6.6, 0},
-        {"right, UP held under a solid tile", false, kUp, kUp, 9, 7, 1, 0.0, 0},
+        {"right, DOWN pressed with LEFT", Cling::kRightWall, 0, kDown | kLeft, 9, 10, 1, 6.6, 1},
+        {"right, DOWN pressed while LEFT held", Cling::kRightWall, kLeft, kDown | kLeft, 9, 10, 1, 6.6, 1},
+        {"right, LEFT pressed while DOWN held", Cling::kRightWall, kDown, kDown | kLeft, 9, 10, 1, 0.0, 0},
+        {"right, UP held over an open tile", Cling::kRightWall, kUp, kUp, 9, 7, 0, -6.6, 0},
+        {"right, UP held under a solid tile", Cling::kRightWall, kUp, kUp, 9, 7, 1, 0.0, 0},
+        // Down, at the size of the run's -7 (7.1 held to the maximum, 7).
+        {"left, DOWN pressed after a run at -7", Cling::kLeftWallAfterARunAtMinusSeven, 0, kDown, 7, 10, 1,
+         7.0, 0},
+        // On the floor (x 160, y 160) the tile ahead on the left is open and the one on the right the wall.
+        {"floor, LEFT held over an open tile", Cling::kFloor, kLeft, kLeft, 7, 9, 0, -6.6, 1},
+        {"floor, RIGHT pressed while LEFT held over an open tile", Cling::kFloor, kLeft, kLeft | kRight, 7, 9,
+         0, 6.6, 0},
+        // On the ceiling (x 160, y 100) the tile ahead on the right is the wall; facing right there is
+        // flip 1.
+        {"ceiling, RIGHT pressed", Cling::kCeiling, 0, kRight, 10, 6, 1, 6.6, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         StartOver(kCorridor);
-        PlayerTask* player = c.leftWall ? RunAt(111, -6.5) : RunAt(169, 6.6);
+        PlayerTask* player = ClingTo(c.from);
         ASSERT_EQ(player->clingTimer, 1);
         const int surface = player->surface;
+        const double publishedBefore = playerSpeed;
+        const int boostsBefore = Played(kSeBoost);
         SetTile(c.column, c.row, c.tile);
         inputNow = c.prev;
         Step(c.now);
-        const bool launched = c.speedY != 0.0;
+        const bool launched = c.speed != 0.0;
+        const bool alongX = surface == kSurfaceFloor || surface == kSurfaceCeiling;
         EXPECT_EQ(player->surface, surface);
         EXPECT_EQ(player->clingTimer, launched ? 0 : 2);
-        EXPECT_EQ(player->speedY, c.speedY);
+        EXPECT_EQ(alongX ? player->speedX : player->speedY, c.speed);
+        EXPECT_EQ(playerSpeed, launched ? c.speed : publishedBefore);
         EXPECT_EQ(player->boostLevel, launched ? 1 : 0);
-        EXPECT_EQ(Played(kSeBoost), launched ? 1 : 0);
+        EXPECT_EQ(Played(kSeBoost) - boostsBefore, launched && surface != kSurfaceFloor ? 1 : 0);
         if (launched) {
             EXPECT_EQ(player->flip, c.flip);
         }
