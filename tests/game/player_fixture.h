@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "game/devices/slide_smork_task.h"
 #include "game/frame/key_config.h"
 #include "game/frame/task_factory.h"
 #include "game/map/map_data.h"
 #include "game/player/player_task.h"
 #include "game/sound_text/sound_effects.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/task_queries.h"
 
 // The input bits of the directions.
 constexpr uint32_t kLeft = kInputLeft, kRight = kInputRight, kUp = kInputUp, kDown = kInputDown;
@@ -55,11 +57,12 @@ class PlayerTest : public GameTest {
         }
     }
     // An open area of the given size in tiles with a floor along row 10 (top at y 200).
-    void BuildFloorMap(int width = 40, int height = 15) {
+    static std::vector<std::string> FloorRows(int width = 40, int height = 15) {
         std::vector<std::string> rows(height, std::string(width, '.'));
         rows[10] = std::string(width, '#');
-        BuildMap(rows);
+        return rows;
     }
+    void BuildFloorMap(int width = 40, int height = 15) { BuildMap(FloorRows(width, height)); }
     void SetTile(int column, int row, int id) { map_.layers[0].tiles[row * map_.width + column] = id; }
     int Tile(int column, int row) const { return map_.layers[0].tiles[row * map_.width + column]; }
 
@@ -98,6 +101,9 @@ class PlayerTest : public GameTest {
     static std::vector<Character*> Effects() {
         return {taskGroups[kGroupNoCollision], taskGroups[kGroupNoCollision] + taskCounts[kGroupNoCollision]};
     }
+
+    // The slide's dust puffs.
+    static std::vector<SlideSmorkTask*> Dust() { return TasksOf<SlideSmorkTask>(kGroupNoCollision); }
 
     static bool Drawn(const PlayerTask* player) {
         for (int i = 0; i < drawLayerCounts[kPlayerDrawLayer]; ++i) {

@@ -223,34 +223,42 @@ TEST_F(PlayerTileCollisionTest, LaunchesUpTheWallAndClingsToTheCeiling) {
 // the run into the floor carries the player onto it: the floor stop sets y (174, the box on the floor)
 // and keeps the speed, so the change to the floor lifts the sprite 14 px onto the floor (160) in the
 // same frame; the cling then holds it there. At exactly 6.5 the floor only stops the run: the player
-// keeps its speed and stays on the wall, pressed against the floor.
-TEST_F(PlayerTileCollisionTest, WallRunIntoTheFloorStandsOnItInTheFrameOfTheChange) {
+// keeps its speed and stays on the wall, pressed against the floor. Up the wall into the ceiling (y 100)
+// exactly 6.5 is enough: the ceiling stop puts the box's top at it (y 86), and the change to the ceiling
+// moves the sprite 14 px down to hang from it.
+TEST_F(PlayerTileCollisionTest, WallRunIntoTheFloorOrTheCeilingTakesItInTheFrameOfTheChange) {
     const struct {
+        uint32_t direction;
         double speed;
         int surfaceAtFloor;
         double yAtFloor, speedYAtFloor;
         int surfaceLater;
         double yLater, speedYLater;
     } cases[] = {
-        {6.6, kSurfaceFloor, 160.0, 6.6, kSurfaceFloor, 160.0, 0.0},
-        {6.5, kSurfaceRightWall, 174.0, 6.5, kSurfaceRightWall, 174.0, 6.5},
+        {kDown, 6.6, kSurfaceFloor, 160.0, 6.6, kSurfaceFloor, 160.0, 0.0},
+        {kDown, 6.5, kSurfaceRightWall, 174.0, 6.5, kSurfaceRightWall, 174.0, 6.5},
+        {kUp, 6.5, kSurfaceCeiling, 100.0, -6.5, kSurfaceCeiling, 100.0, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
+        SCOPED_TRACE(c.direction == kUp ? "up" : "down");
         StartOver(kCorridor);
         PlayerTask* player = RunAt(169, 6.6);
         ASSERT_EQ(player->surface, kSurfaceRightWall);
         player->maxSpeed = c.speed;
+        // Until the surface changes or the stop holds the sprite.
+        double before = 0.0;
         int frames = 0;
         do {
-            Step(kDown);
-        } while (player->surface == kSurfaceRightWall && player->y < 174.0 && ++frames < 10);
+            before = player->y;
+            Step(c.direction);
+        } while (player->surface == kSurfaceRightWall && player->y != before && ++frames < 30);
         EXPECT_EQ(player->surface, c.surfaceAtFloor);
         EXPECT_EQ(player->y, c.yAtFloor);
         EXPECT_EQ(playerY, c.yAtFloor);
         EXPECT_EQ(player->speedY, c.speedYAtFloor);
         EXPECT_EQ(player->x, 160.0);
-        Steps(kDown, 3);
+        Steps(c.direction, 3);
         EXPECT_EQ(player->surface, c.surfaceLater);
         EXPECT_EQ(player->y, c.yLater);
         EXPECT_EQ(player->speedY, c.speedYLater);
@@ -322,6 +330,92 @@ TEST_F(PlayerTileCollisionTest, LaunchesOnAPressOrWhenHeldOverAnOpenOrBreakableT
         if (launched) {
             EXPECT_EQ(player->flip, c.flip);
         }
+    }
+}
+
+// Running left on the ceiling, JUMP pushes the player away from it (speed y +4.5, the jump sound) and it
+// drops to the floor mode, friction taking a step off its speed; UP slides. Running up a wall, the key
+// toward the wall slides. A slide keeps the speed and raises dust beside the sprite (from its truncated
+// position): on the ceiling facing left (5, -5) or right (25, -5), running up the right wall (35, 5) or
+// the left one (-5, 5).
+TEST_F(PlayerTileCollisionTest, OnTheCeilingJumpPushesOffAndUpSlidesOnAWallTheKeyTowardItSlides) {
+    const struct {
+        const char* what;
+        Cling from;
+        uint32_t launch, mask;
+        int surface;
+        double speedX, speedY;
+        int heard;
+        bool slides;
+        int dustX, dustY;
+    } cases[] = {
+        {"ceiling, JUMP", Cling::kCeiling, kLeft, Jump(), kSurfaceFloor, -6.6 + 0.15000000000000002, 4.5,
+         kSeJump, false, 0, 0},
+        {"ceiling, UP", Cling::kCeiling, kLeft, kUp, kSurfaceCeiling, -6.6, 0.0, kSeSlide, true, 5, -5},
+        {"ceiling facing right, UP", Cling::kCeiling, kRight, kUp, kSurfaceCeiling, 6.6, 0.0, kSeSlide, true,
+         25, -5},
+        {"right wall, RIGHT", Cling::kRightWall, kUp, kRight, kSurfaceRightWall, 0.0, -6.6, kSeSlide, true,
+         35, 5},
+        {"left wall, LEFT", Cling::kLeftWall, kUp, kLeft, kSurfaceLeftWall, 0.0, -6.5, kSeSlide, true, -5, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartOver(kCorridor);
+        PlayerTask* player = ClingTo(c.from);
+        Step(0);
+        Step(c.launch);
+        ASSERT_EQ(player->clingTimer, 0) << "no launch";
+        Step(c.mask);
+        EXPECT_EQ(player->surface, c.surface);
+        EXPECT_EQ(player->speedX, c.speedX);
+        EXPECT_EQ(player->speedY, c.speedY);
+        EXPECT_EQ(Played(c.heard), 1);
+        EXPECT_EQ(player->sliding, c.slides ? 1 : 0);
+        const std::vector<SlideSmorkTask*> dust = Dust();
+        ASSERT_EQ(dust.size(), c.slides ? 1u : 0u);
+        if (c.slides) {
+            EXPECT_EQ(dust[0]->x, static_cast<int>(player->x) + c.dustX);
+            EXPECT_EQ(dust[0]->y, static_cast<int>(player->y) + c.dustY);
+        }
+    }
+}
+
+// Off a wall the player drops to the floor mode. Running up past the wall's top it is airborne, and the
+// next frame takes a friction step off its speed and drops it, facing the other way. Running off the top
+// of the map (the sprite above y -40) or below the view (below the camera's y + 300) it drops in that
+// frame, at its speed and facing; the map's edge rows go on beyond it, so the wall does too.
+TEST_F(PlayerTileCollisionTest, RunningOffAWallOrOffTheScreenDropsToTheFloorMode) {
+    std::vector<std::string> openTop = kCorridor;
+    openTop[4] = std::string(openTop[4].size(), '.');
+    // The right wall from the top row to the bottom one, with breakable blocks beside it in the ceiling
+    // and the floor, which the run breaks through.
+    std::vector<std::string> tall = kCorridor;
+    for (std::string& row : tall) row[10] = '#';
+    tall[4].replace(8, 2, "BB");
+    tall[10].replace(8, 2, "BB");
+    const struct {
+        const char* what;
+        const std::vector<std::string>& rows;
+        uint32_t direction;
+        double y, speedY;  // from the cling at y 160, 6.6 a frame (the launch's 6.5 and 0.1 of running)
+        uint8_t flip;
+    } cases[] = {
+        // Airborne at y 74.2 after 13 frames (the feet probe above the wall), then a frame at -6.45.
+        {"up past the wall's top", openTop, kUp, 160.0 - 13 * 6.6 + (-6.6 + 0.15000000000000002),
+         -6.6 + 0.15000000000000002, 1},
+        {"up off the top of the map", tall, kUp, 160.0 - 31 * 6.6, -6.6, 0},
+        {"down below the view", tall, kDown, 160.0 + 22 * 6.6, 6.6, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartOver(c.rows);
+        PlayerTask* player = ClingTo(Cling::kRightWall);
+        Step(0);
+        StepsWhileOn(kSurfaceRightWall, c.direction, 60);
+        EXPECT_EQ(player->surface, kSurfaceFloor);
+        EXPECT_NEAR(player->y, c.y, 1e-9);
+        EXPECT_EQ(player->speedY, c.speedY);
+        EXPECT_EQ(player->flip, c.flip);
     }
 }
 
@@ -545,16 +639,23 @@ TEST_F(PlayerTileCollisionTest, BreakableBlockAtExactlySixPointFiveIsOnlyAStop) 
     EXPECT_EQ(Played(kSeBreak), 0);
 }
 
+// Airborne the run counter stays 0, running or not; it counts again from the frame of the landing.
 TEST_F(PlayerTileCollisionTest, FallingPlayerLandsOnTheFloor) {
-    BuildFloorMap();
-    PlayerTask* player = MakePlayer(100, 60);
-    Step(0);
-    EXPECT_EQ(player->airborne, 1);
-    int frames = 0;
-    while (player->airborne && frames++ < 60) Step(0);
-    EXPECT_EQ(player->y, 160.0);
-    EXPECT_EQ(player->speedY, 0.0);
-    EXPECT_EQ(player->MoveY(), 0.0);
+    for (const uint32_t mask : {0u, kRight}) {
+        SCOPED_TRACE(mask);
+        StartOver(FloorRows());
+        PlayerTask* player = MakePlayer(100, 60);
+        Step(mask);
+        EXPECT_EQ(player->airborne, 1);
+        for (int frame = 0; frame < 60 && player->airborne; ++frame) {
+            ASSERT_EQ(player->runCounter, 0) << frame;
+            Step(mask);
+        }
+        EXPECT_EQ(player->y, 160.0);
+        EXPECT_EQ(player->speedY, 0.0);
+        EXPECT_EQ(player->MoveY(), 0.0);
+        EXPECT_EQ(player->runCounter, mask != 0 ? 1 : 0);
+    }
 }
 
 TEST_F(PlayerTileCollisionTest, JumpIntoAWallIsNotAHeadBump) {
