@@ -74,18 +74,18 @@ class MovieDirectShowTest : public MovieHandlesTest {
     static void UpdateUntilShown(int handle, const SeenFrames& seen, int frame, bool last = false) {
         const MovieRecord* m = GetMovieData(handle);
         ASSERT_TRUE(WaitUntil(
-            [&] {
-                return m->renderer->newFrame.load() == 1 &&
-                       (last ? Completed(m) : VirtualDeadlineCount() == 1);
-            },
+            [&] { return m->renderer->newFrame.load() == 1 && (last || VirtualDeadlineCount() == 1); },
             [] { usleep(200); }));
+        if (last) {
+            ASSERT_TRUE(Completed(m));
+        }
         UpdateMovieFrame(handle);
         EXPECT_EQ(seen.frame, frame);
     }
     static bool Completed(const MovieRecord* m) {
         IMediaEvent* events = nullptr;
         m->graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
-        const bool completed = TakeCompletion(events);
+        const bool completed = AwaitCompletion(events);
         events->Release();
         return completed;
     }

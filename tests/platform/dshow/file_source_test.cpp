@@ -66,7 +66,7 @@ struct Graph {
         seeking->GetCurrentPosition(&position);
         return position;
     }
-    bool Completed() { return TakeCompletion(events); }
+    bool Completed() { return AwaitCompletion(events); }
     // Runs without a clock, the source delivering as fast as it decodes, until the renderer has the end.
     bool RunFreeUntilEnded(CaptureRenderer* capture) {
         filter->SetSyncSource(nullptr);
