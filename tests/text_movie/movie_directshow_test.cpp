@@ -245,8 +245,9 @@ TEST_F(MovieDirectShowTest, FrameCallbackGetsTheFrameFfmpegDecodesAtTheTime) {
 
 // A movie whose length FFmpeg estimates short (a program stream packed as ffmpeg packs by default) or does
 // not know (an elementary stream) has its true length as duration and stop position: where its tracks end
-// (the sound 2 s after the picture). It shows every frame at its time, and ends only when its length is
-// over: after the last frame's time, after the sound that outlasts the picture.
+// (the sound 2 s after the picture), on the time line that goes on across jumps of its stamps (two clips
+// joined end to end, a stamp 20 hours ahead). It shows every frame at its time, and ends only when its
+// length is over: after the last frame's time, after the sound that outlasts the picture.
 TEST_F(MovieDirectShowTest, AMovieOfAnEstimatedLengthShowsEveryFrameBeforeItEnds) {
     struct Case {
         const char* file;
@@ -260,6 +261,8 @@ TEST_F(MovieDirectShowTest, AMovieOfAnEstimatedLengthShowsEveryFrameBeforeItEnds
         {"long_clip.m1v", "long_clip.bgr", kLongClipFrames, kClipLength},
         {"long_clip_mpeg2.mpg", "long_clip_mpeg2.bgr", kLongClipFrames, kClipLength},
         {"long_sound.mpg", "long_clip.bgr", kLongClipFrames, kLongSoundLength},
+        {"joined_clips.mpg", "joined_clips.bgr", 2 * kLongClipFrames, 2 * kClipLength},
+        {"damaged_stamp.mpg", "long_clip.bgr", kLongClipFrames, kClipLength},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -18,7 +18,7 @@ constexpr int kClipWidth = 22;
 constexpr int kClipHeight = 16;
 constexpr int kClipFrames = 10;
 // The long clips (long_clip.mpg, long_clip.m1v, long_clip_mpeg2.mpg): 25 frames of the same picture, 1 s.
-// So is the picture of long_sound.mpg.
+// So are damaged_stamp.mpg and long_sound.mpg; joined_clips.mpg is two of them, 50 frames.
 constexpr int kLongClipFrames = 25;
 constexpr int64_t kClipFrameTime = 400000;  // 25 frames a second, in 100-ns units
 // long_sound.mpg: 3 s of sound beside the 1 s of picture.
