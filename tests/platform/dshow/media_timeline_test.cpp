@@ -134,6 +134,9 @@ TEST_F(MediaTimelineTest, StampsGoOnFromWhereTheyWereDueAcrossJumps) {
 // Stamps at the ends of 64 bits, in time bases from nanoseconds to hours: every sum is held (the
 // sanitizer build traps an overflow), and a shifted stamp stays a stamp, within 2^62.
 TEST_F(MediaTimelineTest, HugeStampsAndTimeBasesNeverOverflow) {
+    // In 100-ns units beyond 64 bits: held at the farthest time on the stamp's own side.
+    EXPECT_EQ(StreamTimeUnits(INT64_MAX / 2, AVRational{3600, 1}), kFarthestMediaTime);
+    EXPECT_EQ(StreamTimeUnits(-(INT64_MAX / 2), AVRational{3600, 1}), -kFarthestMediaTime);
     const int64_t stamps[] = {INT64_MAX, INT64_MIN + 1, 0, INT64_MAX / 2, -(INT64_MAX / 2), 1};
     input_.flags = AVFMT_TS_DISCONT;
     for (const AVRational base : {AVRational{1, 1000000000}, AVRational{3600, 1}, AVRational{1, 90000}}) {
