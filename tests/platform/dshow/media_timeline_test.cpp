@@ -6,7 +6,9 @@
 // And the landings kept for seeking: at most their limit, spread over the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
