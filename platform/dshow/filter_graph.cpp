@@ -314,11 +314,13 @@ class FilterGraph : public IGraphBuilder,
                 return e.code == EC_COMPLETE || e.code == EC_ERRORABORT || e.code == EC_USERABORT;
             });
         };
-        if (!WaitFor(guard, timeout, [&] { return ending() != events_.end(); })) return E_ABORT;
+        const bool ended = WaitFor(guard, timeout, [&] { return ending() != events_.end(); });
+        // The wait takes every other event it passes over: all of them on a time-out, else those queued
+        // before the one that ended it, which it takes too.
         auto found = ending();
-        *code = found->code;
-        events_.erase(found);
-        return S_OK;
+        if (found != events_.end()) *code = (found++)->code;
+        events_.erase(events_.begin(), found);
+        return ended ? S_OK : E_ABORT;
     }
     HRESULT FreeEventParams(long, LONG_PTR, LONG_PTR) override { return S_OK; }
 

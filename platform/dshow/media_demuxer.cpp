@@ -74,8 +74,10 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 REFERENCE_TIME StreamTimeUnits(int64_t timestamp, AVRational timeBase) {
     constexpr AVRational kUnits = {1, 10000000};
-    return std::clamp<int64_t>(ffmpeg::av_rescale_q(timestamp, timeBase, kUnits), -kFarthestMediaTime,
-                               kFarthestMediaTime);
+    const int64_t units = ffmpeg::av_rescale_q(timestamp, timeBase, kUnits);
+    // A result beyond 64 bits (or a time base of no sense) comes back as INT64_MIN, whatever its sign.
+    if (units == INT64_MIN) return timestamp < 0 ? -kFarthestMediaTime : kFarthestMediaTime;
+    return std::clamp<int64_t>(units, -kFarthestMediaTime, kFarthestMediaTime);
 }
 
 std::unique_ptr<MediaByteSource> OpenFileBytes(const std::string& windowsPath) {

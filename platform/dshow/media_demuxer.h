@@ -21,6 +21,14 @@ constexpr REFERENCE_TIME kFarthestMediaTime = REFERENCE_TIME(1) << 60;
 // A time stamp of a stream (in the stream's time base) in 100-ns units, held within the farthest time.
 REFERENCE_TIME StreamTimeUnits(int64_t timestamp, AVRational timeBase);
 
+// The sum of two times each within twice the farthest time, held within the farthest time.
+inline REFERENCE_TIME HeldSum(REFERENCE_TIME a, REFERENCE_TIME b) {
+    const REFERENCE_TIME sum = a + b;
+    return sum < -kFarthestMediaTime  ? -kFarthestMediaTime
+           : sum > kFarthestMediaTime ? kFarthestMediaTime
+                                      : sum;
+}
+
 // Where a demuxer gets the file's bytes.
 class MediaByteSource {
   public:

@@ -74,10 +74,11 @@ HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
     const AVFormatContext* format = reader->format_;
     reader->untimed_ = format->start_time == AV_NOPTS_VALUE;
     if (!reader->untimed_) reader->startTime_ = StreamTimeUnits(format->start_time, AV_TIME_BASE_Q);
+    reader->timeline_ = MediaTimeline(format, reader->untimed_);
     const bool video = reader->OpenVideo();
     const bool sound = reader->OpenSound();
     if (!video && !sound) return VFW_E_UNSUPPORTED_STREAM;
-    reader->info_.duration = reader->Length();
+    reader->info_.duration = reader->MeasureLength();
     reader->SetWantedTracks(true, true);
     *out = std::move(reader);
     return S_OK;
@@ -139,8 +140,8 @@ bool MediaFileReader::OpenSound() {
 }
 
 // A header's length stands; an estimate, or none, gives way to where the tracks end. The estimate is
-// kept only when the file cannot be read again.
-REFERENCE_TIME MediaFileReader::Length() const {
+// kept only when the file cannot be read again. The pass's landings are kept for seeking.
+REFERENCE_TIME MediaFileReader::MeasureLength() {
     const REFERENCE_TIME stated =
         format_->duration > 0 ? StreamTimeUnits(format_->duration, AV_TIME_BASE_Q) : 0;
     if (stated > 0 && format_->duration_estimation_method == AVFMT_DURATION_FROM_STREAM) return stated;
@@ -149,6 +150,7 @@ REFERENCE_TIME MediaFileReader::Length() const {
     if (sound_) tracks.push_back({soundStream_, 0, untimed_});
     TracksEnd end;
     if (!FindTracksEnd(source_.get(), format_, tracks, startTime_, &end)) return stated;
+    landings_ = std::move(end.landings);
     if (end.packets == 1 && !sound_) return 0;  // a single picture
     return std::max<REFERENCE_TIME>(end.end, 0);
 }
@@ -204,6 +206,13 @@ void MediaFileReader::ReadPacket() {
     if (ffmpeg::av_read_frame(format_, packet_) < 0) {
         EndTracks();
         return;
+    }
+    const bool video = packet_->stream_index == videoStream_;
+    if (video || packet_->stream_index == soundStream_) {
+        // The tracks as the length pass numbers them: the picture first.
+        const AVStream* stream = format_->streams[packet_->stream_index];
+        timeline_.Take(video || !video_ ? 0 : 1, stream, packet_,
+                       PacketLength(stream, packet_, video ? info_.frameTime : 0));
     }
     if (wantVideo_ && packet_->stream_index == videoStream_)
         Decode(video_, packet_, true);
@@ -313,16 +322,34 @@ void MediaFileReader::TakeSound(const AVFrame* frame) {
 void MediaFileReader::Seek(REFERENCE_TIME position) {
     position = std::clamp<REFERENCE_TIME>(position, 0, kFarthestMediaTime);
     floor_ = position;
-    const int64_t target = ffmpeg::av_rescale_q(position + startTime_, kMediaTimeBase, AV_TIME_BASE_Q);
-    int sought = ffmpeg::avformat_seek_file(format_, -1, INT64_MIN, target, target, 0);
-    if (sought < 0) sought = ffmpeg::av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD);
-    if (sought < 0) sought = ffmpeg::av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
-    Restart(position);
+    const int sought = landings_.Empty() ? SeekByTime(position) : SeekOnTimeline(position);
     firstFrameFirst_ = true;
     demuxEnded_ = sought < 0;
     videoEnded_ = !wantVideo_ || demuxEnded_;
     soundEnded_ = !wantSound_ || demuxEnded_;
-    checkLanding_ = !demuxEnded_;
+    checkLanding_ = !demuxEnded_ && landings_.Empty();
+}
+
+int MediaFileReader::SeekByTime(REFERENCE_TIME position) {
+    const int64_t target = ffmpeg::av_rescale_q(position + startTime_, kMediaTimeBase, AV_TIME_BASE_Q);
+    int sought = ffmpeg::avformat_seek_file(format_, -1, INT64_MIN, target, target, 0);
+    if (sought < 0) sought = ffmpeg::av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD);
+    if (sought < 0) sought = ffmpeg::av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
+    timeline_.Restore({});
+    Restart(position);
+    return sought;
+}
+
+// Where the stamps jump, one stamp may stand for several places of the file, and a search by stamps
+// finds any of them: reading starts again at the last landing the pass found at or before the
+// position, with the time line as the pass had it there, and what comes before the position is dropped.
+int MediaFileReader::SeekOnTimeline(REFERENCE_TIME position) {
+    const TimelineLanding* landing = landings_.Before(position);
+    const int sought =
+        ffmpeg::av_seek_frame(format_, -1, landing ? landing->bytePosition : 0, AVSEEK_FLAG_BYTE);
+    timeline_.Restore(landing ? landing->before : TimelineState{});
+    Restart(landing ? landing->time : 0);
+    return sought;
 }
 
 void MediaFileReader::Restart(REFERENCE_TIME next) {
@@ -341,6 +368,7 @@ bool MediaFileReader::LandedLate(REFERENCE_TIME start) {
     if (!checkLanding_) return false;
     checkLanding_ = false;
     if (start <= floor_ || ffmpeg::av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE) < 0) return false;
+    timeline_.Restore({});
     Restart(0);
     return true;
 }

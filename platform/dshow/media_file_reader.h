@@ -4,6 +4,8 @@
 // 16-bit PCM of one or two channels at the track's rate, each with its media time in 100-ns units from
 // the start of the file. Units come in the order they fall due: sound a lead before its time, the first
 // frame read from a position at that position (it is the picture shown there).
+// Times are those of the file's continued time line (media_timeline.h): where the stamps jump (clips
+// joined end to end, a damaged stamp) time goes on from where it was due.
 // The file's length is its demuxer's where a header states it; where FFmpeg only estimates it (from a
 // few time stamps or the bit rate) or does not know it, it is where the tracks end (media_track_end.h),
 // and a single picture has none.
@@ -17,6 +19,7 @@
 
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/media_demuxer.h"
+#include "platform/dshow/media_timeline.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -78,7 +81,7 @@ class MediaFileReader {
     MediaFileReader() = default;
     bool OpenVideo();
     bool OpenSound();
-    REFERENCE_TIME Length() const;
+    REFERENCE_TIME MeasureLength();
     void ReadPacket();
     void Decode(AVCodecContext* codec, const AVPacket* packet, bool video);
     REFERENCE_TIME FrameTime(const AVFrame* frame) const;
@@ -87,6 +90,8 @@ class MediaFileReader {
     REFERENCE_TIME MediaTime(int64_t timestamp, int stream) const;
     bool NeedsMore() const;
     void EndTracks();
+    int SeekByTime(REFERENCE_TIME position);
+    int SeekOnTimeline(REFERENCE_TIME position);
     void Restart(REFERENCE_TIME next);
     bool LandedLate(REFERENCE_TIME start);
 
@@ -109,6 +114,8 @@ class MediaFileReader {
     FrameLayout layout_ = FrameLayout::kRgb32;
     REFERENCE_TIME startTime_ = 0;  // the file's first time, which is media time 0
     bool untimed_ = false;          // the file gives no times: the parser makes them up
+    MediaTimeline timeline_;
+    TimelineLandings landings_;  // where a seek starts reading in a file whose stamps jump
     REFERENCE_TIME soundLead_ = 0;
     REFERENCE_TIME floor_ = 0;  // units that end before it are dropped (after a seek)
     REFERENCE_TIME nextVideo_ = 0;

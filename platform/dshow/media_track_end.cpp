@@ -11,10 +11,6 @@ namespace {
 constexpr int64_t kPassSlackBytes = int64_t(1) << 20;
 constexpr int64_t kPassSlackPackets = 1024;
 
-REFERENCE_TIME HeldSum(REFERENCE_TIME a, REFERENCE_TIME b) {
-    return std::clamp(a + b, -kFarthestMediaTime, kFarthestMediaTime);
-}
-
 // One track's packets as the pass meets them, in 100-ns units from the file's first time.
 class TrackPass {
   public:
@@ -28,11 +24,7 @@ class TrackPass {
         return stream->codecpar->codec_type == type_ && stream->id == id_;
     }
 
-    void Take(const AVStream* stream, const AVPacket* packet, REFERENCE_TIME start) {
-        const REFERENCE_TIME length =
-            packet->duration > 0
-                ? std::max<REFERENCE_TIME>(StreamTimeUnits(packet->duration, stream->time_base), 0)
-                : track_.frameTime;
+    void Take(const AVStream* stream, const AVPacket* packet, REFERENCE_TIME length, REFERENCE_TIME start) {
         packets_++;
         summed_ = HeldSum(summed_, length);
         const bool decodingTold = packet->dts != AV_NOPTS_VALUE;
@@ -40,13 +32,19 @@ class TrackPass {
             decodingTold ? StreamTimeUnits(packet->dts, stream->time_base) - start : decoding_;
         decoding_ = HeldSum(decoded, length);
         decodedEnd_ = std::max(decodedEnd_, decoding_);
+        shows_ = HeldSum(decoded, lead_);
         if (packet->pts == AV_NOPTS_VALUE) return;
         const REFERENCE_TIME shown = StreamTimeUnits(packet->pts, stream->time_base) - start;
         shownEnd_ = std::max(shownEnd_, HeldSum(shown, length));
+        if (!leadKnown_) shows_ = shown;
         if (leadKnown_ || !decodingTold) return;
         lead_ = std::clamp<REFERENCE_TIME>(shown - decoded, 0, kFarthestMediaTime);
         leadKnown_ = true;
     }
+
+    // When the last packet taken shows: its decoding time and the track's lead. (Where the demuxer made
+    // up the packet's presentation time, it did so without the lead.)
+    REFERENCE_TIME Shows() const { return shows_; }
 
     int64_t Packets() const { return packets_; }
     REFERENCE_TIME End() const {
@@ -65,7 +63,20 @@ class TrackPass {
     REFERENCE_TIME shownEnd_ = -kFarthestMediaTime;
     REFERENCE_TIME lead_ = 0;
     bool leadKnown_ = false;
+    REFERENCE_TIME shows_ = 0;
 };
+
+// A packet of a track on the continued time line, then in the track's pass; a key packet of the first
+// track whose place in the file is known is a landing.
+void Take(int track, const MeasuredTrack& measured, AVPacket* packet, const AVStream* stream,
+          REFERENCE_TIME start, MediaTimeline* timeline, TrackPass* pass, TracksEnd* result) {
+    const REFERENCE_TIME length = PacketLength(stream, packet, measured.frameTime);
+    const bool landing = track == 0 && (packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0;
+    const TimelineState before = timeline->State();
+    if (timeline->Take(track, stream, packet, length)) result->jumps++;
+    pass->Take(stream, packet, length, start);
+    if (landing) result->landings.Offer({packet->pos, pass->Shows(), before});
+}
 
 }  // namespace
 
@@ -80,14 +91,18 @@ bool FindTracksEnd(MediaByteSource* source, const AVFormatContext* opened,
     AVFormatContext* format = demuxer->Format();
     AVPacket* packet = ffmpeg::av_packet_alloc();
     if (!packet) return false;
+    *result = TracksEnd{};
+    MediaTimeline timeline(opened, !tracks.empty() && tracks.front().untimed);
     for (int64_t left = size + kPassSlackPackets; left > 0 && ffmpeg::av_read_frame(format, packet) >= 0;
          --left) {
-        for (TrackPass& pass : passes)
-            if (pass.Owns(format, packet)) pass.Take(format->streams[packet->stream_index], packet, start);
+        for (size_t track = 0; track < passes.size(); ++track)
+            if (passes[track].Owns(format, packet))
+                Take(int(track), tracks[track], packet, format->streams[packet->stream_index], start,
+                     &timeline, &passes[track], result);
         ffmpeg::av_packet_unref(packet);
     }
     ffmpeg::av_packet_free(&packet);
-    *result = TracksEnd{};
+    if (result->jumps == 0) result->landings.Clear();
     result->end = -kFarthestMediaTime;
     for (const TrackPass& pass : passes) {
         if (pass.Packets() == 0) continue;

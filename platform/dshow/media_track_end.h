@@ -6,13 +6,15 @@
 // track of a file that gives no times (an elementary stream) ends after its packets' times summed, each
 // packet a frame. Damaged data ends the pass as it ends reading: the end is that of the packets read.
 // The pass reads at most twice the file and a megabyte, and at most as many packets as the file has
-// bytes and a thousand more.
+// bytes and a thousand more. Its packets' times are those of the file's continued time line
+// (media_timeline.h): a file whose stamps jump ends where that time line ends.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/dshow/media_demuxer.h"
+#include "platform/dshow/media_timeline.h"
 
 struct AVFormatContext;
 
@@ -23,11 +25,14 @@ struct MeasuredTrack {
 };
 
 struct TracksEnd {
-    REFERENCE_TIME end = 0;  // 100-ns units from the file's first time
-    int64_t packets = 0;     // packets of the tracks read
+    REFERENCE_TIME end = 0;     // 100-ns units from the file's first time
+    int64_t packets = 0;        // packets of the tracks read
+    int64_t jumps = 0;          // packets that moved the time line
+    TimelineLandings landings;  // the first track's key packets; none when the time line never moved
 };
 
 // False when no packet of the tracks is read (the file cannot be read again or holds none of them).
-// `opened` is the file's demuxer; `start` the file's first time.
+// `opened` is the file's demuxer; `start` the file's first time. Track i of `tracks` is track i of the
+// time line.
 bool FindTracksEnd(MediaByteSource* source, const AVFormatContext* opened,
                    const std::vector<MeasuredTrack>& tracks, REFERENCE_TIME start, TracksEnd* result);

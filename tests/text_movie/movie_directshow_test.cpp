@@ -74,18 +74,18 @@ class MovieDirectShowTest : public MovieHandlesTest {
     static void UpdateUntilShown(int handle, const SeenFrames& seen, int frame, bool last = false) {
         const MovieRecord* m = GetMovieData(handle);
         ASSERT_TRUE(WaitUntil(
-            [&] {
-                return m->renderer->newFrame.load() == 1 &&
-                       (last ? Completed(m) : VirtualDeadlineCount() == 1);
-            },
+            [&] { return m->renderer->newFrame.load() == 1 && (last || VirtualDeadlineCount() == 1); },
             [] { usleep(200); }));
+        if (last) {
+            ASSERT_TRUE(Completed(m));
+        }
         UpdateMovieFrame(handle);
         EXPECT_EQ(seen.frame, frame);
     }
     static bool Completed(const MovieRecord* m) {
         IMediaEvent* events = nullptr;
         m->graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
-        const bool completed = TakeCompletion(events);
+        const bool completed = AwaitCompletion(events);
         events->Release();
         return completed;
     }
@@ -244,32 +244,47 @@ TEST_F(MovieDirectShowTest, FrameCallbackGetsTheFrameFfmpegDecodesAtTheTime) {
 }
 
 // A movie whose length FFmpeg estimates short (a program stream packed as ffmpeg packs by default) or does
-// not know (an elementary stream) has its true length, 1 s, as duration and stop position: it shows every
-// frame at its time and ends only when the last one's time is over.
+// not know (an elementary stream) has its true length as duration and stop position: where its tracks end
+// (the sound 2 s after the picture), on the time line that goes on across jumps of its stamps (two clips
+// joined end to end, a stamp 20 hours ahead). It shows every frame at its time, and ends only when its
+// length is over: after the last frame's time, after the sound that outlasts the picture.
 TEST_F(MovieDirectShowTest, AMovieOfAnEstimatedLengthShowsEveryFrameBeforeItEnds) {
     struct Case {
         const char* file;
         const char* oracle;
+        int frames;
+        int64_t length;
     };
+    constexpr int64_t kClipLength = kLongClipFrames * kClipFrameTime;
     const Case cases[] = {
-        {"long_clip.mpg", "long_clip.bgr"},
-        {"long_clip.m1v", "long_clip.bgr"},
-        {"long_clip_mpeg2.mpg", "long_clip_mpeg2.bgr"},
+        {"long_clip.mpg", "long_clip.bgr", kLongClipFrames, kClipLength},
+        {"long_clip.m1v", "long_clip.bgr", kLongClipFrames, kClipLength},
+        {"long_clip_mpeg2.mpg", "long_clip_mpeg2.bgr", kLongClipFrames, kClipLength},
+        {"long_sound.mpg", "long_clip.bgr", kLongClipFrames, kLongSoundLength},
+        {"joined_clips.mpg", "joined_clips.bgr", 2 * kLongClipFrames, 2 * kClipLength},
+        {"damaged_stamp.mpg", "long_clip.bgr", kLongClipFrames, kClipLength},
     };
-    constexpr int64_t kLength = kLongClipFrames * kClipFrameTime;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         SeenFrames seen;
         const int handle = OpenWatched(c.file, &seen, c.oracle);
         ASSERT_NE(handle, -1) << Log();
         MovieRecord* m = GetMovieData(handle);
-        EXPECT_LT(std::abs(m->duration - kLength), kClipFrameTime) << m->duration << ": within a frame";
+        EXPECT_LT(std::abs(m->duration - c.length), kClipFrameTime) << m->duration << ": within a frame";
         EXPECT_EQ(m->stopPosition, m->duration);
         ASSERT_EQ(PlayMovie(handle, 1, 0), 0);
-        for (int frame = 0; frame < kLongClipFrames; ++frame) {
+        // The graph completes after the last frame unless the sound goes on.
+        const bool soundOutlasts = c.length > c.frames * kClipFrameTime;
+        for (int frame = 0; frame < c.frames; ++frame) {
             SCOPED_TRACE(frame);
             if (frame > 0) AdvanceVirtualClock(kClipFrameTime * 100);
-            ASSERT_NO_FATAL_FAILURE(UpdateUntilShown(handle, seen, frame, frame == kLongClipFrames - 1));
+            ASSERT_NO_FATAL_FAILURE(
+                UpdateUntilShown(handle, seen, frame, frame == c.frames - 1 && !soundOutlasts));
+            ASSERT_EQ(m->stopped, 0) << "ended at " << Position(m);
+        }
+        while (Position(m) + kClipFrameTime < m->stopPosition) {
+            AdvanceVirtualClock(kClipFrameTime * 100);
+            UpdateMovieFrame(handle);
             ASSERT_EQ(m->stopped, 0) << "ended at " << Position(m);
         }
         AdvanceVirtualClock(kClipFrameTime * 100);

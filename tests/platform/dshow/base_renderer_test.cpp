@@ -129,6 +129,30 @@ TEST(BaseVideoRenderer, EndOfStreamCompletesTheGraphWhenItRuns) {
         ASSERT_EQ(control->Run(), S_OK);
         EXPECT_FALSE(completed()) << "the end was forgotten";
     }
+
+    // The graph's wait for the completion takes the other events it passes over: on a time-out every
+    // one queued, else those before the completion; an event after it stays.
+    IMediaEventSink* sink = nullptr;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)), S_OK);
+    constexpr long kOtherEvent = 0x0E;  // ends no wait
+    long code = -1;
+    LONG_PTR p1 = 0, p2 = 0;
+    ASSERT_EQ(control->Stop(), S_OK);
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_EQ(sink->Notify(kOtherEvent, 1, 0), S_OK);
+    EXPECT_EQ(events->WaitForCompletion(0, &code), E_ABORT);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 0), E_ABORT) << "the time-out took the other event";
+    ASSERT_EQ(sink->Notify(kOtherEvent, 2, 0), S_OK);
+    EXPECT_EQ(source->PushEndOfStream(), S_OK);
+    ASSERT_EQ(sink->Notify(kOtherEvent, 3, 0), S_OK);
+    EXPECT_EQ(events->WaitForCompletion(0, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    ASSERT_EQ(events->GetEvent(&code, &p1, &p2, 0), S_OK);
+    EXPECT_EQ(code, kOtherEvent);
+    EXPECT_EQ(p1, 3) << "the event after the completion stays";
+    EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 0), E_ABORT);
+    sink->Release();
     control->Stop();
     events->Release();
     control->Release();

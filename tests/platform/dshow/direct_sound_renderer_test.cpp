@@ -76,7 +76,7 @@ class DirectSoundRendererTest : public ::testing::Test {
             while (due < times_.size() && times_[due] <= streamMs_ * 10000) due++;
             stalled_ = !WaitUntil([&] { return frames_->Count() == due; }, [] { usleep(200); });
             if (!stalled_ && due == times_.size() && !completed_) {
-                completed_ = WaitUntil([&] { return Completed(); }, [] { usleep(200); });
+                completed_ = AwaitCompletion(events_);
                 stalled_ = !completed_;
             }
             EXPECT_FALSE(stalled_) << "the source stalled at " << streamMs_ << " ms";
@@ -84,7 +84,6 @@ class DirectSoundRendererTest : public ::testing::Test {
         }
         return TakeManualAudioFrames();
     }
-    bool Completed() { return TakeCompletion(events_); }
 
     IGraphBuilder* graph_ = nullptr;
     IMediaControl* control_ = nullptr;

@@ -66,7 +66,7 @@ struct Graph {
         seeking->GetCurrentPosition(&position);
         return position;
     }
-    bool Completed() { return TakeCompletion(events); }
+    bool Completed() { return AwaitCompletion(events); }
     // Runs without a clock, the source delivering as fast as it decodes, until the renderer has the end.
     bool RunFreeUntilEnded(CaptureRenderer* capture) {
         filter->SetSyncSource(nullptr);
@@ -249,8 +249,11 @@ TEST_F(FileSourceTest, FramesAreFfmpegsFramesInEitherLayout) {
 
 // The duration is the file's length: its header's where one states it, else where its tracks end (FFmpeg
 // only estimates 0.04 s for the program streams packed as ffmpeg packs by default, and nothing for an
-// elementary stream). Every frame plays, as ffmpeg decodes it, a frame time apart, to the last, whatever
-// the length says: the file's own length is no stop.
+// elementary stream), the later of the two (a sound 2 s longer than the picture), on the time line that
+// goes on across jumps of the stamps (two clips joined end to end, a stamp 20 hours ahead, every stamp
+// hours from the one before). Every frame
+// plays, as ffmpeg decodes it, a frame time apart, to the last, whatever the length says: the file's own
+// length is no stop.
 TEST_F(FileSourceTest, EveryFramePlaysAndTheDurationIsTheFilesLength) {
     struct Case {
         const char* file;
@@ -263,6 +266,10 @@ TEST_F(FileSourceTest, EveryFramePlaysAndTheDurationIsTheFilesLength) {
         {"long_clip.m1v", "long_clip.bgr", kLongClipFrames, kLongClipFrames * kClipFrameTime},
         {"long_clip_mpeg2.mpg", "long_clip_mpeg2.bgr", kLongClipFrames, kLongClipFrames * kClipFrameTime},
         {"short_header.mp4", "clip_mp4.bgr", kClipFrames, kClipFrames * kClipFrameTime / 2},
+        {"long_sound.mpg", "long_clip.bgr", kLongClipFrames, kLongSoundLength},
+        {"joined_clips.mpg", "joined_clips.bgr", 2 * kLongClipFrames, 2 * kLongClipFrames * kClipFrameTime},
+        {"damaged_stamp.mpg", "long_clip.bgr", kLongClipFrames, kLongClipFrames * kClipFrameTime},
+        {"jumping_stamps.mpg", "clip_mpg.bgr", kClipFrames, kClipFrames * kClipFrameTime},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

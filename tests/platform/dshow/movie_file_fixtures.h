@@ -18,8 +18,11 @@ constexpr int kClipWidth = 22;
 constexpr int kClipHeight = 16;
 constexpr int kClipFrames = 10;
 // The long clips (long_clip.mpg, long_clip.m1v, long_clip_mpeg2.mpg): 25 frames of the same picture, 1 s.
+// So are damaged_stamp.mpg and long_sound.mpg; joined_clips.mpg is two of them, 50 frames.
 constexpr int kLongClipFrames = 25;
 constexpr int64_t kClipFrameTime = 400000;  // 25 frames a second, in 100-ns units
+// long_sound.mpg: 3 s of sound beside the 1 s of picture.
+constexpr int64_t kLongSoundLength = 30000000;
 constexpr int kClipSoundRate = 16000;
 constexpr size_t kOracleFrameBytes = size_t(kClipWidth) * kClipHeight * 3;
 // Frames are converted by our swscale call and by ffmpeg's filter graph with the same flags; one step is

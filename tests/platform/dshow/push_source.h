@@ -58,11 +58,21 @@ IBaseFilter* HoldFilter(Filter* filter) {
     return base;
 }
 
-// Takes the graph's next event: true when there was one and it was the completion (EC_COMPLETE).
+// Takes the graph's next event without waiting: true when there was one and it was the completion
+// (EC_COMPLETE). Only where the completion is posted on the test's own thread (by a push of the test, or
+// by the graph's Run), or to see that none came.
 inline bool TakeCompletion(IMediaEvent* events) {
     long code = 0;
     LONG_PTR p1 = 0, p2 = 0;
     return events->GetEvent(&code, &p1, &p2, 0) == S_OK && code == EC_COMPLETE;
+}
+
+// Waits for the running graph's completion, a minute at most: true when EC_COMPLETE ended the wait. A
+// renderer marks the end of its stream before the graph is told, on the thread that delivered the end,
+// so a test that has seen a renderer's end still waits for the completion.
+inline bool AwaitCompletion(IMediaEvent* events) {
+    long code = 0;
+    return events->WaitForCompletion(60000, &code) == S_OK && code == EC_COMPLETE;
 }
 
 // Disconnects every pin of the filters, then releases them.
