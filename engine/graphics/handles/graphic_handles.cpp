@@ -36,6 +36,22 @@ void FreeWorkBuffer(void*& buffer) {
     buffer = nullptr;
 }
 
+// The graphic type's lock, under which the handle manager also moves an entry that grows.
+class GraphicTypeLock {
+  public:
+    GraphicTypeLock() { EnterCriticalSection(&handleTypes[kGraphicHandleType].section); }
+    ~GraphicTypeLock() { LeaveCriticalSection(&handleTypes[kGraphicHandleType].section); }
+    GraphicTypeLock(const GraphicTypeLock&) = delete;
+    GraphicTypeLock& operator=(const GraphicTypeLock&) = delete;
+};
+
+int ReadEntrySize(const GraphicEntry* entry, int* width, int* height) {
+    if (!entry) return -1;
+    *width = entry->width;
+    *height = entry->height;
+    return 0;
+}
+
 }  // namespace
 
 int NewGraphicHandle() {
@@ -125,12 +141,20 @@ int EndGraphicsHandleTypes() {
     return 0;
 }
 
+void SetGraphicEntrySize(GraphicEntry* entry, int width, int height) {
+    GraphicTypeLock lock;
+    entry->width = width;
+    entry->height = height;
+}
+
 int GetGraphicEntrySize(int handle, int allowLoading, int* width, int* height) {
-    const GraphicEntry* entry = LookupGraphic(handle, allowLoading);
-    if (!entry) return -1;
-    *width = entry->width;
-    *height = entry->height;
-    return 0;
+    // The strict lookup finds no job on the graphic. A job on it may set its size, or move its entry while
+    // growing it, at any moment: the entry and both sides are taken in one hold of the lock those change
+    // under, so the size is the one from before the job's change or the one after it.
+    if (!allowLoading) return ReadEntrySize(LookupGraphic(handle, 0), width, height);
+    if (!handleTypes[kGraphicHandleType].registered) return -1;
+    GraphicTypeLock lock;
+    return ReadEntrySize(LookupGraphic(handle, 1), width, height);
 }
 
 int GetGraphicFirstTextureSize(int handle, int* width, int* height) {

@@ -1,6 +1,10 @@
 // Graphics made by the loader threads: the handle comes at once and is found only by the relaxed lookup
-// until its job has ended; a load that fails leaves no handle.
+// until its job has ended; its size is read whole meanwhile; a load that fails leaves no handle.
 #include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/core/frame/library_init.h"
 #include "engine/core/memory/async_load.h"
@@ -24,8 +28,9 @@ class GraphicAsyncLoadTest : public GraphicsTest {
         EndAsyncLoad();
         GraphicsTest::TearDown();
     }
-    // Runs the loader threads and serves their device calls until no handle is loading any more.
-    static void RunLoads(std::initializer_list<int> handles) {
+    // Runs the loader threads and serves their device calls until no handle is loading any more; each
+    // round also runs `step`.
+    static void RunLoads(std::initializer_list<int> handles, const std::function<void()>& step = nullptr) {
         ASSERT_EQ(StartAsyncLoadThreads(2), 0);
         auto loading = [&] {
             for (int h : handles)
@@ -34,7 +39,8 @@ class GraphicAsyncLoadTest : public GraphicsTest {
         };
         // Real pauses: the virtual clock's Sleep gives the loader threads no time to run.
         WaitUntil([&] { return !loading(); },
-                  [] {
+                  [&] {
+                      if (step) step();
                       ProcessMainThreadRequests();
                       usleep(1000);
                   });
@@ -65,6 +71,39 @@ TEST_F(GraphicAsyncLoadTest, LoadedGraphicIsAliveOnlyOnceItsJobHasEnded) {
     EXPECT_EQ(TextureDesc(Tile(target, 0).texture).Usage, DWORD(D3DUSAGE_RENDERTARGET));
     EXPECT_EQ(SelectDrawTarget(target), 0);
     SelectDrawTarget(-2);
+}
+
+// Sizes asked while the jobs fill the graphics, each after a draw that a loading graphic refuses: every
+// size is the empty entry's 0 x 0 or the loaded one, never a side of each, and a graphic that took the
+// draw has its loaded size.
+TEST_F(GraphicAsyncLoadTest, SizeOfALoadingGraphicIsReadWhole) {
+    libraryFlags.initialised = 1;  // as after library init: the draws refuse to run before it
+    // Noise, so that the job spends a while decoding before it sets the size.
+    SoftImage image =
+        RgbImage(200, 120, [](int x, int y) { return (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 40503u); });
+    const std::string path = WritePng("sized.png", &image);
+    ReleaseSoftImage(&image);
+    struct Load {
+        int handle, width, height;
+    };
+    const Load loads[] = {{LoadGraphFile(path.c_str(), 0), 200, 120}, {MakeDrawTarget(64, 32, 0), 64, 32}};
+    std::vector<std::string> wrong;
+    auto drawAndAsk = [&] {
+        for (const Load& load : loads) {
+            const bool drawn = DrawImageAt(0, 0, load.handle, 0) == 0;
+            int width = -1, height = -1;
+            const int asked = GetGraphicSize(load.handle, &width, &height);
+            const bool loaded = width == load.width && height == load.height;
+            if (asked != 0 || !(loaded || (!drawn && width == 0 && height == 0)))
+                wrong.push_back(std::to_string(load.handle) + ": " + std::to_string(width) + " x " +
+                                std::to_string(height) + (drawn ? ", drawn" : ""));
+        }
+    };
+    for (const Load& load : loads) ASSERT_GE(load.handle, 0);
+    ASSERT_NO_FATAL_FAILURE(RunLoads({loads[0].handle, loads[1].handle}, drawAndAsk));
+    for (const Load& load : loads) ASSERT_EQ(DrawImageAt(0, 0, load.handle, 0), 0);
+    drawAndAsk();
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " reads, the first " << wrong.front();
 }
 
 TEST_F(GraphicAsyncLoadTest, FailedLoadLeavesNoGraphic) {
