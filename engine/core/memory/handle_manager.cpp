@@ -256,16 +256,41 @@ void* GetTypedHandleData(ResourceHandle handle, int type) {
     return HandleTypeOf(handle) == type ? ValidHeader(handle) : nullptr;
 }
 
+namespace {
+
+enum class LoadState { kInvalid, kLoading, kLoaded };
+
+// With the type's lock held by `lock`. `*header` is the handle's header when it is loaded. A handle
+// whose job failed is deleted here and is invalid.
+LoadState LockedLoadState(HandleTypeRecord* record, TypeLock& lock, ResourceHandle handle,
+                          HandleHeader** header) {
+    *header = ValidHeader(handle);
+    if (!*header) return LoadState::kInvalid;
+    if (PendingLoads(*header) != 0) return LoadState::kLoading;
+    if ((*header)->asyncFailed == 0) return LoadState::kLoaded;
+    DeleteLockedHandle(record, lock, handle);
+    *header = nullptr;
+    return LoadState::kInvalid;
+}
+
+}  // namespace
+
 int IsHandleLoading(ResourceHandle handle) {
     HandleTypeRecord* record = handle < 0 ? nullptr : RegisteredRecord(HandleTypeOf(handle));
     if (!record) return -1;
     TypeLock lock(record);
-    HandleHeader* header = ValidHeader(handle);
-    if (!header) return -1;
-    if (PendingLoads(header) != 0) return 1;
-    if (header->asyncFailed == 0) return 0;
-    DeleteLockedHandle(record, lock, handle);
-    return -1;
+    HandleHeader* header;
+    const LoadState state = LockedLoadState(record, lock, handle, &header);
+    return state == LoadState::kLoading ? 1 : state == LoadState::kLoaded ? 0 : -1;
+}
+
+void* GetLoadedHandleData(ResourceHandle handle, int type) {
+    if (handle < 0 || HandleTypeOf(handle) != type) return nullptr;
+    HandleTypeRecord* record = RegisteredRecord(type);
+    if (!record) return nullptr;
+    TypeLock lock(record);
+    HandleHeader* header;
+    return LockedLoadState(record, lock, handle, &header) == LoadState::kLoaded ? header : nullptr;
 }
 
 namespace {

@@ -92,11 +92,11 @@ void ReleaseGraphicImageBlock(GraphicImageBlock* block) {
 }
 
 GraphicEntry* LookupGraphic(int handle, int allowLoading) {
-    auto* entry = static_cast<GraphicEntry*>(GetTypedHandleData(handle, kGraphicHandleType));
-    if (!entry || allowLoading) return entry;
-    // A failed job's graphic is deleted by this check, on the owner's thread.
-    if (IsHandleLoading(handle) != 0) return nullptr;
-    return entry;
+    if (allowLoading) return static_cast<GraphicEntry*>(GetTypedHandleData(handle, kGraphicHandleType));
+    // A job may move a loading graphic's entry as it grows it: the slot is read and its jobs counted in
+    // one hold of the type's lock, under which the job moves it. A failed job's graphic is deleted by this
+    // check, on the owner's thread.
+    return static_cast<GraphicEntry*>(GetLoadedHandleData(handle, kGraphicHandleType));
 }
 
 int IsGraphicAlive(int handle) {

@@ -1,5 +1,6 @@
 // Graphics made by the loader threads: the handle comes at once and is found only by the relaxed lookup
-// until its job has ended; its size is read whole meanwhile; a load that fails leaves no handle.
+// until its job has ended; meanwhile draws of it are refused and its size is read whole, also while the
+// job grows and moves the entry of a graphic cut into many textures; a load that fails leaves no handle.
 #include <unistd.h>
 
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "engine/core/frame/library_init.h"
 #include "engine/core/memory/async_load.h"
+#include "engine/graphics/handles/graphic_create_params.h"
 #include "engine/graphics/handles/graphic_loading.h"
 #include "tests/graphics/handles/graphics_fixture.h"
 #include "tests/wait_until.h"
@@ -29,8 +31,10 @@ class GraphicAsyncLoadTest : public GraphicsTest {
         GraphicsTest::TearDown();
     }
     // Runs the loader threads and serves their device calls until no handle is loading any more; each
-    // round also runs `step`.
-    static void RunLoads(std::initializer_list<int> handles, const std::function<void()>& step = nullptr) {
+    // round also runs `step`. A round goes as a game's frame: the pump, the frame's wait, then the step's
+    // calls, the first after the wait, so that what a job changed meanwhile meets them before any other
+    // call of this thread takes a lock the job took.
+    static void RunLoads(const std::vector<int>& handles, const std::function<void()>& step = nullptr) {
         ASSERT_EQ(StartAsyncLoadThreads(2), 0);
         auto loading = [&] {
             for (int h : handles)
@@ -40,11 +44,58 @@ class GraphicAsyncLoadTest : public GraphicsTest {
         // Real pauses: the virtual clock's Sleep gives the loader threads no time to run.
         WaitUntil([&] { return !loading(); },
                   [&] {
-                      if (step) step();
                       ProcessMainThreadRequests();
                       usleep(1000);
+                      if (step) step();
                   });
         ASSERT_FALSE(loading());
+    }
+
+    struct Load {
+        int handle, width, height;
+    };
+    // Noise, so that a job spends a while decoding it before it sets the size. The PNG's Windows path.
+    std::string NoisePng(const std::string& name, int width, int height) {
+        SoftImage image = RgbImage(
+            width, height, [](int x, int y) { return (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 40503u); });
+        const std::string path = WritePng(name, &image);
+        ReleaseSoftImage(&image);
+        return path;
+    }
+    // Runs the loads with a draw of each graphic and a question of its size every round, once more when
+    // they have ended: every size is the empty entry's 0 x 0 or the loaded one, never a side of each, a
+    // graphic that took the draw has its loaded size, and every graphic takes the draw in the end.
+    static void ExpectDrawnAndSizedWhileLoading(const std::vector<Load>& loads) {
+        libraryFlags.initialised = 1;  // as after library init: the draws refuse to run before it
+        std::vector<std::string> wrong;
+        auto drawAndAsk = [&] {
+            for (const Load& load : loads) {
+                const bool drawn = DrawImageAt(0, 0, load.handle, 0) == 0;
+                int width = -1, height = -1;
+                const int asked = GetGraphicSize(load.handle, &width, &height);
+                const bool loaded = width == load.width && height == load.height;
+                if (asked != 0 || !(loaded || (!drawn && width == 0 && height == 0)))
+                    wrong.push_back(std::to_string(load.handle) + ": " + std::to_string(width) + " x " +
+                                    std::to_string(height) + (drawn ? ", drawn" : ""));
+            }
+        };
+        std::vector<int> handles;
+        for (const Load& load : loads) {
+            ASSERT_GE(load.handle, 0);
+            handles.push_back(load.handle);
+        }
+        ASSERT_NO_FATAL_FAILURE(RunLoads(handles, drawAndAsk));
+        for (const Load& load : loads) ASSERT_EQ(DrawImageAt(0, 0, load.handle, 0), 0);
+        drawAndAsk();
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " reads, the first " << wrong.front();
+    }
+    // A graphic made while the creation settings hold its textures to 32 texels a side.
+    template <class Make>
+    static int InSmallTextures(Make make) {
+        SetGraphicCreateParamWord(CREATE_MAX_TEXTURE_SIZE, 32);
+        const int graphic = make();
+        SetGraphicCreateParamWord(CREATE_MAX_TEXTURE_SIZE, 0);
+        return graphic;
     }
 };
 
@@ -73,37 +124,26 @@ TEST_F(GraphicAsyncLoadTest, LoadedGraphicIsAliveOnlyOnceItsJobHasEnded) {
     SelectDrawTarget(-2);
 }
 
-// Sizes asked while the jobs fill the graphics, each after a draw that a loading graphic refuses: every
-// size is the empty entry's 0 x 0 or the loaded one, never a side of each, and a graphic that took the
-// draw has its loaded size.
+// Sizes asked while the jobs fill the graphics, each after a draw that a loading graphic refuses.
 TEST_F(GraphicAsyncLoadTest, SizeOfALoadingGraphicIsReadWhole) {
-    libraryFlags.initialised = 1;  // as after library init: the draws refuse to run before it
-    // Noise, so that the job spends a while decoding before it sets the size.
-    SoftImage image =
-        RgbImage(200, 120, [](int x, int y) { return (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 40503u); });
-    const std::string path = WritePng("sized.png", &image);
-    ReleaseSoftImage(&image);
-    struct Load {
-        int handle, width, height;
-    };
-    const Load loads[] = {{LoadGraphFile(path.c_str(), 0), 200, 120}, {MakeDrawTarget(64, 32, 0), 64, 32}};
-    std::vector<std::string> wrong;
-    auto drawAndAsk = [&] {
-        for (const Load& load : loads) {
-            const bool drawn = DrawImageAt(0, 0, load.handle, 0) == 0;
-            int width = -1, height = -1;
-            const int asked = GetGraphicSize(load.handle, &width, &height);
-            const bool loaded = width == load.width && height == load.height;
-            if (asked != 0 || !(loaded || (!drawn && width == 0 && height == 0)))
-                wrong.push_back(std::to_string(load.handle) + ": " + std::to_string(width) + " x " +
-                                std::to_string(height) + (drawn ? ", drawn" : ""));
-        }
-    };
-    for (const Load& load : loads) ASSERT_GE(load.handle, 0);
-    ASSERT_NO_FATAL_FAILURE(RunLoads({loads[0].handle, loads[1].handle}, drawAndAsk));
-    for (const Load& load : loads) ASSERT_EQ(DrawImageAt(0, 0, load.handle, 0), 0);
-    drawAndAsk();
-    EXPECT_TRUE(wrong.empty()) << wrong.size() << " reads, the first " << wrong.front();
+    const std::string path = NoisePng("sized.png", 200, 120);
+    ExpectDrawnAndSizedWhileLoading(
+        {{LoadGraphFile(path.c_str(), 0), 200, 120}, {MakeDrawTarget(64, 32, 0), 64, 32}});
+}
+
+// In 32-texel textures a graphic of 200 x 120 takes 7 x 5 of them (6 x 32 + 8 across, 3 x 32 + 16 + 8
+// down), more draw tiles than an entry holds: its job grows the entry, which moves, while the main
+// thread draws the graphic and asks its size every round.
+TEST_F(GraphicAsyncLoadTest, GraphicWhoseJobGrowsItsEntryIsDrawnAndSizedWhileItLoads) {
+    const std::string path = NoisePng("split.png", 200, 120);
+    const std::vector<Load> loads = {
+        {InSmallTextures([&] { return LoadGraphFile(path.c_str(), 0); }), 200, 120},
+        {InSmallTextures([] { return MakeDrawTarget(200, 120, 0); }), 200, 120}};
+    ASSERT_NO_FATAL_FAILURE(ExpectDrawnAndSizedWhileLoading(loads));
+    for (const Load& load : loads) {
+        EXPECT_EQ(Entry(load.handle)->drawTileCount, 35);
+        EXPECT_EQ(Entry(load.handle)->header.dataSize, uint32_t(GraphicEntrySize(35)));
+    }
 }
 
 TEST_F(GraphicAsyncLoadTest, FailedLoadLeavesNoGraphic) {
