@@ -162,20 +162,29 @@ ResourceHandle AddHandle(int type, ResourceHandle handle) {
 
 namespace {
 
+// The handle's job runs: waits for it with the type unlocked, keeping queued main-thread work moving.
+// The job may move the data as it grows it, so each round looks the header up again under the lock. The
+// header once no job is pending, with the lock held again; null when the handle went meanwhile.
+HandleHeader* AwaitRunningJob(TypeLock& lock, ResourceHandle handle) {
+    HandleHeader* header = ValidHeader(handle);
+    while (header && PendingLoads(header) != 0) {
+        lock.Leave();
+        ProcessMainThreadRequests();
+        Sleep(0);
+        lock.Enter();
+        header = ValidHeader(handle);
+    }
+    return header;
+}
+
 // With the type's lock held by `lock`.
 int DeleteLockedHandle(HandleTypeRecord* record, TypeLock& lock, ResourceHandle handle) {
     HandleHeader* header = ValidHeader(handle);
     if (!header) return -1;
     if (header->lostFlag) *header->lostFlag = -1;
     if (PendingLoads(header) != 0 && !CancelUnstartedJob(header)) {
-        // The job runs: wait for it with the type unlocked, keeping queued main-thread work moving.
-        lock.Leave();
-        while (PendingLoads(header) != 0) {
-            ProcessMainThreadRequests();
-            Sleep(0);
-        }
-        lock.Enter();
-        if (ValidHeader(handle) != header) return -1;
+        header = AwaitRunningJob(lock, handle);
+        if (!header) return -1;
     }
     if (record->deleteCallback && record->deleteCallback(header) == 1) return 0;
     UnlinkHandleListNode(&header->node);

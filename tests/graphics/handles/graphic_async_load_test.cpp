@@ -1,6 +1,7 @@
 // Graphics made by the loader threads: the handle comes at once and is found only by the relaxed lookup
 // until its job has ended; meanwhile draws of it are refused and its size is read whole, also while the
-// job grows and moves the entry of a graphic cut into many textures; a load that fails leaves no handle.
+// job grows and moves the entry of a graphic cut into many textures; a graphic deleted while its job runs
+// goes once the job has ended; a load that fails leaves no handle.
 #include <unistd.h>
 
 #include <functional>
@@ -143,6 +144,34 @@ TEST_F(GraphicAsyncLoadTest, GraphicWhoseJobGrowsItsEntryIsDrawnAndSizedWhileItL
     for (const Load& load : loads) {
         EXPECT_EQ(Entry(load.handle)->drawTileCount, 35);
         EXPECT_EQ(Entry(load.handle)->header.dataSize, uint32_t(GraphicEntrySize(35)));
+    }
+}
+
+// A graphic deleted while its job runs, before the job grows its entry: the delete waits for the job,
+// serving its device calls, while the job moves the entry; then the graphic is gone. Deleted alone (the
+// graphics there before stay) and with all graphics.
+TEST_F(GraphicAsyncLoadTest, GraphicDeletedWhileItsJobGrowsItsEntryGoesWhenTheJobEnds) {
+    const std::string path = NoisePng("deleted.png", 200, 120);
+    struct Delete {
+        const char* name;
+        int (*remove)(int graphic);
+        bool all;
+    };
+    const Delete deletes[] = {{"FreeGraphic", [](int graphic) { return FreeGraphic(graphic, 0); }, false},
+                              {"FreeAllGraphics", [](int) { return FreeAllGraphics(0); }, true}};
+    ASSERT_EQ(StartAsyncLoadThreads(2), 0);
+    for (const Delete& d : deletes) {
+        SCOPED_TRACE(d.name);
+        const int before = handleTypes[kGraphicHandleType].count;
+        const int graphic = InSmallTextures([&] { return LoadGraphFile(path.c_str(), 0); });
+        ASSERT_GE(graphic, 0);
+        // The job has started once it waits for the main thread to make its first texture; it grows the
+        // entry after it has all of them.
+        ASSERT_TRUE(WaitUntil([] { return GetMainThreadCallCount() > 0; }, [] { usleep(1000); }));
+        ASSERT_EQ(IsHandleLoading(graphic), 1);
+        EXPECT_EQ(d.remove(graphic), 0);
+        EXPECT_EQ(LookupGraphic(graphic, 1), nullptr);
+        EXPECT_EQ(handleTypes[kGraphicHandleType].count, d.all ? 0 : before);
     }
 }
 
