@@ -223,6 +223,23 @@ int ResizeHandleData(ResourceHandle handle, int newSize) {
     return 0;
 }
 
+namespace {
+
+// The header in the slot unless `keep` keeps it; null for none. With the type's lock held.
+HandleHeader* UnkeptHeader(const HandleTypeRecord& record, int index, HandleCallback keep) {
+    auto* header = static_cast<HandleHeader*>(record.slots[index]);
+    return header && !(keep && keep(header)) ? header : nullptr;
+}
+
+// The same read under the type's lock, as a handle; -1 for none.
+ResourceHandle UnkeptHandle(HandleTypeRecord* record, int index, HandleCallback keep) {
+    TypeLock lock(record);
+    HandleHeader* header = UnkeptHeader(*record, index, keep);
+    return header ? ResourceHandle(header->handle) : -1;
+}
+
+}  // namespace
+
 int DeleteAllHandles(int type, HandleCallback keep) {
     HandleTypeRecord* record = RegisteredRecord(type);
     if (!record) return -1;
@@ -232,15 +249,14 @@ int DeleteAllHandles(int type, HandleCallback keep) {
         lowest = record->lowest;
         highest = record->count ? record->highest : -1;
         for (int i = lowest; i <= highest; ++i) {
-            auto* header = static_cast<HandleHeader*>(record->slots[i]);
-            if (!header || (keep && keep(header))) continue;
-            if (PendingLoads(header) != 0) CancelUnstartedJob(header);
+            HandleHeader* header = UnkeptHeader(*record, i, keep);
+            if (header && PendingLoads(header) != 0) CancelUnstartedJob(header);
         }
     }
+    // Jobs that had started still run and may move their handle's data: each slot is read under the lock.
     for (int i = lowest; i <= highest; ++i) {
-        auto* header = static_cast<HandleHeader*>(record->slots[i]);
-        if (!header || (keep && keep(header))) continue;
-        DeleteHandle(ResourceHandle(header->handle));
+        const ResourceHandle handle = UnkeptHandle(record, i, keep);
+        if (handle >= 0) DeleteHandle(handle);
     }
     return 0;
 }
