@@ -52,6 +52,16 @@ int ReadEntrySize(const GraphicEntry* entry, int* width, int* height) {
     return 0;
 }
 
+// `use` of the entry the relaxed lookup finds (null for none), from a thread other than a job's that may
+// be filling it: the entry is found and used in one hold of the lock under which the job changes and
+// moves it. -1 before the type is registered.
+template <class Use>
+int UseEntryMaybeLoading(int handle, Use use) {
+    if (!handleTypes[kGraphicHandleType].registered) return -1;
+    GraphicTypeLock lock;
+    return use(LookupGraphic(handle, 1));
+}
+
 }  // namespace
 
 int NewGraphicHandle() {
@@ -103,6 +113,10 @@ int IsGraphicAlive(int handle) {
     return LookupGraphic(handle, 0) != nullptr;
 }
 
+int IsGraphicHandle(int handle) {
+    return UseEntryMaybeLoading(handle, [](const GraphicEntry* entry) { return entry ? 1 : 0; }) == 1;
+}
+
 int FreeGraphic(int handle, int) {
     return DeleteHandle(handle);
 }
@@ -152,9 +166,8 @@ int GetGraphicEntrySize(int handle, int allowLoading, int* width, int* height) {
     // growing it, at any moment: the entry and both sides are taken in one hold of the lock those change
     // under, so the size is the one from before the job's change or the one after it.
     if (!allowLoading) return ReadEntrySize(LookupGraphic(handle, 0), width, height);
-    if (!handleTypes[kGraphicHandleType].registered) return -1;
-    GraphicTypeLock lock;
-    return ReadEntrySize(LookupGraphic(handle, 1), width, height);
+    return UseEntryMaybeLoading(
+        handle, [&](const GraphicEntry* entry) { return ReadEntrySize(entry, width, height); });
 }
 
 int GetGraphicFirstTextureSize(int handle, int* width, int* height) {

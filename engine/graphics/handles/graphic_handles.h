@@ -16,6 +16,8 @@ int DeleteGraphicCallback(HandleHeader* data);
 GraphicEntry* LookupGraphic(int handle, int allowLoading);
 // 1 when the strict lookup finds the graphic.
 int IsGraphicAlive(int handle);
+// 1 when the handle names a graphic, loaded or still loading; safe while a job fills it on another thread.
+int IsGraphicHandle(int handle);
 int FreeGraphic(int handle, int unused);
 int FreeAllGraphics(int unused);
 // Stores the pointer (null: none) and writes 0 through it; the deletion writes 1. 0 or -1.

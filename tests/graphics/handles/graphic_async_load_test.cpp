@@ -10,6 +10,7 @@
 
 #include "engine/core/frame/library_init.h"
 #include "engine/core/memory/async_load.h"
+#include "engine/graphics/draw/draw_settings.h"
 #include "engine/graphics/handles/graphic_create_params.h"
 #include "engine/graphics/handles/graphic_loading.h"
 #include "tests/graphics/handles/graphics_fixture.h"
@@ -173,6 +174,22 @@ TEST_F(GraphicAsyncLoadTest, GraphicDeletedWhileItsJobGrowsItsEntryGoesWhenTheJo
         EXPECT_EQ(LookupGraphic(graphic, 1), nullptr);
         EXPECT_EQ(handleTypes[kGraphicHandleType].count, d.all ? 0 : before);
     }
+}
+
+// A draw target is refused as the depth draw target while its job runs, also while the job grows and
+// moves its entry, and taken once the job has ended. Each round asks first, and only then whether the job
+// still runs: a target taken must have ended its job by then.
+TEST_F(GraphicAsyncLoadTest, DrawTargetIsTakenAsTheDepthDrawTargetOnlyOnceLoaded) {
+    const int target = InSmallTextures([] { return MakeDrawTarget(200, 120, 0); });
+    ASSERT_GE(target, 0);
+    int takenWhileLoading = 0;
+    ASSERT_NO_FATAL_FAILURE(RunLoads({target}, [&] {
+        if (SetDepthDrawTarget(target) == 0 && IsHandleLoading(target) != 0) ++takenWhileLoading;
+        SetDepthDrawTarget(-2);
+    }));
+    EXPECT_EQ(takenWhileLoading, 0);
+    EXPECT_EQ(SetDepthDrawTarget(target), 0);
+    EXPECT_EQ(drawSettings.depthDrawTarget, target);
 }
 
 TEST_F(GraphicAsyncLoadTest, FailedLoadLeavesNoGraphic) {
