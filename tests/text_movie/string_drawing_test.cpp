@@ -202,20 +202,48 @@ TEST_F(StringDrawingTest, GameFontLightsTheGlyphBitsInTheTextColourInEveryMode) 
     }
 }
 
-// The first line is moved up by half the font's extra leading, which shares the leading out above and
-// below the em. The tall font's corrected cell is 12 high (ascent 9) for an em of 10: extra leading 2,
-// and the em's top lies 1 px below the cell's top. Its 'B' fills the em (8 px up and 2 down from the
-// baseline), so drawn at (10, 20) it fills exactly the 10 x 10 square from there.
-TEST_F(StringDrawingTest, HalfTheExtraLeadingLiftsTheLineSoTheEmStartsAtY) {
-    std::set<Pixel> square;
-    for (int y = 20; y < 30; ++y)
-        for (int x = 10; x < 20; ++x) square.insert({x, y});
+// The line is moved back by half the font's extra leading, which shares the leading out on both sides of
+// the em; the text box that the mask keeps starts half the leading before y (across) or after x (down)
+// and runs a line across. The tall font's corrected cell is 12 high (ascent 9) for an em of 10: extra
+// leading 2, a line of 14, the em's top 1 px below the cell's top. Its 'B' fills the em (8 px up and 2
+// down from the baseline, 10 across); its 'C' is 5 across and rises 14 px, 5 above the cell's top. With
+// an empty mask only the part of the string inside the box shows.
+TEST_F(StringDrawingTest, HalfTheExtraLeadingPlacesTheLineAndTheMaskedTextBox) {
+    struct Case {
+        const char* what;
+        const char* text;
+        int x, y, vertical, masked;
+        RECT lit;
+    };
+    const Case cases[] = {
+        {"across: the em starts at y", "B", 10, 20, 0, 0, {10, 20, 20, 30}},
+        // Turned a quarter clockwise the cell's top is on the right: the moved line ends at x - 1 + 14,
+        // and the em's right edge is 1 px inside it.
+        {"down: the em ends at x - 1 + 14 - 1", "B", 10, 20, 1, 0, {12, 20, 22, 30}},
+        // The box starts at y - 1, cutting off the 'C' above it; below, it runs past the target.
+        {"across, masked: the box starts at y - 1", "C", 10, 34, 0, 1, {10, 33, 15, kHeight}},
+        // The box ends at x + 1 + 14 and cuts the 'C' there (it would reach x - 1 + 14 + 5); drawn from
+        // x = -8, the rest of it lies left of the target.
+        {"down, masked: the box ends at x + 1 + 14", "C", -8, 20, 1, 1, {0, 20, 7, 25}},
+    };
     for (const TextRun& run : kRuns) {
         SCOPED_TRACE(run.name);
         Start(run, kWidth, TallFont());
         ASSERT_EQ(GetFontRecord(font_)->extraLeading, 2);
-        ASSERT_EQ(DrawStringWithFont(10, 20, "B", PackColor(247, 247, 247), font_, 0, 0), 0);
-        EXPECT_EQ(Lit(Read()), square);
+        ASSERT_EQ(GetFontRecord(font_)->lineHeight, 14);
+        ASSERT_EQ(CreateMaskScreen(1), 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+            ASSERT_EQ(SetMaskDrawingEnabled(c.masked), 0);
+            ASSERT_EQ(DrawStringWithFont(c.x, c.y, c.text, PackColor(247, 247, 247), font_, 0, c.vertical),
+                      0);
+            ASSERT_EQ(SetMaskDrawingEnabled(0), 0);
+            std::set<Pixel> expected;
+            for (int y = c.lit.top; y < c.lit.bottom; ++y)
+                for (int x = c.lit.left; x < c.lit.right; ++x) expected.insert({x, y});
+            EXPECT_EQ(Lit(Read()), expected);
+        }
         TearDown();
         SetUp();
     }

@@ -162,20 +162,29 @@ ResourceHandle AddHandle(int type, ResourceHandle handle) {
 
 namespace {
 
+// The handle's job runs: waits for it with the type unlocked, keeping queued main-thread work moving.
+// The job may move the data as it grows it, so each round looks the header up again under the lock. The
+// header once no job is pending, with the lock held again; null when the handle went meanwhile.
+HandleHeader* AwaitRunningJob(TypeLock& lock, ResourceHandle handle) {
+    HandleHeader* header = ValidHeader(handle);
+    while (header && PendingLoads(header) != 0) {
+        lock.Leave();
+        ProcessMainThreadRequests();
+        Sleep(0);
+        lock.Enter();
+        header = ValidHeader(handle);
+    }
+    return header;
+}
+
 // With the type's lock held by `lock`.
 int DeleteLockedHandle(HandleTypeRecord* record, TypeLock& lock, ResourceHandle handle) {
     HandleHeader* header = ValidHeader(handle);
     if (!header) return -1;
     if (header->lostFlag) *header->lostFlag = -1;
     if (PendingLoads(header) != 0 && !CancelUnstartedJob(header)) {
-        // The job runs: wait for it with the type unlocked, keeping queued main-thread work moving.
-        lock.Leave();
-        while (PendingLoads(header) != 0) {
-            ProcessMainThreadRequests();
-            Sleep(0);
-        }
-        lock.Enter();
-        if (ValidHeader(handle) != header) return -1;
+        header = AwaitRunningJob(lock, handle);
+        if (!header) return -1;
     }
     if (record->deleteCallback && record->deleteCallback(header) == 1) return 0;
     UnlinkHandleListNode(&header->node);
@@ -214,6 +223,23 @@ int ResizeHandleData(ResourceHandle handle, int newSize) {
     return 0;
 }
 
+namespace {
+
+// The header in the slot unless `keep` keeps it; null for none. With the type's lock held.
+HandleHeader* UnkeptHeader(const HandleTypeRecord& record, int index, HandleCallback keep) {
+    auto* header = static_cast<HandleHeader*>(record.slots[index]);
+    return header && !(keep && keep(header)) ? header : nullptr;
+}
+
+// The same read under the type's lock, as a handle; -1 for none.
+ResourceHandle UnkeptHandle(HandleTypeRecord* record, int index, HandleCallback keep) {
+    TypeLock lock(record);
+    HandleHeader* header = UnkeptHeader(*record, index, keep);
+    return header ? ResourceHandle(header->handle) : -1;
+}
+
+}  // namespace
+
 int DeleteAllHandles(int type, HandleCallback keep) {
     HandleTypeRecord* record = RegisteredRecord(type);
     if (!record) return -1;
@@ -223,15 +249,14 @@ int DeleteAllHandles(int type, HandleCallback keep) {
         lowest = record->lowest;
         highest = record->count ? record->highest : -1;
         for (int i = lowest; i <= highest; ++i) {
-            auto* header = static_cast<HandleHeader*>(record->slots[i]);
-            if (!header || (keep && keep(header))) continue;
-            if (PendingLoads(header) != 0) CancelUnstartedJob(header);
+            HandleHeader* header = UnkeptHeader(*record, i, keep);
+            if (header && PendingLoads(header) != 0) CancelUnstartedJob(header);
         }
     }
+    // Jobs that had started still run and may move their handle's data: each slot is read under the lock.
     for (int i = lowest; i <= highest; ++i) {
-        auto* header = static_cast<HandleHeader*>(record->slots[i]);
-        if (!header || (keep && keep(header))) continue;
-        DeleteHandle(ResourceHandle(header->handle));
+        const ResourceHandle handle = UnkeptHandle(record, i, keep);
+        if (handle >= 0) DeleteHandle(handle);
     }
     return 0;
 }
@@ -256,16 +281,41 @@ void* GetTypedHandleData(ResourceHandle handle, int type) {
     return HandleTypeOf(handle) == type ? ValidHeader(handle) : nullptr;
 }
 
+namespace {
+
+enum class LoadState { kInvalid, kLoading, kLoaded };
+
+// With the type's lock held by `lock`. `*header` is the handle's header when it is loaded. A handle
+// whose job failed is deleted here and is invalid.
+LoadState LockedLoadState(HandleTypeRecord* record, TypeLock& lock, ResourceHandle handle,
+                          HandleHeader** header) {
+    *header = ValidHeader(handle);
+    if (!*header) return LoadState::kInvalid;
+    if (PendingLoads(*header) != 0) return LoadState::kLoading;
+    if ((*header)->asyncFailed == 0) return LoadState::kLoaded;
+    DeleteLockedHandle(record, lock, handle);
+    *header = nullptr;
+    return LoadState::kInvalid;
+}
+
+}  // namespace
+
 int IsHandleLoading(ResourceHandle handle) {
     HandleTypeRecord* record = handle < 0 ? nullptr : RegisteredRecord(HandleTypeOf(handle));
     if (!record) return -1;
     TypeLock lock(record);
-    HandleHeader* header = ValidHeader(handle);
-    if (!header) return -1;
-    if (PendingLoads(header) != 0) return 1;
-    if (header->asyncFailed == 0) return 0;
-    DeleteLockedHandle(record, lock, handle);
-    return -1;
+    HandleHeader* header;
+    const LoadState state = LockedLoadState(record, lock, handle, &header);
+    return state == LoadState::kLoading ? 1 : state == LoadState::kLoaded ? 0 : -1;
+}
+
+void* GetLoadedHandleData(ResourceHandle handle, int type) {
+    if (handle < 0 || HandleTypeOf(handle) != type) return nullptr;
+    HandleTypeRecord* record = RegisteredRecord(type);
+    if (!record) return nullptr;
+    TypeLock lock(record);
+    HandleHeader* header;
+    return LockedLoadState(record, lock, handle, &header) == LoadState::kLoaded ? header : nullptr;
 }
 
 namespace {

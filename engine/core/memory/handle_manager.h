@@ -124,6 +124,10 @@ void* GetTypedHandleData(ResourceHandle handle, int type);
 // 1 while asynchronous loads are pending, 0 when none, -1 for an invalid handle. Reads under the type's
 // lock; a handle whose job failed is deleted here, on its owner's thread, and gives -1.
 int IsHandleLoading(ResourceHandle handle);
+// As GetTypedHandleData, and null while asynchronous loads are pending (a handle whose job failed is
+// deleted, as by IsHandleLoading). Looked up under the type's lock, under which a running job may move
+// the data as it grows it; with no job pending the data stays where it is for its owner's thread.
+void* GetLoadedHandleData(ResourceHandle handle, int type);
 int AddHandleLoadJob(ResourceHandle handle, uint32_t job);
 int DropHandleLoadJob(ResourceHandle handle);
 // Counts the job on the handle, queues the request and notes its slot, all under the type's lock, so

@@ -137,7 +137,7 @@ int SetDepthDrawTarget(int graphic) {
     if (!graphicsStarted) return -1;
     WaitWhileInactive();
     int target = -2;
-    if (LookupGraphic(graphic, 1) != nullptr) {
+    if (IsGraphicHandle(graphic)) {
         const GraphicEntry* entry = LookupGraphic(graphic, 0);
         const GraphicImageBlock* block = entry != nullptr ? entry->block : nullptr;
         if (block == nullptr || !block->description.renderTarget || block->textureCount < 1 ||

@@ -36,6 +36,32 @@ void FreeWorkBuffer(void*& buffer) {
     buffer = nullptr;
 }
 
+// The graphic type's lock, under which the handle manager also moves an entry that grows.
+class GraphicTypeLock {
+  public:
+    GraphicTypeLock() { EnterCriticalSection(&handleTypes[kGraphicHandleType].section); }
+    ~GraphicTypeLock() { LeaveCriticalSection(&handleTypes[kGraphicHandleType].section); }
+    GraphicTypeLock(const GraphicTypeLock&) = delete;
+    GraphicTypeLock& operator=(const GraphicTypeLock&) = delete;
+};
+
+int ReadEntrySize(const GraphicEntry* entry, int* width, int* height) {
+    if (!entry) return -1;
+    *width = entry->width;
+    *height = entry->height;
+    return 0;
+}
+
+// `use` of the entry the relaxed lookup finds (null for none), from a thread other than a job's that may
+// be filling it: the entry is found and used in one hold of the lock under which the job changes and
+// moves it. -1 before the type is registered.
+template <class Use>
+int UseEntryMaybeLoading(int handle, Use use) {
+    if (!handleTypes[kGraphicHandleType].registered) return -1;
+    GraphicTypeLock lock;
+    return use(LookupGraphic(handle, 1));
+}
+
 }  // namespace
 
 int NewGraphicHandle() {
@@ -76,15 +102,19 @@ void ReleaseGraphicImageBlock(GraphicImageBlock* block) {
 }
 
 GraphicEntry* LookupGraphic(int handle, int allowLoading) {
-    auto* entry = static_cast<GraphicEntry*>(GetTypedHandleData(handle, kGraphicHandleType));
-    if (!entry || allowLoading) return entry;
-    // A failed job's graphic is deleted by this check, on the owner's thread.
-    if (IsHandleLoading(handle) != 0) return nullptr;
-    return entry;
+    if (allowLoading) return static_cast<GraphicEntry*>(GetTypedHandleData(handle, kGraphicHandleType));
+    // A job may move a loading graphic's entry as it grows it: the slot is read and its jobs counted in
+    // one hold of the type's lock, under which the job moves it. A failed job's graphic is deleted by this
+    // check, on the owner's thread.
+    return static_cast<GraphicEntry*>(GetLoadedHandleData(handle, kGraphicHandleType));
 }
 
 int IsGraphicAlive(int handle) {
     return LookupGraphic(handle, 0) != nullptr;
+}
+
+int IsGraphicHandle(int handle) {
+    return UseEntryMaybeLoading(handle, [](const GraphicEntry* entry) { return entry ? 1 : 0; }) == 1;
 }
 
 int FreeGraphic(int handle, int) {
@@ -125,12 +155,19 @@ int EndGraphicsHandleTypes() {
     return 0;
 }
 
+void SetGraphicEntrySize(GraphicEntry* entry, int width, int height) {
+    GraphicTypeLock lock;
+    entry->width = width;
+    entry->height = height;
+}
+
 int GetGraphicEntrySize(int handle, int allowLoading, int* width, int* height) {
-    const GraphicEntry* entry = LookupGraphic(handle, allowLoading);
-    if (!entry) return -1;
-    *width = entry->width;
-    *height = entry->height;
-    return 0;
+    // The strict lookup finds no job on the graphic. A job on it may set its size, or move its entry while
+    // growing it, at any moment: the entry and both sides are taken in one hold of the lock those change
+    // under, so the size is the one from before the job's change or the one after it.
+    if (!allowLoading) return ReadEntrySize(LookupGraphic(handle, 0), width, height);
+    return UseEntryMaybeLoading(
+        handle, [&](const GraphicEntry* entry) { return ReadEntrySize(entry, width, height); });
 }
 
 int GetGraphicFirstTextureSize(int handle, int* width, int* height) {

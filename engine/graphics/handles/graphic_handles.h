@@ -16,6 +16,8 @@ int DeleteGraphicCallback(HandleHeader* data);
 GraphicEntry* LookupGraphic(int handle, int allowLoading);
 // 1 when the strict lookup finds the graphic.
 int IsGraphicAlive(int handle);
+// 1 when the handle names a graphic, loaded or still loading; safe while a job fills it on another thread.
+int IsGraphicHandle(int handle);
 int FreeGraphic(int handle, int unused);
 int FreeAllGraphics(int unused);
 // Stores the pointer (null: none) and writes 0 through it; the deletion writes 1. 0 or -1.
@@ -25,8 +27,11 @@ int SetGraphicDeletedFlag(int handle, int* flag);
 int RegisterGraphicsHandleTypes();
 int EndGraphicsHandleTypes();
 
-// Size of the graphic (allowLoading 1: also one still loading) and of its first texture. 0 or -1.
+// Size of the graphic (allowLoading 1: also one still loading, whose job may be setting it: read whole,
+// both sides from before the job set them or both from after) and of its first texture. 0 or -1.
 int GetGraphicEntrySize(int handle, int allowLoading, int* width, int* height);
+// Sets the entry's size as one change for GetGraphicEntrySize on another thread.
+void SetGraphicEntrySize(GraphicEntry* entry, int width, int height);
 int GetGraphicFirstTextureSize(int handle, int* width, int* height);
 // The Direct3D texture of the entry's first tile, 0 when it has none.
 uintptr_t GraphicFirstTexture(const GraphicEntry* entry);

@@ -151,8 +151,7 @@ int SetupGraphicFromImage(const GraphicCreateParams& params, int handle, int wid
     block->referenceCount = 1;
     entry->block = block;
     entry->x = entry->y = 0;
-    entry->width = width;
-    entry->height = height;
+    SetGraphicEntrySize(entry, width, height);
     const int filled =
         d.hasTextures ? FillTextureBlock(block, tiles, relaxed) : FillSoftwareImageBlock(block);
     if (filled != 0 || BuildGraphicDrawInfo(handle, relaxed) != 0) return Fail(handle, relaxed);
@@ -226,7 +225,6 @@ int SetupDerivedGraphic(int source, int handle, int x, int y, int width, int hei
     entry->originY = from->originY + y;
     entry->x = from->x + x;
     entry->y = from->y + y;
-    entry->width = width;
-    entry->height = height;
+    SetGraphicEntrySize(entry, width, height);
     return BuildGraphicDrawInfo(handle, relaxed);
 }
