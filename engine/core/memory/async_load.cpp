@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/frame/millisecond_clock.h"
+#include "engine/core/frame/system_info.h"
 #include "engine/core/memory/fatal_exit.h"
 #include "engine/core/memory/log.h"
 #include "engine/core/memory/tracked_allocator.h"
@@ -312,6 +313,14 @@ int ProcessMainThreadRequests() {
         for (int i = queue.running; i < target; ++i) WakeWorkers(0, true);
     }
     return 0;
+}
+
+void ServePendingAsyncLoads() {
+    const DWORD pause = GetSystemInformation().processorCount > 1 ? 0 : 2;
+    while (GetAsyncLoadPendingCount() > 0) {
+        ProcessMainThreadRequests();
+        Sleep(pause);
+    }
 }
 
 void WakeAsyncLoadWorkers(int extra) {

@@ -55,6 +55,9 @@ int PostRequestToMainThread(MainThreadCall* call);
 // Runs queued main-thread calls within the time budget and wakes workers for queued requests.
 // 0; -1 when not called on the main thread.
 int ProcessMainThreadRequests();
+// Main thread: runs the main-thread calls, pausing 0 ms between rounds (2 ms on one processor), until
+// no request is queued or running, so that no job is left to make or fill what the caller takes away.
+void ServePendingAsyncLoads();
 void WakeAsyncLoadWorkers(int extra);
 
 // Diagnostics: workers allowed to run, workers not suspended, main-thread calls waiting.

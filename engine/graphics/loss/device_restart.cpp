@@ -2,7 +2,6 @@
 
 #include "engine/core/frame/library_init.h"
 #include "engine/core/frame/library_state.h"
-#include "engine/core/frame/system_info.h"
 #include "engine/core/input/input.h"
 #include "engine/core/memory/async_load.h"
 #include "engine/core/memory/handle_manager.h"
@@ -30,20 +29,10 @@
 #include "engine/softrender/soft_render_state.h"
 #include "engine/text_movie/font_handles.h"
 #include "engine/text_movie/movie_services.h"
-#include "platform/kernel/kernel32.h"
 
 GraphicsRestartState graphicsRestart;
 
 namespace {
-
-// Loads still queued would make device objects while the device is down: serve them first.
-void WaitForPendingLoads() {
-    const DWORD pause = GetSystemInformation().processorCount > 1 ? 0 : 2;
-    while (GetAsyncLoadPendingCount() > 0) {
-        ProcessMainThreadRequests();
-        Sleep(pause);
-    }
-}
 
 void CallHook(GraphicsRestartHook hook, uintptr_t data) {
     if (hook != nullptr) hook(data);
@@ -140,6 +129,9 @@ int RunRestoreCallback() {
 
 int ReleaseGraphicsDevice() {
     if (graphicsRestart.deviceReleased) return 0;
+    // A job still running would go on filling the entries released here and making objects of a
+    // device that is gone: the loads end first.
+    ServePendingAsyncLoads();
     if (Direct3DMode) {
         ReleaseMaskScreen();
         ReleaseAllDeviceResources();
@@ -150,7 +142,8 @@ int ReleaseGraphicsDevice() {
 }
 
 int RestartGraphics(int colorBits, int width, int height, int refreshRate, int newMode) {
-    WaitForPendingLoads();
+    // Loads still queued would make device objects while the device is down: serve them first.
+    ServePendingAsyncLoads();
     CallHook(graphicsRestart.before, graphicsRestart.beforeData);
     const bool graphicsOff = libraryFlags.noGraphics != 0;
     if (!graphicsOff) ReleaseGraphicsDevice();

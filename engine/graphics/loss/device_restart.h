@@ -33,8 +33,8 @@ int RunRestoreCallback();
 // device that cannot be made leaves the software renderer with a fresh screen image. 0.
 int RestartGraphics(int colorBits, int width, int height, int refreshRate, int newMode);
 int RestartGraphicsKeepMode();
-// In Direct3D mode the mask screen and every device resource, then the Direct3D side. A second call
-// before the restart does nothing. 0.
+// Serves the pending loads, then in Direct3D mode releases the mask screen and every device resource,
+// then ends the Direct3D side. A second call before the restart does nothing. 0.
 int ReleaseGraphicsDevice();
 // The blend-graphic setter with kind 1; its result.
 int SetBlendGraphicKind1(int graphic, int paramA, int paramB);

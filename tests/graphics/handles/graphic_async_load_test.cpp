@@ -1,9 +1,11 @@
 // Graphics made by the loader threads: the handle comes at once and is found only by the relaxed lookup
 // until its job has ended; meanwhile draws of it are refused and its size is read whole, also while the
 // job grows and moves the entry of a graphic cut into many textures; a graphic deleted while its job runs
-// goes once the job has ended; a load that fails leaves no handle.
+// goes once the job has ended; a device released while jobs run serves them first; a load that fails
+// leaves no handle.
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,9 @@
 #include "engine/graphics/draw/draw_settings.h"
 #include "engine/graphics/handles/graphic_create_params.h"
 #include "engine/graphics/handles/graphic_loading.h"
+#include "engine/graphics/handles/graphic_read_back.h"
+#include "engine/graphics/loss/device_restart.h"
+#include "platform/d3d9/d3d9_control.h"
 #include "tests/graphics/handles/graphics_fixture.h"
 #include "tests/wait_until.h"
 
@@ -30,6 +35,7 @@ class GraphicAsyncLoadTest : public GraphicsTest {
         SetAsyncLoadEnabled(0);
         StopAsyncLoadThreads();
         EndAsyncLoad();
+        ResetGraphicsRestartForTests();
         GraphicsTest::TearDown();
     }
     // Runs the loader threads and serves their device calls until no handle is loading any more; each
@@ -38,28 +44,42 @@ class GraphicAsyncLoadTest : public GraphicsTest {
     // call of this thread takes a lock the job took.
     static void RunLoads(const std::vector<int>& handles, const std::function<void()>& step = nullptr) {
         ASSERT_EQ(StartAsyncLoadThreads(2), 0);
-        auto loading = [&] {
-            for (int h : handles)
-                if (IsHandleLoading(h) == 1) return true;
-            return false;
-        };
         // Real pauses: the virtual clock's Sleep gives the loader threads no time to run.
-        WaitUntil([&] { return !loading(); },
+        WaitUntil([&] { return !AnyLoading(handles); },
                   [&] {
                       ProcessMainThreadRequests();
                       usleep(1000);
                       if (step) step();
                   });
-        ASSERT_FALSE(loading());
+        ASSERT_FALSE(AnyLoading(handles));
+    }
+    static bool AnyLoading(const std::vector<int>& handles) {
+        for (int h : handles)
+            if (IsHandleLoading(h) == 1) return true;
+        return false;
+    }
+    // Once a job has started: it waits for the main thread to make its first texture.
+    static bool WaitForAJobToStart() {
+        return WaitUntil([] { return GetMainThreadCallCount() > 0; }, [] { usleep(1000); });
     }
 
     struct Load {
         int handle, width, height;
     };
-    // Noise, so that a job spends a while decoding it before it sets the size. The PNG's Windows path.
+    // The loads' handles, each a handle given.
+    static void HandlesOf(const std::vector<Load>& loads, std::vector<int>* handles) {
+        for (const Load& load : loads) {
+            ASSERT_GE(load.handle, 0);
+            handles->push_back(load.handle);
+        }
+    }
+    // Noise (0x00RRGGBB), so that a job spends a while decoding it before it sets the size.
+    static uint32_t Noise(int x, int y) {
+        return ((uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 40503u)) & 0xFFFFFF;
+    }
+    // The noise as a PNG; its Windows path.
     std::string NoisePng(const std::string& name, int width, int height) {
-        SoftImage image = RgbImage(
-            width, height, [](int x, int y) { return (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 40503u); });
+        SoftImage image = RgbImage(width, height, Noise);
         const std::string path = WritePng(name, &image);
         ReleaseSoftImage(&image);
         return path;
@@ -82,10 +102,7 @@ class GraphicAsyncLoadTest : public GraphicsTest {
             }
         };
         std::vector<int> handles;
-        for (const Load& load : loads) {
-            ASSERT_GE(load.handle, 0);
-            handles.push_back(load.handle);
-        }
+        ASSERT_NO_FATAL_FAILURE(HandlesOf(loads, &handles));
         ASSERT_NO_FATAL_FAILURE(RunLoads(handles, drawAndAsk));
         for (const Load& load : loads) ASSERT_EQ(DrawImageAt(0, 0, load.handle, 0), 0);
         drawAndAsk();
@@ -166,9 +183,8 @@ TEST_F(GraphicAsyncLoadTest, GraphicDeletedWhileItsJobGrowsItsEntryGoesWhenTheJo
         const int before = handleTypes[kGraphicHandleType].count;
         const int graphic = InSmallTextures([&] { return LoadGraphFile(path.c_str(), 0); });
         ASSERT_GE(graphic, 0);
-        // The job has started once it waits for the main thread to make its first texture; it grows the
-        // entry after it has all of them.
-        ASSERT_TRUE(WaitUntil([] { return GetMainThreadCallCount() > 0; }, [] { usleep(1000); }));
+        // The job grows the entry after it has all of its textures.
+        ASSERT_TRUE(WaitForAJobToStart());
         ASSERT_EQ(IsHandleLoading(graphic), 1);
         EXPECT_EQ(d.remove(graphic), 0);
         EXPECT_EQ(LookupGraphic(graphic, 1), nullptr);
@@ -190,6 +206,70 @@ TEST_F(GraphicAsyncLoadTest, DrawTargetIsTakenAsTheDepthDrawTargetOnlyOnceLoaded
     EXPECT_EQ(takenWhileLoading, 0);
     EXPECT_EQ(SetDepthDrawTarget(target), 0);
     EXPECT_EQ(drawSettings.depthDrawTarget, target);
+}
+
+namespace {
+
+// The calls on the device and on the objects it made (not those on the Direct3D or DirectDraw object).
+std::vector<std::string> DeviceObjectCalls(const std::vector<std::string>& trace) {
+    std::vector<std::string> calls;
+    for (const std::string& call : trace)
+        if (call.rfind("IDirect3D", 0) == 0 && call.rfind("IDirect3D9", 0) != 0) calls.push_back(call);
+    return calls;
+}
+
+}  // namespace
+
+// A full-screen deactivation releases the device while load jobs run, one of them growing and moving its
+// entry: the release serves the loads first, so that every graphic is loaded with its size when the
+// device goes, and nothing calls the device or its objects while it is down; the restart then refills
+// the graphics, the files' ones with their pixels.
+TEST_F(GraphicAsyncLoadTest, DeviceReleasedWhileJobsRunServesThemFirstAndTheRestartRefillsThem) {
+    const std::string path = NoisePng("released.png", 200, 120);
+    ASSERT_EQ(StartAsyncLoadThreads(2), 0);
+    const std::vector<Load> loads = {
+        {InSmallTextures([&] { return LoadGraphFile(path.c_str(), 0); }), 200, 120},
+        {LoadGraphFile(path.c_str(), 0), 200, 120},
+        {InSmallTextures([] { return MakeDrawTarget(200, 120, 0); }), 200, 120}};
+    std::vector<int> handles;
+    ASSERT_NO_FATAL_FAILURE(HandlesOf(loads, &handles));
+    ASSERT_TRUE(WaitForAJobToStart());
+    ASSERT_EQ(ReleaseGraphicsDevice(), 0);
+    ASSERT_EQ(HasD3DDevice(), 0);
+    EXPECT_FALSE(AnyLoading(handles)) << "the device went while jobs ran";
+    for (const Load& load : loads) {
+        int width = -1, height = -1;
+        EXPECT_EQ(IsGraphicAlive(load.handle), 1);
+        EXPECT_EQ(GetGraphicSize(load.handle, &width, &height), 0);
+        EXPECT_EQ(width, load.width);
+        EXPECT_EQ(height, load.height);
+    }
+
+    D3D9SetTraceEnabled(true);
+    D3D9TakeTrace();
+    ASSERT_EQ(RestartGraphicsKeepMode(), 0);
+    const std::vector<std::string> trace = D3D9TakeTrace();
+    const auto madeAgain = std::find_if(trace.begin(), trace.end(), [](const std::string& call) {
+        return call.rfind("IDirect3D9::CreateDevice", 0) == 0;
+    });
+    ASSERT_NE(madeAgain, trace.end());
+    EXPECT_EQ(DeviceObjectCalls({trace.begin(), madeAgain}), std::vector<std::string>{});
+    ASSERT_EQ(Direct3DMode, 1);
+    for (const Load& load : loads) {
+        ASSERT_NE(Entry(load.handle)->block, nullptr);
+        for (int i = 0; i < Entry(load.handle)->block->textureCount; ++i)
+            EXPECT_NE(Tile(load.handle, i).texture, nullptr) << load.handle << ", tile " << i;
+    }
+    for (int file : {loads[0].handle, loads[1].handle}) {
+        SoftImage image{};
+        ASSERT_EQ(ReadGraphicToImage(file, &image, nullptr), 0);
+        int wrong = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x)
+                wrong += (GetImagePixelArgb(&image, x, y) & 0xFFFFFF) != Noise(x, y);
+        ReleaseSoftImage(&image);
+        EXPECT_EQ(wrong, 0) << "pixels not refilled from the file";
+    }
 }
 
 TEST_F(GraphicAsyncLoadTest, FailedLoadLeavesNoGraphic) {
