@@ -4,7 +4,6 @@
 #include "engine/core/frame/library_state.h"
 #include "engine/core/frame/main_window.h"
 #include "engine/core/frame/millisecond_clock.h"
-#include "engine/core/frame/system_info.h"
 #include "engine/core/frame/window_mode.h"
 #include "engine/core/frame/window_sizing.h"
 #include "engine/core/frame/window_utils.h"
@@ -63,10 +62,7 @@ void OnActivate(UINT message, WPARAM wParam) {
     const int fromApp = message == WM_ACTIVATEAPP;
     if (fromApp && wParam != 0) return;
     if (Run().quit || Run().closeRequested) return;
-    while (GetAsyncLoadPendingCount() > 0) {
-        ProcessMainThreadRequests();
-        Sleep(GetSystemInformation().processorCount == 1 ? 2 : 0);
-    }
+    ServePendingAsyncLoads();
     ActivationRing& ring = Run().activation;
     if (Run().inPump && !Run().beingCreated && ring.count < kActivationRingSize) {
         ring.active[ring.writeIndex] = int(wParam);
