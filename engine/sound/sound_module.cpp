@@ -15,14 +15,6 @@
 #include "engine/sound/stream_thread.h"
 #include "platform/kernel/kernel32.h"
 
-SoundTypeLock::SoundTypeLock(int lockedType) : type(lockedType) {
-    if (handleTypes[type].registered) EnterCriticalSection(&handleTypes[type].section);
-}
-
-SoundTypeLock::~SoundTypeLock() {
-    if (handleTypes[type].registered) LeaveCriticalSection(&handleTypes[type].section);
-}
-
 namespace {
 
 constexpr int kSoundHandleLimit = 32768;

@@ -33,10 +33,6 @@ extern SoundOutputState soundOutput;
 DWORD SoundPlacementFlag();
 
 // The sound handle type's critical section, which the stream thread shares with the main thread.
-struct SoundTypeLock {
-    explicit SoundTypeLock(int type = kHandleTypeSound);
-    ~SoundTypeLock();
-    SoundTypeLock(const SoundTypeLock&) = delete;
-    SoundTypeLock& operator=(const SoundTypeLock&) = delete;
-    int type;
+struct SoundTypeLock : HandleTypeLock {
+    explicit SoundTypeLock(int type = kHandleTypeSound) : HandleTypeLock(type) {}
 };

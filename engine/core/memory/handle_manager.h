@@ -87,6 +87,23 @@ struct HandleTypeRecord {
 
 extern HandleTypeRecord handleTypes[kHandleTypeCount];
 
+// Holds a registered type's critical section for its scope (nothing for a type not registered): the lock
+// under which handles are added, deleted, counted as loading and moved as their data grows.
+class HandleTypeLock {
+  public:
+    explicit HandleTypeLock(int type) : type_(type) {
+        if (handleTypes[type_].registered) EnterCriticalSection(&handleTypes[type_].section);
+    }
+    ~HandleTypeLock() {
+        if (handleTypes[type_].registered) LeaveCriticalSection(&handleTypes[type_].section);
+    }
+    HandleTypeLock(const HandleTypeLock&) = delete;
+    HandleTypeLock& operator=(const HandleTypeLock&) = delete;
+
+  private:
+    int type_;
+};
+
 // Calls visit with the data of every live handle of the type, newest first. The next node is read
 // before the visit, so the visit may delete the handle it is given. Takes no lock.
 template <class Record, class Visit>

@@ -36,15 +36,6 @@ void FreeWorkBuffer(void*& buffer) {
     buffer = nullptr;
 }
 
-// The graphic type's lock, under which the handle manager also moves an entry that grows.
-class GraphicTypeLock {
-  public:
-    GraphicTypeLock() { EnterCriticalSection(&handleTypes[kGraphicHandleType].section); }
-    ~GraphicTypeLock() { LeaveCriticalSection(&handleTypes[kGraphicHandleType].section); }
-    GraphicTypeLock(const GraphicTypeLock&) = delete;
-    GraphicTypeLock& operator=(const GraphicTypeLock&) = delete;
-};
-
 int ReadEntrySize(const GraphicEntry* entry, int* width, int* height) {
     if (!entry) return -1;
     *width = entry->width;
@@ -54,11 +45,10 @@ int ReadEntrySize(const GraphicEntry* entry, int* width, int* height) {
 
 // `use` of the entry the relaxed lookup finds (null for none), from a thread other than a job's that may
 // be filling it: the entry is found and used in one hold of the lock under which the job changes and
-// moves it. -1 before the type is registered.
+// moves it.
 template <class Use>
 int UseEntryMaybeLoading(int handle, Use use) {
-    if (!handleTypes[kGraphicHandleType].registered) return -1;
-    GraphicTypeLock lock;
+    HandleTypeLock lock(kGraphicHandleType);
     return use(LookupGraphic(handle, 1));
 }
 
@@ -156,7 +146,7 @@ int EndGraphicsHandleTypes() {
 }
 
 void SetGraphicEntrySize(GraphicEntry* entry, int width, int height) {
-    GraphicTypeLock lock;
+    HandleTypeLock lock(kGraphicHandleType);
     entry->width = width;
     entry->height = height;
 }

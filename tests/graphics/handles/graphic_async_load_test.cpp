@@ -208,8 +208,6 @@ TEST_F(GraphicAsyncLoadTest, DrawTargetIsTakenAsTheDepthDrawTargetOnlyOnceLoaded
     EXPECT_EQ(drawSettings.depthDrawTarget, target);
 }
 
-namespace {
-
 // The calls on the device and on the objects it made (not those on the Direct3D or DirectDraw object).
 std::vector<std::string> DeviceObjectCalls(const std::vector<std::string>& trace) {
     std::vector<std::string> calls;
@@ -217,8 +215,6 @@ std::vector<std::string> DeviceObjectCalls(const std::vector<std::string>& trace
         if (call.rfind("IDirect3D", 0) == 0 && call.rfind("IDirect3D9", 0) != 0) calls.push_back(call);
     return calls;
 }
-
-}  // namespace
 
 // A full-screen deactivation releases the device while load jobs run, one of them growing and moving its
 // entry: the release serves the loads first, so that every graphic is loaded with its size when the
