@@ -109,7 +109,8 @@ HRESULT MediaDemuxer::Open(MediaByteSource* source, const AVInputFormat* format,
     demuxer->format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     demuxer->format_->io_open = RefuseNestedOpen;
     // On failure the context is freed and the pointer cleared; the byte context stays ours.
-    if (ffmpeg::avformat_open_input(&demuxer->format_, "", format, nullptr) < 0)
+    if (ffmpeg::avformat_open_input(&demuxer->format_, "", format, nullptr) < 0 ||
+        ffmpeg::avformat_find_stream_info(demuxer->format_, nullptr) < 0)
         return VFW_E_UNKNOWN_FILE_TYPE;
     *out = std::move(demuxer);
     return S_OK;

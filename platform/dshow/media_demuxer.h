@@ -48,9 +48,12 @@ std::unique_ptr<MediaByteSource> MemoryBytes(const uint8_t* data, size_t size);
 
 class MediaDemuxer {
   public:
-    // S_OK with the demuxer (its header read); E_OUTOFMEMORY; VFW_E_UNKNOWN_FILE_TYPE when no demuxer
-    // reads the bytes, or when `format` (null: any) does not. The demuxer reads at most `byteLimit`
-    // bytes in all (-1: no limit); past them it finds the end of the file. The source outlives it.
+    // S_OK with the demuxer (its header read and its streams probed: the first packets are read and
+    // decoded to learn what the header does not tell, which also sets how the demuxer makes up the stamps
+    // that packets lack, so two demuxers opened alike read the same stamps); E_OUTOFMEMORY;
+    // VFW_E_UNKNOWN_FILE_TYPE when no demuxer reads the bytes, or when `format` (null: any) does not. The
+    // demuxer reads at most `byteLimit` bytes in all (-1: no limit); past them it finds the end of the
+    // file. The source outlives it.
     static HRESULT Open(MediaByteSource* source, const AVInputFormat* format, int64_t byteLimit,
                         std::unique_ptr<MediaDemuxer>* demuxer);
     ~MediaDemuxer();

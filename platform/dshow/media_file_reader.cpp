@@ -70,14 +70,13 @@ HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
     reader->packet_ = ffmpeg::av_packet_alloc();
     reader->frame_ = ffmpeg::av_frame_alloc();
     if (!reader->packet_ || !reader->frame_) return E_OUTOFMEMORY;
-    if (ffmpeg::avformat_find_stream_info(reader->format_, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
     const AVFormatContext* format = reader->format_;
     reader->untimed_ = format->start_time == AV_NOPTS_VALUE;
     if (!reader->untimed_) reader->startTime_ = StreamTimeUnits(format->start_time, AV_TIME_BASE_Q);
-    reader->timeline_ = MediaTimeline(format, reader->untimed_);
     const bool video = reader->OpenVideo();
     const bool sound = reader->OpenSound();
     if (!video && !sound) return VFW_E_UNSUPPORTED_STREAM;
+    reader->timeline_ = reader->StartTimeline();
     reader->info_.duration = reader->MeasureLength();
     reader->SetWantedTracks(true, true);
     *out = std::move(reader);
@@ -139,18 +138,29 @@ bool MediaFileReader::OpenSound() {
     return sound_ != nullptr;
 }
 
-// A header's length stands; an estimate, or none, gives way to where the tracks end. The estimate is
-// kept only when the file cannot be read again. The pass's landings are kept for seeking.
+// The time line's tracks are the picture and the sound, the sound first where there is no picture.
+MediaTimeline MediaFileReader::StartTimeline() const {
+    const REFERENCE_TIME stepBack[kTimelineTracks] = {AllowedStepBack(video_ != nullptr, info_.frameTime),
+                                                      AllowedStepBack(false, 0)};
+    return MediaTimeline(format_, untimed_, stepBack);
+}
+
+// A header's length stands, but where stamps may jump (chained Ogg) only when the pass finds none; an
+// estimate, or none, gives way to where the tracks end. The estimate is kept only when the file cannot
+// be read again. Where stamps may jump, the pass's landings are kept for seeking.
 REFERENCE_TIME MediaFileReader::MeasureLength() {
     const REFERENCE_TIME stated =
         format_->duration > 0 ? StreamTimeUnits(format_->duration, AV_TIME_BASE_Q) : 0;
-    if (stated > 0 && format_->duration_estimation_method == AVFMT_DURATION_FROM_STREAM) return stated;
+    const bool statedByStream =
+        stated > 0 && format_->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
+    if (statedByStream && !timeline_.FollowsJumps()) return stated;
     std::vector<MeasuredTrack> tracks;
     if (video_) tracks.push_back({videoStream_, info_.frameTime, untimed_});
     if (sound_) tracks.push_back({soundStream_, 0, untimed_});
     TracksEnd end;
-    if (!FindTracksEnd(source_.get(), format_, tracks, startTime_, &end)) return stated;
+    if (!FindTracksEnd(source_.get(), format_, tracks, startTime_, timeline_, &end)) return stated;
     landings_ = std::move(end.landings);
+    if (statedByStream && end.jumps == 0) return stated;
     if (end.packets == 1 && !sound_) return 0;  // a single picture
     return std::max<REFERENCE_TIME>(end.end, 0);
 }
@@ -208,6 +218,10 @@ void MediaFileReader::ReadPacket() {
         return;
     }
     const bool video = packet_->stream_index == videoStream_;
+    if (AheadOfKey()) {
+        ffmpeg::av_packet_unref(packet_);
+        return;
+    }
     if (video || packet_->stream_index == soundStream_) {
         // The tracks as the length pass numbers them: the picture first.
         const AVStream* stream = format_->streams[packet_->stream_index];
@@ -219,6 +233,18 @@ void MediaFileReader::ReadPacket() {
     else if (wantSound_ && packet_->stream_index == soundStream_)
         Decode(sound_, packet_, false);
     ffmpeg::av_packet_unref(packet_);
+}
+
+// After a seek to a landing, the packets the demuxer gives out before the key packet are read for its
+// parser to be in step by the key packet, or were read before the key packet from the start too (sound
+// stored after it while the picture was held): they are neither decoded nor put on the time line, whose
+// state the landing holds as it was before the key packet.
+bool MediaFileReader::AheadOfKey() {
+    if (keyPosition_ < 0) return false;
+    const bool first = packet_->stream_index == (video_ ? videoStream_ : soundStream_);
+    if (!first || packet_->pos < keyPosition_) return true;
+    keyPosition_ = -1;
+    return false;
 }
 
 void MediaFileReader::Decode(AVCodecContext* codec, const AVPacket* packet, bool video) {
@@ -322,12 +348,13 @@ void MediaFileReader::TakeSound(const AVFrame* frame) {
 void MediaFileReader::Seek(REFERENCE_TIME position) {
     position = std::clamp<REFERENCE_TIME>(position, 0, kFarthestMediaTime);
     floor_ = position;
-    const int sought = landings_.Empty() ? SeekByTime(position) : SeekOnTimeline(position);
+    const bool onTimeline = timeline_.FollowsJumps();
+    const int sought = onTimeline ? SeekOnTimeline(position) : SeekByTime(position);
     firstFrameFirst_ = true;
     demuxEnded_ = sought < 0;
     videoEnded_ = !wantVideo_ || demuxEnded_;
     soundEnded_ = !wantSound_ || demuxEnded_;
-    checkLanding_ = !demuxEnded_ && landings_.Empty();
+    checkLanding_ = !demuxEnded_ && !onTimeline;
 }
 
 int MediaFileReader::SeekByTime(REFERENCE_TIME position) {
@@ -336,20 +363,45 @@ int MediaFileReader::SeekByTime(REFERENCE_TIME position) {
     if (sought < 0) sought = ffmpeg::av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD);
     if (sought < 0) sought = ffmpeg::av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
     timeline_.Restore({});
+    keyPosition_ = -1;
     Restart(position);
     return sought;
 }
 
-// Where the stamps jump, one stamp may stand for several places of the file, and a search by stamps
-// finds any of them: reading starts again at the last landing the pass found at or before the
-// position, with the time line as the pass had it there, and what comes before the position is dropped.
+// Where the stamps may jump, one stamp may stand for several places of the file, and a search by stamps
+// finds any of them (or none, past a wrap of the stamps): reading starts again at the last landing the
+// pass found that gives the tracks wanted at the position, with the time line as the pass had it there,
+// and what comes before the position is dropped.
 int MediaFileReader::SeekOnTimeline(REFERENCE_TIME position) {
-    const TimelineLanding* landing = landings_.Before(position);
+    const bool firstWanted = video_ ? wantVideo_ : wantSound_;
+    const bool secondWanted = video_ && wantSound_;
+    const TimelineLanding* landing = landings_.Before(position, firstWanted || !secondWanted, secondWanted);
+    if (landings_.Chained() && !ReadLink(landing ? landing->linkPosition : 0)) return -1;
     const int sought =
         ffmpeg::av_seek_frame(format_, -1, landing ? landing->bytePosition : 0, AVSEEK_FLAG_BYTE);
     timeline_.Restore(landing ? landing->before : TimelineState{});
+    keyPosition_ = landing ? landing->keyPosition : -1;
     Restart(landing ? landing->time : 0);
+    if (landing && landing->soundTime < kFarthestMediaTime) nextSound_ = landing->soundTime;
     return sought;
+}
+
+// A chained file's demuxer reads only the pages of the link whose headers it met last, and takes a new
+// link's headers as the same stream only where it has read the link before in the same run: the file is
+// opened again and read, without decoding, up to the link.
+bool MediaFileReader::ReadLink(int64_t linkPosition) {
+    std::unique_ptr<MediaDemuxer> demuxer;
+    if (FAILED(MediaDemuxer::Open(source_.get(), format_->iformat, -1, &demuxer)) ||
+        int(demuxer->Format()->nb_streams) <= std::max(videoStream_, soundStream_))
+        return false;
+    demuxer_ = std::move(demuxer);
+    format_ = demuxer_->Format();
+    for (bool reached = linkPosition <= 0; !reached;) {
+        if (ffmpeg::av_read_frame(format_, packet_) < 0) return false;
+        reached = packet_->pos >= linkPosition;
+        ffmpeg::av_packet_unref(packet_);
+    }
+    return true;
 }
 
 void MediaFileReader::Restart(REFERENCE_TIME next) {

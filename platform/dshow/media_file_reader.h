@@ -4,11 +4,13 @@
 // 16-bit PCM of one or two channels at the track's rate, each with its media time in 100-ns units from
 // the start of the file. Units come in the order they fall due: sound a lead before its time, the first
 // frame read from a position at that position (it is the picture shown there).
-// Times are those of the file's continued time line (media_timeline.h): where the stamps jump (clips
-// joined end to end, a damaged stamp) time goes on from where it was due.
-// The file's length is its demuxer's where a header states it; where FFmpeg only estimates it (from a
-// few time stamps or the bit rate) or does not know it, it is where the tracks end (media_track_end.h),
-// and a single picture has none.
+// Times are those of the file's continued time line (media_timeline.h): where the stamps may jump (clips
+// joined end to end, a damaged stamp, a wrap of 33-bit stamps) time goes on from where it was due, and a
+// seek starts reading at a landing the length pass found (media_landings.h) instead of searching the
+// stamps, which may stand for several places of the file.
+// The file's length is its demuxer's where a header states it (and, where stamps may jump, the length
+// pass finds none jumping); where FFmpeg only estimates it (from a few time stamps or the bit rate) or
+// does not know it, it is where the tracks end (media_track_end.h), and a single picture has none.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/media_demuxer.h"
+#include "platform/dshow/media_landings.h"
 #include "platform/dshow/media_timeline.h"
 
 struct AVCodecContext;
@@ -81,8 +84,10 @@ class MediaFileReader {
     MediaFileReader() = default;
     bool OpenVideo();
     bool OpenSound();
+    MediaTimeline StartTimeline() const;
     REFERENCE_TIME MeasureLength();
     void ReadPacket();
+    bool AheadOfKey();
     void Decode(AVCodecContext* codec, const AVPacket* packet, bool video);
     REFERENCE_TIME FrameTime(const AVFrame* frame) const;
     void TakeFrame(const AVFrame* frame);
@@ -92,6 +97,7 @@ class MediaFileReader {
     void EndTracks();
     int SeekByTime(REFERENCE_TIME position);
     int SeekOnTimeline(REFERENCE_TIME position);
+    bool ReadLink(int64_t linkPosition);
     void Restart(REFERENCE_TIME next);
     bool LandedLate(REFERENCE_TIME start);
 
@@ -115,7 +121,7 @@ class MediaFileReader {
     REFERENCE_TIME startTime_ = 0;  // the file's first time, which is media time 0
     bool untimed_ = false;          // the file gives no times: the parser makes them up
     MediaTimeline timeline_;
-    TimelineLandings landings_;  // where a seek starts reading in a file whose stamps jump
+    TimelineLandings landings_;  // where a seek starts reading in a file whose stamps may jump
     REFERENCE_TIME soundLead_ = 0;
     REFERENCE_TIME floor_ = 0;  // units that end before it are dropped (after a seek)
     REFERENCE_TIME nextVideo_ = 0;
@@ -126,6 +132,7 @@ class MediaFileReader {
     bool videoEnded_ = false;
     bool soundEnded_ = false;
     bool checkLanding_ = false;
+    int64_t keyPosition_ = -1;  // after a seek to a landing: where its key packet is stored
     bool firstFrameFirst_ = true;
     std::deque<MediaUnit> videoQueue_;
     std::deque<MediaUnit> soundQueue_;

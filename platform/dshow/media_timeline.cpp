@@ -1,4 +1,4 @@
-// The continued time line of a movie file and the landings for seeking on it.
+// The continued time line of a movie file.
 #include "platform/dshow/media_timeline.h"
 
 #include <algorithm>
@@ -30,32 +30,63 @@ REFERENCE_TIME PacketLength(const AVStream* stream, const AVPacket* packet, REFE
     return std::max<REFERENCE_TIME>(StreamTimeUnits(packet->duration, stream->time_base), 0);
 }
 
-MediaTimeline::MediaTimeline(const AVFormatContext* format, bool untimed)
-    : jumps_(!untimed && format->iformat && (format->iformat->flags & AVFMT_TS_DISCONT)) {}
+bool IsStreamHeader(const AVStream* stream, const AVPacket* packet) {
+    return stream->codecpar->codec_id == AV_CODEC_ID_THEORA && packet->size > 0 && (packet->data[0] & 0x80);
+}
+
+REFERENCE_TIME AllowedStepBack(bool picture, REFERENCE_TIME frameTime) {
+    return picture ? std::clamp<REFERENCE_TIME>(frameTime, 0, kLongestStep) / 2 : kStepBackAllowed;
+}
+
+MediaTimeline::MediaTimeline(const AVFormatContext* format, bool untimed,
+                             const REFERENCE_TIME (&stepBack)[kTimelineTracks])
+    : jumps_(!untimed && format->iformat && (format->iformat->flags & AVFMT_TS_DISCONT)) {
+    std::copy(std::begin(stepBack), std::end(stepBack), stepBack_);
+}
 
 bool MediaTimeline::Take(int track, const AVStream* stream, AVPacket* packet, REFERENCE_TIME length) {
     if (!jumps_ || track < 0 || track >= kTimelineTracks) return false;
+    const bool header = IsStreamHeader(stream, packet);
+    if (packet->pos < 0 || header) packet->pts = packet->dts = AV_NOPTS_VALUE;
+    if (header) return false;
     if (Damaged(stream, packet)) packet->pts = AV_NOPTS_VALUE;
-    const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    DropFarStamp(stream, &packet->pts);
+    DropFarStamp(stream, &packet->dts);
+    const bool decodingTold = packet->dts != AV_NOPTS_VALUE;
+    const int64_t stamp = decodingTold ? packet->dts : packet->pts;
     bool moved = false;
     if (stamp == AV_NOPTS_VALUE) {
-        if (state_.dueKnown[track]) state_.due[track] = HeldSum(state_.due[track], length);
+        if (state_.known[track]) state_.due[track] = HeldSum(state_.due[track], length);
     } else {
-        REFERENCE_TIME time = HeldSum(StreamTimeUnits(stamp, stream->time_base), state_.shift);
-        moved = Moves(track, time);
+        const REFERENCE_TIME told = StreamTimeUnits(stamp, stream->time_base);
+        REFERENCE_TIME time = HeldSum(told, state_.shift);
+        // A presentation time may lie ahead of the decoding by the pictures held for reordering.
+        moved = Moves(track, time, HeldSum(stepBack_[track], decodingTold ? 0 : state_.lead[track]));
         if (moved) {
-            const REFERENCE_TIME expected = state_.dueKnown[track] ? state_.due[track] : state_.last;
-            state_.shift = HeldSum(state_.shift, expected - time);
-            time = expected;
+            state_.shift = HeldSum(state_.shift, Expected(track) - time);
+            time = HeldSum(told, state_.shift);
         }
-        state_.due[track] = HeldSum(time, length);
-        state_.dueKnown[track] = true;
+        const REFERENCE_TIME end = HeldSum(time, length);
+        state_.reach[track] = state_.known[track] && !moved ? std::max(state_.reach[track], end) : end;
+        state_.due[track] = end;
+        state_.known[track] = true;
         state_.last = time;
         state_.lastKnown = true;
+        if (decodingTold && packet->pts != AV_NOPTS_VALUE)
+            state_.lead[track] =
+                std::max(state_.lead[track], StreamTimeUnits(packet->pts, stream->time_base) - told);
     }
     ShiftStamp(&packet->pts, state_.shift, stream->time_base);
     ShiftStamp(&packet->dts, state_.shift, stream->time_base);
     return moved;
+}
+
+// A stamp beyond the farthest media time (thousands of years) is held there, and a shift cannot bring
+// it back to the time line: it is no time at all.
+void MediaTimeline::DropFarStamp(const AVStream* stream, int64_t* stamp) {
+    if (*stamp == AV_NOPTS_VALUE) return;
+    const REFERENCE_TIME time = StreamTimeUnits(*stamp, stream->time_base);
+    if (time <= -kFarthestMediaTime || time >= kFarthestMediaTime) *stamp = AV_NOPTS_VALUE;
 }
 
 // A packet is shown a little after it is decoded, never hours: a presentation stamp that far from the
@@ -67,29 +98,15 @@ bool MediaTimeline::Damaged(const AVStream* stream, const AVPacket* packet) {
     return shown < decoded - kLongestStep || shown > decoded + kLongestStep;
 }
 
-bool MediaTimeline::Moves(int track, REFERENCE_TIME time) const {
-    if (state_.dueKnown[track]) {
-        const REFERENCE_TIME due = state_.due[track];
-        return time < due - kStepBackAllowed || time > due + kLongestStep;
-    }
+bool MediaTimeline::Moves(int track, REFERENCE_TIME time, REFERENCE_TIME stepBack) const {
+    if (state_.known[track])
+        return time < state_.reach[track] - stepBack || time > Expected(track) + kLongestStep;
     return state_.lastKnown && (time < state_.last - kLongestStep || time > state_.last + kLongestStep);
 }
 
-void TimelineLandings::Offer(const TimelineLanding& landing) {
-    if (offered_++ % stride_ != 0) return;
-    if (landings_.size() == kMostLandings) {
-        size_t kept = 0;
-        for (size_t i = 0; i < landings_.size(); i += 2) landings_[kept++] = landings_[i];
-        landings_.resize(kept);
-        stride_ *= 2;
-        if ((offered_ - 1) % stride_ != 0) return;
-    }
-    landings_.push_back(landing);
-}
-
-const TimelineLanding* TimelineLandings::Before(REFERENCE_TIME time) const {
-    const TimelineLanding* found = nullptr;
-    for (const TimelineLanding& landing : landings_)
-        if (landing.time <= time) found = &landing;
-    return found;
+// Where the track's next packet falls due: after the farthest told stamp, or after the packets that
+// came since, whichever is later; the file's last time for a track that has had no told stamp.
+REFERENCE_TIME MediaTimeline::Expected(int track) const {
+    if (!state_.known[track]) return state_.last;
+    return std::max(state_.reach[track], state_.due[track]);
 }

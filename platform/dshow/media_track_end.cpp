@@ -32,19 +32,13 @@ class TrackPass {
             decodingTold ? StreamTimeUnits(packet->dts, stream->time_base) - start : decoding_;
         decoding_ = HeldSum(decoded, length);
         decodedEnd_ = std::max(decodedEnd_, decoding_);
-        shows_ = HeldSum(decoded, lead_);
         if (packet->pts == AV_NOPTS_VALUE) return;
         const REFERENCE_TIME shown = StreamTimeUnits(packet->pts, stream->time_base) - start;
         shownEnd_ = std::max(shownEnd_, HeldSum(shown, length));
-        if (!leadKnown_) shows_ = shown;
         if (leadKnown_ || !decodingTold) return;
         lead_ = std::clamp<REFERENCE_TIME>(shown - decoded, 0, kFarthestMediaTime);
         leadKnown_ = true;
     }
-
-    // When the last packet taken shows: its decoding time and the track's lead. (Where the demuxer made
-    // up the packet's presentation time, it did so without the lead.)
-    REFERENCE_TIME Shows() const { return shows_; }
 
     int64_t Packets() const { return packets_; }
     REFERENCE_TIME End() const {
@@ -63,25 +57,39 @@ class TrackPass {
     REFERENCE_TIME shownEnd_ = -kFarthestMediaTime;
     REFERENCE_TIME lead_ = 0;
     bool leadKnown_ = false;
-    REFERENCE_TIME shows_ = 0;
 };
 
-// A packet of a track on the continued time line, then in the track's pass; a key packet of the first
-// track whose place in the file is known is a landing.
+// The packet as the landings see it, its stamps on the time line, from the file's first time.
+LandingPacket Landing(int track, const AVStream* stream, const AVPacket* packet, REFERENCE_TIME start) {
+    LandingPacket landing;
+    landing.track = track;
+    landing.position = packet->pos;
+    landing.key = packet->flags & AV_PKT_FLAG_KEY;
+    landing.header = IsStreamHeader(stream, packet);
+    landing.shownKnown = packet->pts != AV_NOPTS_VALUE;
+    if (landing.shownKnown) landing.shown = StreamTimeUnits(packet->pts, stream->time_base) - start;
+    landing.decodedKnown = packet->dts != AV_NOPTS_VALUE;
+    if (landing.decodedKnown) landing.decoded = StreamTimeUnits(packet->dts, stream->time_base) - start;
+    return landing;
+}
+
+// A packet of a track on the continued time line, then in the track's pass (a chained file's header
+// packets show nothing) and among the landings.
 void Take(int track, const MeasuredTrack& measured, AVPacket* packet, const AVStream* stream,
-          REFERENCE_TIME start, MediaTimeline* timeline, TrackPass* pass, TracksEnd* result) {
+          REFERENCE_TIME start, MediaTimeline* timeline, TrackPass* pass, LandingFinder* landings,
+          TracksEnd* result) {
     const REFERENCE_TIME length = PacketLength(stream, packet, measured.frameTime);
-    const bool landing = track == 0 && (packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0;
     const TimelineState before = timeline->State();
     if (timeline->Take(track, stream, packet, length)) result->jumps++;
-    pass->Take(stream, packet, length, start);
-    if (landing) result->landings.Offer({packet->pos, pass->Shows(), before});
+    if (!IsStreamHeader(stream, packet)) pass->Take(stream, packet, length, start);
+    if (timeline->FollowsJumps()) landings->Take(Landing(track, stream, packet, start), before);
 }
 
 }  // namespace
 
 bool FindTracksEnd(MediaByteSource* source, const AVFormatContext* opened,
-                   const std::vector<MeasuredTrack>& tracks, REFERENCE_TIME start, TracksEnd* result) {
+                   const std::vector<MeasuredTrack>& tracks, REFERENCE_TIME start, MediaTimeline timeline,
+                   TracksEnd* result) {
     const int64_t size = source->Size();
     std::unique_ptr<MediaDemuxer> demuxer;
     if (size < 0 || FAILED(MediaDemuxer::Open(source, opened->iformat, 2 * size + kPassSlackBytes, &demuxer)))
@@ -92,17 +100,17 @@ bool FindTracksEnd(MediaByteSource* source, const AVFormatContext* opened,
     AVPacket* packet = ffmpeg::av_packet_alloc();
     if (!packet) return false;
     *result = TracksEnd{};
-    MediaTimeline timeline(opened, !tracks.empty() && tracks.front().untimed);
+    LandingFinder landings(tracks.size() > 1);
     for (int64_t left = size + kPassSlackPackets; left > 0 && ffmpeg::av_read_frame(format, packet) >= 0;
          --left) {
         for (size_t track = 0; track < passes.size(); ++track)
             if (passes[track].Owns(format, packet))
                 Take(int(track), tracks[track], packet, format->streams[packet->stream_index], start,
-                     &timeline, &passes[track], result);
+                     &timeline, &passes[track], &landings, result);
         ffmpeg::av_packet_unref(packet);
     }
     ffmpeg::av_packet_free(&packet);
-    if (result->jumps == 0) result->landings.Clear();
+    result->landings = landings.Finish();
     result->end = -kFarthestMediaTime;
     for (const TrackPass& pass : passes) {
         if (pass.Packets() == 0) continue;

@@ -6,14 +6,18 @@
 // track of a file that gives no times (an elementary stream) ends after its packets' times summed, each
 // packet a frame. Damaged data ends the pass as it ends reading: the end is that of the packets read.
 // The pass reads at most twice the file and a megabyte, and at most as many packets as the file has
-// bytes and a thousand more. Its packets' times are those of the file's continued time line
-// (media_timeline.h): a file whose stamps jump ends where that time line ends.
+// bytes and a thousand more. It opens the file as the movie file reader does (the stream probe
+// included), so that it reads every stamp as the reader does, and its packets' times are those of the
+// file's continued time line (media_timeline.h): a file whose stamps jump ends where that time line ends.
+// Where stamps may jump, the pass also finds the landings for seeking on that time line
+// (media_landings.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/dshow/media_demuxer.h"
+#include "platform/dshow/media_landings.h"
 #include "platform/dshow/media_timeline.h"
 
 struct AVFormatContext;
@@ -28,11 +32,12 @@ struct TracksEnd {
     REFERENCE_TIME end = 0;     // 100-ns units from the file's first time
     int64_t packets = 0;        // packets of the tracks read
     int64_t jumps = 0;          // packets that moved the time line
-    TimelineLandings landings;  // the first track's key packets; none when the time line never moved
+    TimelineLandings landings;  // none where stamps stand
 };
 
 // False when no packet of the tracks is read (the file cannot be read again or holds none of them).
-// `opened` is the file's demuxer; `start` the file's first time. Track i of `tracks` is track i of the
-// time line.
+// `opened` is the file's demuxer; `start` the file's first time; `timeline` the reader's time line as it
+// starts. Track i of `tracks` is track i of the time line.
 bool FindTracksEnd(MediaByteSource* source, const AVFormatContext* opened,
-                   const std::vector<MeasuredTrack>& tracks, REFERENCE_TIME start, TracksEnd* result);
+                   const std::vector<MeasuredTrack>& tracks, REFERENCE_TIME start, MediaTimeline timeline,
+                   TracksEnd* result);

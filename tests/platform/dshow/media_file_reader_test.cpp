@@ -2,10 +2,16 @@
 // FFmpeg's parser makes up) and in program streams whose time stamps jump (two clips joined end to end, the
 // second's stamps starting again; a clip with one packet's stamps moved 20 hours ahead): each frame, as
 // ffmpeg decodes it, at its own time on the file's continued time line, a frame time apart, from the start
-// and after seeks to either side of a jump.
+// and after seeks to either side of a jump. Where stamps may jump or wrap, a seek shows the frame at the
+// time asked and the frames after it at the times they have played from the start, the sound from there
+// too, the length is where the pictures and the sound end, and the sound across a join goes on in step
+// with the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/dshow/media_file_reader.h"
@@ -58,6 +64,147 @@ TEST(MediaFileReaderTest, FramesFallAtTheirTimesFromTheStartAndAfterASeek) {
             }
             EXPECT_EQ(frame, c.frames);
         }
+    }
+}
+
+constexpr REFERENCE_TIME kMilli = 10000;  // a millisecond
+
+struct Played {
+    std::vector<REFERENCE_TIME> frames;  // each frame's time, frame n at n
+    std::vector<MediaUnit> sound;
+};
+
+// Reads every unit from where the reader stands; the frames must tell the frames in order from `first`.
+Played PlayOn(MediaFileReader& reader, int first, size_t mostFrames = SIZE_MAX) {
+    Played played;
+    for (MediaUnit unit; played.frames.size() < mostFrames && reader.Next(&unit);) {
+        if (!unit.video) {
+            played.sound.push_back(std::move(unit));
+            continue;
+        }
+        EXPECT_EQ(ToldFrame(unit.bytes), first + int(played.frames.size())) << "at " << unit.start;
+        played.frames.push_back(unit.start);
+    }
+    return played;
+}
+
+// The frame shown at `at`, of frames at `times`.
+int DueFrame(const std::vector<REFERENCE_TIME>& times, REFERENCE_TIME at) {
+    return int(std::upper_bound(times.begin(), times.end(), at) - times.begin()) - 1;
+}
+
+std::unique_ptr<MediaFileReader> OpenMovie(const std::vector<uint8_t>& data) {
+    std::unique_ptr<MediaFileReader> reader;
+    EXPECT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &reader), S_OK);
+    return reader;
+}
+
+TEST(MediaFileReaderTest, SeeksLandOnTheAskedFrameWhereStampsMayJumpOrWrap) {
+    struct Case {
+        const char* file;
+        int frames;
+        std::vector<REFERENCE_TIME> seeks;  // in milliseconds
+    };
+    const Case cases[] = {
+        // The second clip starts at 1 s: in the first, its last frame, just after the join, in the second,
+        // the last frame, past the end.
+        {"joined_sound.mpg", 50, {300, 900, 980, 1000, 1020, 1500, 500, 1960, 2100}},
+        {"joined_sound.ts", 50, {200, 900, 980, 1000, 1020, 1500, 500, 1960, 2100}},
+        {"flat_sound.mpg", 50, {500, 1000, 1500, 1960}},
+        {"chained.ogv", 50, {0, 200, 1000, 1500, 500, 1960}},
+        // The stamps wrap about 1 s in.
+        {"wrapped_stamps.ts", 50, {500, 1020, 1500, 1960, 300}},
+        {"drifting_stamps.mpg", 50, {500, 1000, 1960}},
+        {"one_frame_clips.mpg", 40, {500, 1200, 1560}},
+        {"huge_granule.ogv", 25, {500, 960}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> data = ReadMovieFile(c.file);
+        std::unique_ptr<MediaFileReader> reader = OpenMovie(data);
+        ASSERT_TRUE(reader);
+        const Played straight = PlayOn(*reader, 0);
+        ASSERT_EQ(straight.frames.size(), size_t(c.frames));
+        REFERENCE_TIME end = straight.frames.back() + reader->Info().frameTime;
+        for (const MediaUnit& piece : straight.sound) end = std::max(end, piece.stop);
+        EXPECT_LE(std::abs(reader->Info().duration - end), reader->Info().frameTime)
+            << reader->Info().duration << ": where the pictures and the sound end, within a frame";
+        for (REFERENCE_TIME seek : c.seeks) {
+            SCOPED_TRACE(std::to_string(seek) + " ms");
+            const REFERENCE_TIME at = seek * kMilli;
+            const int due = DueFrame(straight.frames, at);
+            reader->Seek(at);
+            MediaUnit first;
+            if (due == c.frames - 1 && at >= end) {
+                EXPECT_FALSE(reader->Next(&first)) << "nothing past the end";
+                continue;
+            }
+            const Played played = PlayOn(*reader, due, 6);
+            ASSERT_FALSE(played.frames.empty());
+            for (size_t i = 0; i < played.frames.size(); ++i)
+                EXPECT_LE(std::abs(played.frames[i] - straight.frames[due + i]), 2 * kMilli)
+                    << "frame " << due + i << " at its time from the start";
+            if (straight.sound.empty() || at >= straight.sound.back().stop) continue;
+            ASSERT_FALSE(played.sound.empty());
+            EXPECT_LE(played.sound.front().start, at + 2 * kMilli) << "the sound from the time asked";
+            EXPECT_GT(played.sound.front().stop, at);
+        }
+    }
+}
+
+// The sound's level over 10 ms from `at` (RMS of 16-bit mono samples), or -1 where there is none.
+double SoundLevel(const std::vector<MediaUnit>& sound, REFERENCE_TIME at, int rate) {
+    double sum = 0;
+    int count = 0;
+    for (const MediaUnit& piece : sound) {
+        const auto* samples = reinterpret_cast<const int16_t*>(piece.bytes.data());
+        const int64_t frames = int64_t(piece.bytes.size() / 2);
+        for (int64_t i = 0; i < frames; ++i) {
+            const REFERENCE_TIME time = piece.start + i * 10000000 / rate;
+            if (time < at || time >= at + 10 * kMilli) continue;
+            sum += double(samples[i]) * samples[i];
+            count++;
+        }
+    }
+    return count ? std::sqrt(sum / count) : -1;
+}
+
+// Where the tone of the first clip gives way to the silence of the second, in steps of 5 ms.
+REFERENCE_TIME ToneEnd(const std::vector<MediaUnit>& sound, REFERENCE_TIME from, int rate) {
+    for (REFERENCE_TIME at = from; at < from + 30000000; at += 5 * kMilli) {
+        const double level = SoundLevel(sound, at, rate);
+        if (level >= 0 && level < 100) return at;
+    }
+    return -1;
+}
+
+TEST(MediaFileReaderTest, SoundAcrossAJoinGoesOnInStepWithThePicture) {
+    for (const char* file : {"joined_sound.mpg", "joined_sound.ts"}) {
+        SCOPED_TRACE(file);
+        const std::vector<uint8_t> data = ReadMovieFile(file);
+        std::unique_ptr<MediaFileReader> reader = OpenMovie(data);
+        ASSERT_TRUE(reader);
+        const int rate = reader->Info().sampleRate;
+        ASSERT_EQ(reader->Info().channels, 1);
+        const Played straight = PlayOn(*reader, 0);
+        ASSERT_EQ(straight.frames.size(), 50u);
+        ASSERT_FALSE(straight.sound.empty());
+        // Each piece goes on where the one before ended; at the join, where the first clip's sound
+        // outlasts its picture by less than a frame of its sound (32 ms of AC-3), the second clip's sound
+        // starts with its picture.
+        for (size_t i = 1; i < straight.sound.size(); ++i)
+            EXPECT_LE(std::abs(straight.sound[i].start - straight.sound[i - 1].stop), 32 * kMilli)
+                << "piece " << i << " at " << straight.sound[i].start;
+        EXPECT_GE(straight.sound.back().stop, 20000000 - 20 * kMilli) << "2 s of sound";
+        // The tone stops where the second clip's picture starts.
+        const REFERENCE_TIME join = straight.frames[25];
+        const REFERENCE_TIME toneEnd = ToneEnd(straight.sound, 5000000, rate);
+        EXPECT_LE(std::abs(toneEnd - join), 30 * kMilli) << toneEnd << " against " << join;
+        // So it does read from a seek into the first clip.
+        constexpr REFERENCE_TIME kSeek = 600 * kMilli;
+        reader->Seek(kSeek);
+        const Played sought = PlayOn(*reader, DueFrame(straight.frames, kSeek));
+        EXPECT_EQ(ToneEnd(sought.sound, kSeek, rate), toneEnd);
     }
 }
 

@@ -1,9 +1,10 @@
 // The continued time line of a movie file, packet by packet: in a format whose stamps may jump, a packet
-// that goes back more than a tenth of a second from where its track's next packet was due, or lies more
-// than 10 s beyond it, shifts the file's stamps so that time goes on from where it was due, one shift for
-// both tracks; a track's first packet is held against the file's last one; a presentation stamp hours
-// from its packet's decoding stamp is dropped; stamps stand in other formats; no sum of times overflows.
-// And the landings kept for seeking: at most their limit, spread over the file.
+// that goes back further than its track allows from the farthest time the track reached, or lies more
+// than 10 s beyond where it was due, shifts the file's stamps so that time goes on from where it was due,
+// one shift for both tracks; small steps back cannot add up; a track's first packet is held against the
+// file's last one; a presentation stamp hours from its packet's decoding stamp is dropped, so are the
+// stamps of a packet whose place the file does not tell, of a chained file's header packet and beyond the
+// farthest time; stamps stand in other formats; no sum of times overflows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,15 +19,19 @@
 namespace {
 
 constexpr int64_t kNone = AV_NOPTS_VALUE;
-constexpr int64_t kStep = 90000;        // 1 s at 90 kHz: each packet lasts a second
+constexpr int64_t kStep = 90000;        // 1 s at 90 kHz: each packet lasts a second, unless told
 constexpr int64_t kTenth = 9000;        // 0.1 s
 constexpr int64_t kTen = 900000;        // 10 s
 constexpr int64_t kHours = 6480000000;  // 20 h
+constexpr REFERENCE_TIME kTenthUnits = 1000000;
 
 struct Packet {
     int track;
     int64_t dts;
     int64_t pts;
+    int64_t pos = 0;         // -1: the file does not tell where the packet lies
+    int64_t length = kStep;  // in 90-kHz ticks
+    uint8_t first = 0;       // the packet's first byte
 };
 
 struct Taken {
@@ -40,18 +45,28 @@ class MediaTimelineTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(ffmpeg::Load());
         format_.iformat = &input_;
-        for (AVStream& stream : streams_) stream.time_base = {1, 90000};
+        for (int i = 0; i < kTimelineTracks; ++i) {
+            streams_[i].time_base = {1, 90000};
+            streams_[i].codecpar = &parameters_[i];
+        }
     }
-    // Each packet, lasting a second, through a time line of a format that allows jumps (or not).
-    std::vector<Taken> Take(const std::vector<Packet>& packets, bool jumps = true) {
+    // Each packet through a time line of a format that allows jumps (or not), its tracks' told stamps
+    // allowed to step back a tenth of a second (or `stepBack`).
+    std::vector<Taken> Take(const std::vector<Packet>& packets, bool jumps = true,
+                            REFERENCE_TIME stepBack = kTenthUnits) {
         input_.flags = jumps ? AVFMT_TS_DISCONT : 0;
-        MediaTimeline timeline(&format_, false);
+        const REFERENCE_TIME stepBacks[kTimelineTracks] = {stepBack, stepBack};
+        MediaTimeline timeline(&format_, false, stepBacks);
         std::vector<Taken> taken;
         for (const Packet& p : packets) {
+            uint8_t data[1] = {p.first};
             AVPacket packet{};
             packet.dts = p.dts;
             packet.pts = p.pts;
-            packet.duration = kStep;
+            packet.pos = p.pos;
+            packet.duration = p.length;
+            packet.data = data;
+            packet.size = 1;
             const AVStream* stream = &streams_[p.track];
             const bool moved = timeline.Take(p.track, stream, &packet, PacketLength(stream, &packet, 0));
             taken.push_back({packet.dts, packet.pts, moved});
@@ -61,6 +76,7 @@ class MediaTimelineTest : public ::testing::Test {
 
     AVInputFormat input_{};
     AVFormatContext format_{};
+    AVCodecParameters parameters_[kTimelineTracks]{};
     AVStream streams_[kTimelineTracks]{};
 };
 
@@ -70,7 +86,9 @@ TEST_F(MediaTimelineTest, StampsGoOnFromWhereTheyWereDueAcrossJumps) {
         std::vector<Packet> packets;
         std::vector<Taken> taken;
         bool jumps = true;
+        REFERENCE_TIME stepBack = kTenthUnits;
     };
+    constexpr int64_t kHalf = kTenth / 2;
     const Case cases[] = {
         {"stamps in a line stand",
          {{0, 0, kStep}, {0, kStep, 2 * kStep}, {0, 2 * kStep, 3 * kStep}},
@@ -81,9 +99,19 @@ TEST_F(MediaTimelineTest, StampsGoOnFromWhereTheyWereDueAcrossJumps) {
           {kStep, 2 * kStep, false},
           {2 * kStep, 3 * kStep, true},
           {3 * kStep, 4 * kStep, false}}},
-        {"a step back of a tenth of a second is jitter, a step further back a jump",
+        {"a step back within the allowance stands, one further back is a jump",
          {{0, 0, kNone}, {0, kStep - kTenth, kNone}, {0, 2 * kStep - 2 * kTenth - 1, kNone}},
          {{0, kNone, false}, {kStep - kTenth, kNone, false}, {2 * kStep - kTenth, kNone, true}}},
+        {"steps back within the allowance cannot add up: they are measured from the farthest time reached",
+         {{0, 0, kNone, 0, kHalf},
+          {0, kHalf - kTenth + 1, kNone, 0, kHalf},
+          {0, 2 * (kHalf - kTenth + 1), kNone, 0, kHalf}},
+         {{0, kNone, false}, {kHalf - kTenth + 1, kNone, false}, {kHalf, kNone, true}}},
+        {"a step back of a picture track is a jump past half a frame",
+         {{0, 0, kNone}, {0, kStep - kStep / 2, kNone}, {0, kStep, kNone}, {0, kStep, kNone}},
+         {{0, kNone, false}, {kStep / 2, kNone, false}, {kStep, kNone, false}, {2 * kStep, kNone, true}},
+         true,
+         AllowedStepBack(true, 10000000)},
         {"10 s beyond where it was due stands, further is a jump, and the next then goes back",
          {{0, 0, kNone},
           {0, kStep + kTen, kNone},
@@ -96,6 +124,9 @@ TEST_F(MediaTimelineTest, StampsGoOnFromWhereTheyWereDueAcrossJumps) {
         {"packets without stamps take the track's due on by their length",
          {{0, 0, kNone}, {0, kNone, kNone}, {0, kNone, kNone}, {0, 0, kNone}},
          {{0, kNone, false}, {kNone, kNone, false}, {kNone, kNone, false}, {3 * kStep, kNone, true}}},
+        {"the stamps of a packet whose place is not told are made up: dropped, the packet takes the due on",
+         {{0, 0, kStep}, {0, 7 * kStep, 7 * kStep, -1}, {0, 0, kStep}},
+         {{0, kStep, false}, {kNone, kNone, false}, {2 * kStep, 3 * kStep, true}}},
         {"one shift serves both tracks",
          {{0, 0, kNone}, {1, 0, 0}, {0, kStep, kNone}, {1, 0, 0}, {0, 2 * kStep, kNone}},
          {{0, kNone, false},
@@ -115,14 +146,36 @@ TEST_F(MediaTimelineTest, StampsGoOnFromWhereTheyWereDueAcrossJumps) {
         {"a packet that tells only its presentation time goes by it",
          {{0, kNone, 0}, {0, kNone, 0}},
          {{kNone, 0, false}, {kNone, kStep, true}}},
+        {"a presentation time may step back by the reordering seen, a decoding time may not",
+         {{0, 0, 2 * kStep},
+          {0, kNone, kStep},
+          {0, kNone, 0},
+          {0, kNone, -2},
+          {0, kStep - 2, kNone},
+          {0, kStep - 2, kNone}},
+         {{0, 2 * kStep, false},
+          {kNone, kStep, false},
+          {kNone, 0, false},
+          {kNone, 2 * kStep, true},
+          {3 * kStep, kNone, false},
+          {4 * kStep, kNone, true}},
+         true,
+         1},
+        {"a chained file's header packet takes no time and moves nothing",
+         {{0, 0, 0}, {0, -2 * kStep, -2 * kStep, 0, kStep, 0x80}, {0, 0, 0}},
+         {{0, 0, false}, {kNone, kNone, false}, {kStep, kStep, true}}},
+        {"a stamp beyond the farthest time (thousands of years) is none",
+         {{0, 0, 0}, {0, kHours << 24, kHours << 24}, {0, 2 * kStep, 2 * kStep}},
+         {{0, 0, false}, {kNone, kNone, false}, {2 * kStep, 2 * kStep, false}}},
         {"in a format whose stamps do not jump, every stamp stands",
-         {{0, 0, kStep}, {0, kStep, 2 * kStep + kHours}, {0, 0, kStep}},
+         {{0, 0, kStep}, {0, kStep, 2 * kStep + kHours}, {0, 0, kStep, -1}},
          {{0, kStep, false}, {kStep, 2 * kStep + kHours, false}, {0, kStep, false}},
          false},
     };
+    parameters_[0].codec_id = AV_CODEC_ID_THEORA;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<Taken> taken = Take(c.packets, c.jumps);
+        const std::vector<Taken> taken = Take(c.packets, c.jumps, c.stepBack);
         ASSERT_EQ(taken.size(), c.taken.size());
         for (size_t i = 0; i < taken.size(); ++i) {
             SCOPED_TRACE(i);
@@ -144,7 +197,8 @@ TEST_F(MediaTimelineTest, HugeStampsAndTimeBasesNeverOverflow) {
     for (const AVRational base : {AVRational{1, 1000000000}, AVRational{3600, 1}, AVRational{1, 90000}}) {
         SCOPED_TRACE(std::to_string(base.num) + "/" + std::to_string(base.den));
         for (AVStream& stream : streams_) stream.time_base = base;
-        MediaTimeline timeline(&format_, false);
+        const REFERENCE_TIME stepBacks[kTimelineTracks] = {kTenthUnits, kTenthUnits};
+        MediaTimeline timeline(&format_, false, stepBacks);
         int moves = 0;
         for (int round = 0; round < 4; ++round)
             for (const int64_t stamp : stamps) {
@@ -155,34 +209,14 @@ TEST_F(MediaTimelineTest, HugeStampsAndTimeBasesNeverOverflow) {
                 const int track = round % kTimelineTracks;
                 moves += timeline.Take(track, &streams_[track], &packet,
                                        PacketLength(&streams_[track], &packet, 0));
-                EXPECT_NE(packet.dts, kNone);
-                if (timeline.State().shift == 0) continue;  // a stamp not shifted stands as it came
+                // A stamp beyond the farthest time is dropped; one not shifted stands as it came.
+                if (packet.dts == kNone || timeline.State().shift == 0) continue;
                 EXPECT_LE(packet.dts, int64_t(1) << 62);
                 EXPECT_GE(packet.dts, -(int64_t(1) << 62));
             }
         EXPECT_GT(moves, 0);
         EXPECT_LE(std::abs(timeline.State().shift), kFarthestMediaTime);
     }
-}
-
-TEST(TimelineLandingsTest, KeepsAtMostItsLimitSpreadOverTheFile) {
-    TimelineLandings landings;
-    EXPECT_EQ(landings.Before(0), nullptr);
-    constexpr int64_t kOffered = 3 * TimelineLandings::kMostLandings + 5;
-    for (int64_t i = 0; i < kOffered; ++i) landings.Offer({i * 100, i * 10, {}});
-    int64_t kept = 0, gaps = 0;
-    for (int64_t time = 0; time < kOffered * 10; time += 10) {
-        const TimelineLanding* landing = landings.Before(time);
-        ASSERT_NE(landing, nullptr);
-        EXPECT_LE(landing->time, time);
-        EXPECT_EQ(landing->bytePosition, landing->time * 10);
-        kept += landing->time == time;
-        gaps = std::max(gaps, time - landing->time);
-    }
-    EXPECT_LE(kept, int64_t(TimelineLandings::kMostLandings));
-    EXPECT_GT(kept, int64_t(TimelineLandings::kMostLandings) / 2) << "most of the room is used";
-    EXPECT_LE(gaps, 3 * 10) << "every fourth landing kept";
-    EXPECT_EQ(landings.Before(-1), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -69,6 +70,31 @@ inline int FrameDifference(const uint8_t* pixels, int pitch, int pixelBytes, boo
                                                  int(expected[(y * kClipWidth + x) * 3 + c])));
     }
     return worst;
+}
+
+// The clips whose pictures tell their frame (joined_sound.mpg and .ts, flat_sound.mpg, chained.ogv,
+// wrapped_stamps.ts, drifting_stamps.mpg, one_frame_clips.mpg, huge_granule.ogv): 32x32, 25 fps. Frame n's
+// left 8 columns are flat, luma 48 + 6 * (n mod 25), bluish below frame 25 and reddish from it on.
+constexpr int kToldSide = 32;
+
+// The frame a bottom-up 32-bit picture of those clips tells, or -1 when its strip is none of theirs.
+inline int ToldFrame(const std::vector<uint8_t>& bgrx) {
+    if (bgrx.size() != size_t(kToldSide) * kToldSide * 4) return -1;
+    double blue = 0, green = 0, red = 0;
+    int count = 0;
+    for (int y = 2; y < kToldSide - 2; ++y)
+        for (int x = 1; x < 6; ++x, ++count) {
+            const uint8_t* pixel = bgrx.data() + (size_t(y) * kToldSide + x) * 4;
+            blue += pixel[0];
+            green += pixel[1];
+            red += pixel[2];
+        }
+    blue /= count, green /= count, red /= count;
+    // The BT.601 luma of the full-range RGB, back in the video range the clips were made in.
+    const double luma = 16 + (0.299 * red + 0.587 * green + 0.114 * blue) * 219 / 255;
+    const int step = int((luma - 48) / 6 + 0.5);
+    if (step < 0 || step > 24 || std::abs(luma - (48 + 6 * step)) > 2) return -1;
+    return blue > red ? step : step + 25;
 }
 
 // The oracle frame a frame matches (difference within the tolerance), or -1.

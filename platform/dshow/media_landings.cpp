@@ -1,0 +1,77 @@
+// Landings for seeking on a movie file's continued time line.
+#include "platform/dshow/media_landings.h"
+
+namespace {
+
+// Landings waiting for their time or their sound; past this many the oldest is settled as it stands.
+constexpr size_t kMostPending = 64;
+
+}  // namespace
+
+void TimelineLandings::Offer(const TimelineLanding& landing) {
+    if (offered_++ % stride_ != 0) return;
+    if (landings_.size() == kMostLandings) {
+        size_t kept = 0;
+        for (size_t i = 0; i < landings_.size(); i += 2) landings_[kept++] = landings_[i];
+        landings_.resize(kept);
+        stride_ *= 2;
+        if ((offered_ - 1) % stride_ != 0) return;
+    }
+    landings_.push_back(landing);
+}
+
+const TimelineLanding* TimelineLandings::Before(REFERENCE_TIME time, bool picture, bool sound) const {
+    const TimelineLanding* found = nullptr;
+    for (const TimelineLanding& landing : landings_)
+        if ((!picture || landing.time <= time) && (!sound || landing.soundTime <= time)) found = &landing;
+    return found;
+}
+
+void LandingFinder::Take(const LandingPacket& packet, const TimelineState& before) {
+    if (packet.track == 1 && (packet.shownKnown || packet.decodedKnown)) {
+        for (Pending& pending : pending_) {
+            if (pending.soundKnown) continue;
+            pending.landing.soundTime = packet.shownKnown ? packet.shown : packet.decoded;
+            pending.soundKnown = true;
+        }
+    }
+    if (packet.header && !inHeaders_) {
+        linkPosition_ = packet.position;
+        landings_.SetChained();
+    }
+    inHeaders_ = packet.header;
+    if (packet.track == 0 && packet.key && packet.position >= 0 && packet.shownKnown) Start(packet, before);
+    if (packet.track == 0 && packet.position >= 0) lastPosition_ = packet.position;
+    Commit();
+}
+
+void LandingFinder::Start(const LandingPacket& packet, const TimelineState& before) {
+    Pending pending;
+    const bool earlier = lastPosition_ >= 0 && lastPosition_ < packet.position;
+    pending.landing.bytePosition = earlier ? lastPosition_ : packet.position;
+    pending.landing.keyPosition = packet.position;
+    pending.landing.linkPosition = linkPosition_;
+    pending.landing.time = packet.shown;
+    pending.landing.before = before;
+    pending.soundKnown = !sound_;
+    pending_.push_back(pending);
+}
+
+// Landings go out in file order once their sound is known.
+void LandingFinder::Commit() {
+    while (!pending_.empty() && (pending_.front().soundKnown || pending_.size() > kMostPending)) {
+        Offer(pending_.front().landing);
+        pending_.pop_front();
+    }
+}
+
+void LandingFinder::Offer(TimelineLanding landing) {
+    if (!sound_) landing.soundTime = landing.time;
+    landings_.Offer(landing);
+}
+
+TimelineLandings LandingFinder::Finish() {
+    for (const Pending& pending : pending_) Offer(pending.landing);
+    pending_.clear();
+    return std::move(landings_);
+}
