@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the seeds of the movie-file fuzz target from the movie-file fixtures
 # (tests/text_movie/fixtures/make_movie_file_fixtures.sh) with ffmpeg: the clips and the picture as they
-# are, the program streams whose time stamps jump (two clips joined end to end, a stamp moved 20 hours
-# ahead, every stamp moved), the sound clips remuxed (MPEG-4 with sound in Matroska, the MP4 with its
+# are, the files whose time stamps jump (two clips joined end to end, a stamp moved 20 hours ahead, every
+# stamp moved, two transport streams with sound joined, two Ogg links chained, an Ogg page's granule
+# position thousands of years out, one-frame clips joined), the sound clips remuxed (MPEG-4 with sound in Matroska, the MP4 with its
 # index first), and damaged copies: the program stream and the front-indexed MP4 cut short, the program
 # stream with bytes of every packet changed. Inputs a fuzzer run found are kept beside them
 # (huge_picture.mpg: a program stream whose sequence header promises a picture of 16 million pixels, once
@@ -14,6 +15,7 @@ out=tests/platform/dshow/movie_file_fuzz_corpus
 mkdir -p "$out"
 cp "$fixtures"/clip.mpg "$fixtures"/clip_sound.mpg "$fixtures"/clip.mp4 "$fixtures"/clip_sound.mp4 \
   "$fixtures"/still.png "$fixtures"/joined_clips.mpg "$fixtures"/damaged_stamp.mpg "$fixtures"/jumping_stamps.mpg \
+  "$fixtures"/joined_sound.ts "$fixtures"/chained.ogv "$fixtures"/huge_granule.ogv "$fixtures"/one_frame_clips.mpg \
   "$out/"
 run() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 run -i "$fixtures/clip_sound.mp4" -c copy -fflags +bitexact -map_metadata -1 "$out/clip_sound.mkv"

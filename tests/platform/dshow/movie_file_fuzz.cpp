@@ -1,10 +1,11 @@
 // Any bytes given to DirectShow's file source as a movie file: the demuxing and decoding reader refuses
 // them or opens them, and then hands out units in either frame layout, seeks, and goes on; every unit
 // has the size its track promises. Seeds (make_movie_file_corpus.sh): the MPEG-1 and MPEG-4 clips with and
-// without sound, a picture, program streams whose time stamps jump (two clips joined, one stamp or every
-// stamp moved hours ahead), the sound clip in Matroska and in an MP4 indexed at its front, that MP4 and
-// the program stream cut short, the program stream with a byte of every packet changed, and a program
-// stream whose header promises a picture of 4089 x 4079.
+// without sound, a picture, files whose time stamps jump (program streams of two clips joined, one stamp or
+// every stamp moved hours ahead, forty one-frame clips joined; two transport streams with sound joined; two
+// Ogg links chained, an Ogg granule position thousands of years out), the sound clip in Matroska and in an
+// MP4 indexed at its front, that MP4 and the program stream cut short, the program stream with a byte of
+// every packet changed, and a program stream whose header promises a picture of 4089 x 4079.
 #include <cstdint>
 #include <cstdlib>
 
