@@ -1,7 +1,6 @@
 // The bytes of a movie file and libavformat's demuxers over them. A demuxer reads its source through a
-// position of its own, so that a second demuxer can read the same file (to find where it ends) without
-// moving the first. Nothing but the source is opened: a format that names other files (playlists,
-// segment lists) gets none of them.
+// position of its own, so that a second demuxer can read the same file without moving the first. Nothing but
+// the source is opened: a format that names other files (playlists, segment lists) gets none of them.
 #pragma once
 
 #include <cstdint>
@@ -49,9 +48,8 @@ std::unique_ptr<MediaByteSource> MemoryBytes(const uint8_t* data, size_t size);
 class MediaDemuxer {
   public:
     // S_OK with the demuxer (its header read and its streams probed: the first packets are read and
-    // decoded to learn what the header does not tell, which also sets how the demuxer makes up the stamps
-    // that packets lack, so two demuxers opened alike read the same stamps); E_OUTOFMEMORY;
-    // VFW_E_UNKNOWN_FILE_TYPE when no demuxer reads the bytes, or when `format` (null: any) does not. The
+    // decoded to learn what the header does not tell); E_OUTOFMEMORY; VFW_E_UNKNOWN_FILE_TYPE when no
+    // demuxer reads the bytes or probes its streams, or when `format` (null: any) does not read them. The
     // demuxer reads at most `byteLimit` bytes in all (-1: no limit); past them it finds the end of the
     // file. The source outlives it.
     static HRESULT Open(MediaByteSource* source, const AVInputFormat* format, int64_t byteLimit,
@@ -61,6 +59,8 @@ class MediaDemuxer {
     MediaDemuxer& operator=(const MediaDemuxer&) = delete;
 
     AVFormatContext* Format() const { return format_; }
+    // From now on it reads at most `bytes` more (-1: no limit).
+    void LimitBytes(int64_t bytes) { left_ = bytes; }
 
   private:
     explicit MediaDemuxer(MediaByteSource* source, int64_t byteLimit) : source_(source), left_(byteLimit) {}

@@ -79,6 +79,7 @@ HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
     reader->timeline_ = reader->StartTimeline();
     reader->info_.duration = reader->MeasureLength();
     reader->SetWantedTracks(true, true);
+    if (reader->passed_) reader->Seek(0);  // back to the start after the length pass
     *out = std::move(reader);
     return S_OK;
 }
@@ -146,8 +147,8 @@ MediaTimeline MediaFileReader::StartTimeline() const {
 }
 
 // A header's length stands, but where stamps may jump (chained Ogg) only when the pass finds none; an
-// estimate, or none, gives way to where the tracks end. The estimate is kept only when the file cannot
-// be read again. Where stamps may jump, the pass's landings are kept for seeking.
+// estimate, or none, gives way to where the tracks end. The estimate is kept only when the pass reads
+// none of the tracks. Where stamps may jump, the pass's landings are kept for seeking.
 REFERENCE_TIME MediaFileReader::MeasureLength() {
     const REFERENCE_TIME stated =
         format_->duration > 0 ? StreamTimeUnits(format_->duration, AV_TIME_BASE_Q) : 0;
@@ -158,7 +159,8 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
     if (video_) tracks.push_back({videoStream_, info_.frameTime, untimed_});
     if (sound_) tracks.push_back({soundStream_, 0, untimed_});
     TracksEnd end;
-    if (!FindTracksEnd(source_.get(), format_, tracks, startTime_, timeline_, &end)) return stated;
+    passed_ = true;
+    if (!FindTracksEnd(demuxer_.get(), source_->Size(), tracks, startTime_, timeline_, &end)) return stated;
     landings_ = std::move(end.landings);
     if (statedByStream && end.jumps == 0) return stated;
     if (end.packets == 1 && !sound_) return 0;  // a single picture

@@ -11,9 +11,10 @@
 // own decoding stamp is damaged and dropped: the packet goes by its decoding time; a stamp beyond the
 // farthest media time (thousands of years) is dropped too. In any other format, and in a file that gives
 // no times, the stamps stand.
-// The movie file reader and the pass that finds where a file's tracks end (media_track_end.h) open the
-// file alike and run one time line each over the same packets, so the length is where the continued
-// time line ends; the pass also notes landings for seeking on it (media_landings.h).
+// The pass that finds where a file's tracks end (media_track_end.h) reads the movie file reader's own
+// demuxer before the reader goes back to the file's start: both run the time line over the same packets,
+// so the length is where the continued time line ends; the pass also notes landings for seeking on it
+// (media_landings.h).
 #pragma once
 
 #include <cstdint>

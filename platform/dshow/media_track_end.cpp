@@ -2,7 +2,6 @@
 #include "platform/dshow/media_track_end.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "platform/dshow/ffmpeg_library.h"
 
@@ -87,19 +86,15 @@ void Take(int track, const MeasuredTrack& measured, AVPacket* packet, const AVSt
 
 }  // namespace
 
-bool FindTracksEnd(MediaByteSource* source, const AVFormatContext* opened,
-                   const std::vector<MeasuredTrack>& tracks, REFERENCE_TIME start, MediaTimeline timeline,
-                   TracksEnd* result) {
-    const int64_t size = source->Size();
-    std::unique_ptr<MediaDemuxer> demuxer;
-    if (size < 0 || FAILED(MediaDemuxer::Open(source, opened->iformat, 2 * size + kPassSlackBytes, &demuxer)))
-        return false;
-    std::vector<TrackPass> passes;
-    for (const MeasuredTrack& track : tracks) passes.emplace_back(track, opened->streams[track.stream]);
-    AVFormatContext* format = demuxer->Format();
-    AVPacket* packet = ffmpeg::av_packet_alloc();
-    if (!packet) return false;
+bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<MeasuredTrack>& tracks,
+                   REFERENCE_TIME start, MediaTimeline timeline, TracksEnd* result) {
     *result = TracksEnd{};
+    AVFormatContext* format = demuxer->Format();
+    std::vector<TrackPass> passes;
+    for (const MeasuredTrack& track : tracks) passes.emplace_back(track, format->streams[track.stream]);
+    AVPacket* packet = ffmpeg::av_packet_alloc();
+    if (size < 0 || !packet) return false;
+    demuxer->LimitBytes(2 * size + kPassSlackBytes);
     LandingFinder landings(tracks.size() > 1);
     for (int64_t left = size + kPassSlackPackets; left > 0 && ffmpeg::av_read_frame(format, packet) >= 0;
          --left) {
@@ -110,6 +105,7 @@ bool FindTracksEnd(MediaByteSource* source, const AVFormatContext* opened,
         ffmpeg::av_packet_unref(packet);
     }
     ffmpeg::av_packet_free(&packet);
+    demuxer->LimitBytes(-1);
     result->landings = landings.Finish();
     result->end = -kFarthestMediaTime;
     for (const TrackPass& pass : passes) {

@@ -1,16 +1,15 @@
 // Where the tracks of a movie file end, found by one pass over the file's packets, read but not decoded,
-// through a demuxer of its own (the file's demuxer stays where it is). A track ends where its latest
-// packet's presentation ends: a packet's own time, or its decoding time plus the decoding lead of the
-// track (its first packet's presentation less decoding time: a program stream's decoder shows a frame a
-// frame after decoding it), or, for a packet that tells neither, the end of the packet before it. A
+// from where the file's demuxer stands (the reader goes back to the file's start after it). A track ends
+// where its latest packet's presentation ends: a packet's own time, or its decoding time plus the decoding
+// lead of the track (its first packet's presentation less decoding time: a program stream's decoder shows a
+// frame a frame after decoding it), or, for a packet that tells neither, the end of the packet before it. A
 // track of a file that gives no times (an elementary stream) ends after its packets' times summed, each
 // packet a frame. Damaged data ends the pass as it ends reading: the end is that of the packets read.
 // The pass reads at most twice the file and a megabyte, and at most as many packets as the file has
-// bytes and a thousand more. It opens the file as the movie file reader does (the stream probe
-// included), so that it reads every stamp as the reader does, and its packets' times are those of the
-// file's continued time line (media_timeline.h): a file whose stamps jump ends where that time line ends.
-// Where stamps may jump, the pass also finds the landings for seeking on that time line
-// (media_landings.h).
+// bytes and a thousand more. Its packets' times are those of the file's continued time line
+// (media_timeline.h): a file whose stamps jump ends where that time line ends. Where stamps may jump, the
+// pass also finds the landings for seeking on that time line (media_landings.h); read by the reader's
+// own demuxer, its stamps are the ones the reader reads.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +34,8 @@ struct TracksEnd {
     TimelineLandings landings;  // none where stamps stand
 };
 
-// False when no packet of the tracks is read (the file cannot be read again or holds none of them).
-// `opened` is the file's demuxer; `start` the file's first time; `timeline` the reader's time line as it
-// starts. Track i of `tracks` is track i of the time line.
-bool FindTracksEnd(MediaByteSource* source, const AVFormatContext* opened,
-                   const std::vector<MeasuredTrack>& tracks, REFERENCE_TIME start, MediaTimeline timeline,
-                   TracksEnd* result);
+// False when no packet of the tracks is read (the file holds none of them). `demuxer` reads the file of
+// `size` bytes; `start` is the file's first time; `timeline` the reader's time line as it starts. Track i
+// of `tracks` is track i of the time line.
+bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<MeasuredTrack>& tracks,
+                   REFERENCE_TIME start, MediaTimeline timeline, TracksEnd* result);
