@@ -77,9 +77,8 @@ HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
     const bool sound = reader->OpenSound();
     if (!video && !sound) return VFW_E_UNSUPPORTED_STREAM;
     reader->timeline_ = reader->StartTimeline();
-    reader->info_.duration = reader->MeasureLength();
     reader->SetWantedTracks(true, true);
-    if (reader->passed_) reader->Seek(0);  // back to the start after the length pass
+    reader->info_.duration = reader->MeasureLength();
     *out = std::move(reader);
     return S_OK;
 }
@@ -148,7 +147,8 @@ MediaTimeline MediaFileReader::StartTimeline() const {
 
 // A header's length stands, but where stamps may jump (chained Ogg) only when the pass finds none; an
 // estimate, or none, gives way to where the tracks end. The estimate is kept only when the pass reads
-// none of the tracks. Where stamps may jump, the pass's landings are kept for seeking.
+// none of the tracks. Where stamps may jump, the pass's landings are kept for seeking. The pass reads
+// the reader's own demuxer, which then goes back to the file's start.
 REFERENCE_TIME MediaFileReader::MeasureLength() {
     const REFERENCE_TIME stated =
         format_->duration > 0 ? StreamTimeUnits(format_->duration, AV_TIME_BASE_Q) : 0;
@@ -159,9 +159,10 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
     if (video_) tracks.push_back({videoStream_, info_.frameTime, untimed_});
     if (sound_) tracks.push_back({soundStream_, 0, untimed_});
     TracksEnd end;
-    passed_ = true;
-    if (!FindTracksEnd(demuxer_.get(), source_->Size(), tracks, startTime_, timeline_, &end)) return stated;
+    const bool found = FindTracksEnd(demuxer_.get(), source_->Size(), tracks, startTime_, timeline_, &end);
     landings_ = std::move(end.landings);
+    Seek(0);  // the pass read the demuxer: back to the start
+    if (!found) return stated;
     if (statedByStream && end.jumps == 0) return stated;
     if (end.packets == 1 && !sound_) return 0;  // a single picture
     return std::max<REFERENCE_TIME>(end.end, 0);

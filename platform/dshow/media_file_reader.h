@@ -132,7 +132,6 @@ class MediaFileReader {
     bool videoEnded_ = false;
     bool soundEnded_ = false;
     bool checkLanding_ = false;
-    bool passed_ = false;       // the length pass has read the demuxer
     int64_t keyPosition_ = -1;  // after a seek to a landing: where its key packet is stored
     bool firstFrameFirst_ = true;
     std::deque<MediaUnit> videoQueue_;

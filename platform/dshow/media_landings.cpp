@@ -3,7 +3,7 @@
 
 namespace {
 
-// Landings waiting for their time or their sound; past this many the oldest is settled as it stands.
+// Landings waiting for their sound; past this many the oldest goes out as it stands.
 constexpr size_t kMostPending = 64;
 
 }  // namespace

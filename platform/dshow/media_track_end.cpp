@@ -13,15 +13,9 @@ constexpr int64_t kPassSlackPackets = 1024;
 // One track's packets as the pass meets them, in 100-ns units from the file's first time.
 class TrackPass {
   public:
-    TrackPass(const MeasuredTrack& track, const AVStream* opened)
-        : track_(track), type_(opened->codecpar->codec_type), id_(opened->id) {}
+    explicit TrackPass(const MeasuredTrack& track) : track_(track) {}
 
-    // Whether the packet (of the pass's demuxer) is one of this track's.
-    bool Owns(const AVFormatContext* format, const AVPacket* packet) const {
-        if (packet->stream_index != track_.stream) return false;
-        const AVStream* stream = format->streams[packet->stream_index];
-        return stream->codecpar->codec_type == type_ && stream->id == id_;
-    }
+    bool Owns(const AVPacket* packet) const { return packet->stream_index == track_.stream; }
 
     void Take(const AVStream* stream, const AVPacket* packet, REFERENCE_TIME length, REFERENCE_TIME start) {
         packets_++;
@@ -47,8 +41,6 @@ class TrackPass {
 
   private:
     MeasuredTrack track_;
-    int type_;
-    int id_;
     int64_t packets_ = 0;
     REFERENCE_TIME summed_ = 0;
     REFERENCE_TIME decoding_ = 0;  // where the packet before ends in decoding time
@@ -59,12 +51,13 @@ class TrackPass {
 };
 
 // The packet as the landings see it, its stamps on the time line, from the file's first time.
-LandingPacket Landing(int track, const AVStream* stream, const AVPacket* packet, REFERENCE_TIME start) {
+LandingPacket Landing(int track, const AVStream* stream, const AVPacket* packet, bool header,
+                      REFERENCE_TIME start) {
     LandingPacket landing;
     landing.track = track;
     landing.position = packet->pos;
     landing.key = packet->flags & AV_PKT_FLAG_KEY;
-    landing.header = IsStreamHeader(stream, packet);
+    landing.header = header;
     landing.shownKnown = packet->pts != AV_NOPTS_VALUE;
     if (landing.shownKnown) landing.shown = StreamTimeUnits(packet->pts, stream->time_base) - start;
     landing.decodedKnown = packet->dts != AV_NOPTS_VALUE;
@@ -78,10 +71,11 @@ void Take(int track, const MeasuredTrack& measured, AVPacket* packet, const AVSt
           REFERENCE_TIME start, MediaTimeline* timeline, TrackPass* pass, LandingFinder* landings,
           TracksEnd* result) {
     const REFERENCE_TIME length = PacketLength(stream, packet, measured.frameTime);
+    const bool header = IsStreamHeader(stream, packet);
     const TimelineState before = timeline->State();
     if (timeline->Take(track, stream, packet, length)) result->jumps++;
-    if (!IsStreamHeader(stream, packet)) pass->Take(stream, packet, length, start);
-    if (timeline->FollowsJumps()) landings->Take(Landing(track, stream, packet, start), before);
+    if (!header) pass->Take(stream, packet, length, start);
+    if (timeline->FollowsJumps()) landings->Take(Landing(track, stream, packet, header, start), before);
 }
 
 }  // namespace
@@ -91,7 +85,7 @@ bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<Measur
     *result = TracksEnd{};
     AVFormatContext* format = demuxer->Format();
     std::vector<TrackPass> passes;
-    for (const MeasuredTrack& track : tracks) passes.emplace_back(track, format->streams[track.stream]);
+    for (const MeasuredTrack& track : tracks) passes.emplace_back(track);
     AVPacket* packet = ffmpeg::av_packet_alloc();
     if (size < 0 || !packet) return false;
     demuxer->LimitBytes(2 * size + kPassSlackBytes);
@@ -99,7 +93,7 @@ bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<Measur
     for (int64_t left = size + kPassSlackPackets; left > 0 && ffmpeg::av_read_frame(format, packet) >= 0;
          --left) {
         for (size_t track = 0; track < passes.size(); ++track)
-            if (passes[track].Owns(format, packet))
+            if (passes[track].Owns(packet))
                 Take(int(track), tracks[track], packet, format->streams[packet->stream_index], start,
                      &timeline, &passes[track], &landings, result);
         ffmpeg::av_packet_unref(packet);
