@@ -114,6 +114,8 @@ TEST(MediaFileReaderTest, SeeksLandOnTheAskedFrameWhereStampsMayJumpOrWrap) {
         {"chained.ogv", 50, {0, 200, 1000, 1500, 500, 1960}},
         // The stamps wrap about 1 s in.
         {"wrapped_stamps.ts", 50, {500, 1020, 1500, 1960, 300}},
+        // Its sound outlasts its picture by a quarter of a second.
+        {"long_aac_sound.ts", 10, {100, 300, 440}},
         {"drifting_stamps.mpg", 50, {500, 1000, 1960}},
         {"one_frame_clips.mpg", 40, {500, 1200, 1560}},
         {"huge_granule.ogv", 25, {500, 960}},
