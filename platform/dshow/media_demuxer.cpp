@@ -91,10 +91,10 @@ std::unique_ptr<MediaByteSource> MemoryBytes(const uint8_t* data, size_t size) {
     return std::make_unique<MemoryByteSource>(data, size);
 }
 
-HRESULT MediaDemuxer::Open(MediaByteSource* source, const AVInputFormat* format, int64_t byteLimit,
+HRESULT MediaDemuxer::Open(MediaByteSource* source, const AVInputFormat* format,
                            std::unique_ptr<MediaDemuxer>* out) {
     out->reset();
-    std::unique_ptr<MediaDemuxer> demuxer(new MediaDemuxer(source, byteLimit));
+    std::unique_ptr<MediaDemuxer> demuxer(new MediaDemuxer(source));
     auto* buffer = static_cast<uint8_t*>(ffmpeg::av_malloc(kIoBufferBytes));
     if (buffer)
         demuxer->io_ = ffmpeg::avio_alloc_context(buffer, kIoBufferBytes, 0, demuxer.get(), ReadBytes,

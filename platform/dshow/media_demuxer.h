@@ -50,26 +50,25 @@ class MediaDemuxer {
     // S_OK with the demuxer (its header read and its streams probed: the first packets are read and
     // decoded to learn what the header does not tell); E_OUTOFMEMORY; VFW_E_UNKNOWN_FILE_TYPE when no
     // demuxer reads the bytes or probes its streams, or when `format` (null: any) does not read them. The
-    // demuxer reads at most `byteLimit` bytes in all (-1: no limit); past them it finds the end of the
-    // file. The source outlives it.
-    static HRESULT Open(MediaByteSource* source, const AVInputFormat* format, int64_t byteLimit,
+    // source outlives it.
+    static HRESULT Open(MediaByteSource* source, const AVInputFormat* format,
                         std::unique_ptr<MediaDemuxer>* demuxer);
     ~MediaDemuxer();
     MediaDemuxer(const MediaDemuxer&) = delete;
     MediaDemuxer& operator=(const MediaDemuxer&) = delete;
 
     AVFormatContext* Format() const { return format_; }
-    // From now on it reads at most `bytes` more (-1: no limit).
+    // From now on it reads at most `bytes` more (-1: no limit); past them it finds the end of the file.
     void LimitBytes(int64_t bytes) { left_ = bytes; }
 
   private:
-    explicit MediaDemuxer(MediaByteSource* source, int64_t byteLimit) : source_(source), left_(byteLimit) {}
+    explicit MediaDemuxer(MediaByteSource* source) : source_(source) {}
     static int ReadBytes(void* opaque, uint8_t* to, int bytes);
     static int64_t SeekBytes(void* opaque, int64_t offset, int whence);
 
     MediaByteSource* source_;
     int64_t position_ = 0;
-    int64_t left_;  // bytes it may still read; -1: no limit
+    int64_t left_ = -1;  // bytes it may still read; -1: no limit
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
 };

@@ -64,7 +64,7 @@ HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
     QuietLibraries();
     std::unique_ptr<MediaFileReader> reader(new MediaFileReader());
     reader->source_ = std::move(source);
-    const HRESULT opened = MediaDemuxer::Open(reader->source_.get(), nullptr, -1, &reader->demuxer_);
+    const HRESULT opened = MediaDemuxer::Open(reader->source_.get(), nullptr, &reader->demuxer_);
     if (FAILED(opened)) return opened;
     reader->format_ = reader->demuxer_->Format();
     reader->packet_ = ffmpeg::av_packet_alloc();
@@ -394,7 +394,7 @@ int MediaFileReader::SeekOnTimeline(REFERENCE_TIME position) {
 // opened again and read, without decoding, up to the link.
 bool MediaFileReader::ReadLink(int64_t linkPosition) {
     std::unique_ptr<MediaDemuxer> demuxer;
-    if (FAILED(MediaDemuxer::Open(source_.get(), format_->iformat, -1, &demuxer)) ||
+    if (FAILED(MediaDemuxer::Open(source_.get(), format_->iformat, &demuxer)) ||
         int(demuxer->Format()->nb_streams) <= std::max(videoStream_, soundStream_))
         return false;
     demuxer_ = std::move(demuxer);
