@@ -80,6 +80,20 @@ REFERENCE_TIME StreamTimeUnits(int64_t timestamp, AVRational timeBase) {
     return std::clamp<int64_t>(units, -kFarthestMediaTime, kFarthestMediaTime);
 }
 
+REFERENCE_TIME StampTimeAfter(int64_t timestamp, AVRational timeBase, int64_t samples, int rate) {
+    if (timeBase.num <= 0 || timeBase.den <= 0 || rate <= 0) return StreamTimeUnits(timestamp, timeBase);
+    using Wide = __int128;
+    const Wide denominator = Wide(timeBase.den) * rate;
+    const Wide numerator = Wide(timestamp) * timeBase.num * rate + Wide(samples) * timeBase.den;
+    Wide seconds = numerator / denominator, rest = numerator % denominator;
+    if (rest < 0) rest += denominator, seconds -= 1;
+    constexpr Wide kFarthestSeconds = kFarthestMediaTime / 10000000;
+    if (seconds >= kFarthestSeconds) return kFarthestMediaTime;
+    if (seconds < -kFarthestSeconds) return -kFarthestMediaTime;
+    const Wide units = seconds * 10000000 + (rest * 10000000 + denominator / 2) / denominator;
+    return REFERENCE_TIME(std::clamp<Wide>(units, -kFarthestMediaTime, kFarthestMediaTime));
+}
+
 std::unique_ptr<MediaByteSource> OpenFileBytes(const std::string& windowsPath) {
     HANDLE file = CreateFileA(windowsPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -20,6 +20,10 @@ constexpr REFERENCE_TIME kFarthestMediaTime = REFERENCE_TIME(1) << 60;
 // A time stamp of a stream (in the stream's time base) in 100-ns units, held within the farthest time.
 REFERENCE_TIME StreamTimeUnits(int64_t timestamp, AVRational timeBase);
 
+// The time of the sample `samples` after a stamp of a sound stream of `rate` samples a second (in 100-ns
+// units, held within the farthest time), rounded once: the same from every stamp of the same sample.
+REFERENCE_TIME StampTimeAfter(int64_t timestamp, AVRational timeBase, int64_t samples, int rate);
+
 // The sum of two times each within twice the farthest time, held within the farthest time.
 inline REFERENCE_TIME HeldSum(REFERENCE_TIME a, REFERENCE_TIME b) {
     const REFERENCE_TIME sum = a + b;

@@ -27,6 +27,17 @@ constexpr int kMostChannels = 32;
 constexpr size_t kVideoQueueLimit = 64;
 constexpr size_t kVideoQueueBytes = size_t(64) << 20;
 constexpr size_t kSoundQueueLimit = 64;
+// A decoder holds at most 16 pictures for reordering (H.264's limit), and one more it is giving out.
+constexpr size_t kMostHeldPictures = 17;
+// A seek by time steps back at most this many times (from a frame before the key picture it landed on,
+// twice as far each time) before it reads from the file's start.
+constexpr int kMostLandings = 16;
+// Sound that a decoder gives first only after the position (it needs the packet before to start, as
+// Vorbis does) comes at most this late: sound that starts later is not in the file before it.
+constexpr REFERENCE_TIME kSoundLateness = 5000000;
+// A length a header states stands no further than this beyond where the file's tracks end: further, the
+// header is damaged (an Ogg page's granule position thousands of years out).
+constexpr REFERENCE_TIME kLongestStatedExcess = 10000000;
 
 void QuietLibraries() {
     static std::once_flag once;
@@ -40,6 +51,10 @@ AVCodecContext* OpenDecoder(const AVStream* stream) {
     if (!context) return nullptr;
     context->thread_count = 1;
     context->max_pixels = kLargestPixels;
+    // Pictures the decoder cannot vouch for come out, marked (TakeFrame keeps those after a sound one):
+    // an H.264 decoder started at a recovery point marks pictures decoded before it gives that point
+    // out, and without the flag drops them at the end of the file.
+    context->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
     if (ffmpeg::avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
         ffmpeg::avcodec_open2(context, codec, nullptr) < 0)
         ffmpeg::avcodec_free_context(&context);
@@ -69,7 +84,8 @@ HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
     reader->format_ = reader->demuxer_->Format();
     reader->packet_ = ffmpeg::av_packet_alloc();
     reader->frame_ = ffmpeg::av_frame_alloc();
-    if (!reader->packet_ || !reader->frame_) return E_OUTOFMEMORY;
+    reader->held_ = ffmpeg::av_frame_alloc();
+    if (!reader->packet_ || !reader->frame_ || !reader->held_) return E_OUTOFMEMORY;
     const AVFormatContext* format = reader->format_;
     reader->untimed_ = format->start_time == AV_NOPTS_VALUE;
     if (!reader->untimed_) reader->startTime_ = StreamTimeUnits(format->start_time, AV_TIME_BASE_Q);
@@ -88,6 +104,7 @@ MediaFileReader::~MediaFileReader() {
     ffmpeg::swr_free(&resampler_);
     ffmpeg::avcodec_free_context(&video_);
     ffmpeg::avcodec_free_context(&sound_);
+    ffmpeg::av_frame_free(&held_);
     ffmpeg::av_frame_free(&frame_);
     ffmpeg::av_packet_free(&packet_);
 }
@@ -145,10 +162,11 @@ MediaTimeline MediaFileReader::StartTimeline() const {
     return MediaTimeline(format_, untimed_, stepBack);
 }
 
-// A header's length stands, but where stamps may jump (chained Ogg) only when the pass finds none; an
-// estimate, or none, gives way to where the tracks end. The estimate is kept only when the pass reads
-// none of the tracks. Where stamps may jump, the pass's landings are kept for seeking. The pass reads
-// the reader's own demuxer, which then goes back to the file's start.
+// A header's length stands, but where stamps may jump (chained Ogg) only when the pass finds none, and
+// never far beyond where the pass finds the tracks end (a damaged last stamp); an estimate, or none, gives
+// way to where the tracks end. The estimate is kept only when the pass reads none of the tracks. Where
+// stamps may jump or the file tells none, the pass's landings are kept for seeking. The pass reads the
+// reader's own demuxer, and the file is then opened afresh.
 REFERENCE_TIME MediaFileReader::MeasureLength() {
     const REFERENCE_TIME stated =
         format_->duration > 0 ? StreamTimeUnits(format_->duration, AV_TIME_BASE_Q) : 0;
@@ -159,13 +177,63 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
     if (video_) tracks.push_back({videoStream_, info_.frameTime, untimed_});
     if (sound_) tracks.push_back({soundStream_, 0, untimed_});
     TracksEnd end;
-    const bool found = FindTracksEnd(demuxer_.get(), source_->Size(), tracks, startTime_, timeline_, &end);
+    const bool landings = timeline_.FollowsJumps() || untimed_;
+    const bool found =
+        FindTracksEnd(demuxer_.get(), source_->Size(), tracks, startTime_, timeline_, landings, &end);
     landings_ = std::move(end.landings);
-    Seek(0);  // the pass read the demuxer: back to the start
+    if (!Rewind()) demuxEnded_ = videoEnded_ = soundEnded_ = true;
     if (!found) return stated;
-    if (statedByStream && end.jumps == 0) return stated;
+    if (statedByStream && end.jumps == 0 && stated <= HeldSum(end.end, kLongestStatedExcess)) return stated;
     if (end.packets == 1 && !sound_) return 0;  // a single picture
     return std::max<REFERENCE_TIME>(end.end, 0);
+}
+
+// The file opened again, reading from its start as it did when it was opened: a demuxer that has read
+// on, or sought, keeps state of its own (a parser's, a search's) that a seek to the first byte does not
+// put back.
+bool MediaFileReader::Rewind() {
+    std::unique_ptr<MediaDemuxer> demuxer;
+    if (FAILED(MediaDemuxer::Open(source_.get(), format_->iformat, &demuxer))) return false;
+    const AVFormatContext* format = demuxer->Format();
+    for (int stream : {videoStream_, soundStream_}) {
+        if (stream < 0) continue;
+        if (stream >= int(format->nb_streams) ||
+            format->streams[stream]->codecpar->codec_id != format_->streams[stream]->codecpar->codec_id)
+            return false;
+    }
+    demuxer_ = std::move(demuxer);
+    format_ = demuxer_->Format();
+    if (!ReopenDecoder(videoStream_, &video_) || !ReopenDecoder(soundStream_, &sound_)) return false;
+    timeline_.Restore({});
+    Restart();
+    nextVideo_ = 0;
+    nextVideoKnown_ = true;
+    SoundFrom(0);
+    fromStart_ = true;
+    slots_.Reset(true, 0);
+    return true;
+}
+
+// A decoder as it was when the file was opened: a flush leaves a decoder's state (the samples to skip
+// at the start of a track) as the decoding left it.
+bool MediaFileReader::ReopenDecoder(int stream, AVCodecContext** codec) {
+    if (!*codec) return true;
+    ffmpeg::avcodec_free_context(codec);
+    *codec = OpenDecoder(format_->streams[stream]);
+    return *codec != nullptr;
+}
+
+// A chained file's demuxer reads only the pages of the link whose headers it met last, and takes a new
+// link's headers as the same stream only where it has read the link before in the same run: the file is
+// opened again and read, without decoding, up to the link.
+bool MediaFileReader::ReadLink(int64_t linkPosition) {
+    if (!Rewind()) return false;
+    for (bool reached = linkPosition <= 0; !reached;) {
+        if (ffmpeg::av_read_frame(format_, packet_) < 0) return false;
+        reached = packet_->pos >= linkPosition;
+        ffmpeg::av_packet_unref(packet_);
+    }
+    return true;
 }
 
 void MediaFileReader::SetWantedTracks(bool video, bool sound) {
@@ -181,14 +249,16 @@ REFERENCE_TIME MediaFileReader::MediaTime(int64_t timestamp, int stream) const {
     return StreamTimeUnits(timestamp, format_->streams[stream]->time_base) - startTime_;
 }
 
-bool MediaFileReader::NeedsMore() const {
-    if (demuxEnded_) return false;
+bool MediaFileReader::QueuesFull() const {
     const size_t frameBytes = size_t(RowBytes(layout_, info_.width)) * size_t(info_.height);
     const size_t videoQueued = videoQueue_.size();
-    if (videoQueued >= kVideoQueueLimit ||
-        (videoQueued > 0 && videoQueued * frameBytes >= kVideoQueueBytes) ||
-        soundQueue_.size() >= kSoundQueueLimit)
-        return false;
+    return videoQueued >= kVideoQueueLimit ||
+           (videoQueued > 0 && videoQueued * frameBytes >= kVideoQueueBytes) ||
+           soundQueue_.size() >= kSoundQueueLimit;
+}
+
+bool MediaFileReader::NeedsMore() const {
+    if (demuxEnded_ || QueuesFull()) return false;
     return (!videoEnded_ && videoQueue_.empty()) || (!soundEnded_ && soundQueue_.empty());
 }
 
@@ -208,10 +278,18 @@ bool MediaFileReader::Next(MediaUnit* unit) {
     return true;
 }
 
+// At the end of the file the decoders give out what they hold, and the last picture lasts its own length;
+// it is shown unless the position lies past where it and the sound end.
 void MediaFileReader::EndTracks() {
     demuxEnded_ = true;
-    if (wantVideo_) Decode(video_, nullptr, true);
+    if (wantVideo_) DrainVideo();
     if (wantSound_) Decode(sound_, nullptr, false);
+    if (holding_) {
+        const REFERENCE_TIME stop = HeldSum(heldStart_, heldLength_);
+        if (floor_ < std::max(stop, heardEnd_)) PassHeldFrame(stop);
+        ffmpeg::av_frame_unref(held_);
+        holding_ = false;
+    }
     videoEnded_ = soundEnded_ = true;
 }
 
@@ -221,19 +299,20 @@ void MediaFileReader::ReadPacket() {
         return;
     }
     const bool video = packet_->stream_index == videoStream_;
+    const bool sound = packet_->stream_index == soundStream_;
     if (AheadOfKey()) {
         ffmpeg::av_packet_unref(packet_);
         return;
     }
-    if (video || packet_->stream_index == soundStream_) {
+    if (video || sound) {
         // The tracks as the length pass numbers them: the picture first.
         const AVStream* stream = format_->streams[packet_->stream_index];
         timeline_.Take(video || !video_ ? 0 : 1, stream, packet_,
                        PacketLength(stream, packet_, video ? info_.frameTime : 0));
     }
-    if (wantVideo_ && packet_->stream_index == videoStream_)
-        Decode(video_, packet_, true);
-    else if (wantSound_ && packet_->stream_index == soundStream_)
+    if (wantVideo_ && video)
+        TakeVideoPacket(packet_);
+    else if (wantSound_ && sound)
         Decode(sound_, packet_, false);
     ffmpeg::av_packet_unref(packet_);
 }
@@ -250,34 +329,106 @@ bool MediaFileReader::AheadOfKey() {
     return false;
 }
 
+// A stream whose first key picture tells its decoding stamp but no presentation stamp (an AVI) tells
+// none at all: the presentation stamps FFmpeg gives some of its pictures are made up, and its pictures
+// take their decoding slots; so do the pictures of a file that gives no times. After a seek by time,
+// pictures are decoded from the first key packet on, whose time tells where the landing was.
+void MediaFileReader::TakeVideoPacket(AVPacket* packet) {
+    const bool key = packet->flags & AV_PKT_FLAG_KEY;
+    if (!slotTimedKnown_ && key) {
+        slotTimed_ = untimed_ || (packet->dts != AV_NOPTS_VALUE && packet->pts == AV_NOPTS_VALUE);
+        slotTimedKnown_ = true;
+    }
+    if (key && fromStart_ && firstKeyPosition_ < 0) firstKeyPosition_ = packet->pos;
+    if (awaitKey_) {
+        if (!key) return;
+        awaitKey_ = false;
+        keyPacketPosition_ = packet->pos;
+        const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        keyTimeKnown_ = stamp != AV_NOPTS_VALUE;
+        if (keyTimeKnown_) keyTime_ = MediaTime(stamp, videoStream_);
+    }
+    const bool told = packet->dts != AV_NOPTS_VALUE;
+    slots_.Send(told, told ? MediaTime(packet->dts, videoStream_) : 0,
+                PacketLength(format_->streams[videoStream_], packet, info_.frameTime));
+    Decode(video_, packet, true);
+}
+
 void MediaFileReader::Decode(AVCodecContext* codec, const AVPacket* packet, bool video) {
     // A packet the decoder refuses (damaged data) is skipped; what it decodes goes on.
-    if (ffmpeg::avcodec_send_packet(codec, packet) < 0 && packet) return;
+    if (ffmpeg::avcodec_send_packet(codec, packet) < 0) return;
     while (ffmpeg::avcodec_receive_frame(codec, frame_) >= 0) {
         if (video)
-            TakeFrame(frame_);
+            TakeFrame(frame_, video_->has_b_frames + 1);
         else
             TakeSound(frame_);
         ffmpeg::av_frame_unref(frame_);
     }
 }
 
-// A frame's own time, else that of the packet that pushed it out of the decoder, else the end of the
-// frame before. In a file that gives no times the parser makes up each packet's time as its own frame's,
-// and the packet that pushes a frame out comes the decoder's delay (in frames) after it.
-REFERENCE_TIME MediaFileReader::FrameTime(const AVFrame* frame) const {
-    if (frame->best_effort_timestamp == AV_NOPTS_VALUE) return nextVideo_;
-    const REFERENCE_TIME time = MediaTime(frame->best_effort_timestamp, videoStream_);
-    if (!untimed_ || frame->pts != AV_NOPTS_VALUE) return time;
-    return time - std::clamp(video_->has_b_frames, 0, 16) * info_.frameTime;
+// The pictures the decoder still holds at the end take the last of the slots sent, in order: with no
+// packet after them, the decoder gives them out without holding any back.
+void MediaFileReader::DrainVideo() {
+    std::vector<AVFrame*> held;
+    if (ffmpeg::avcodec_send_packet(video_, nullptr) >= 0)
+        while (held.size() < kMostHeldPictures && ffmpeg::avcodec_receive_frame(video_, frame_) >= 0) {
+            AVFrame* picture = ffmpeg::av_frame_alloc();
+            if (!picture) break;
+            ffmpeg::av_frame_move_ref(picture, frame_);
+            held.push_back(picture);
+        }
+    for (size_t i = 0; i < held.size(); ++i) {
+        TakeFrame(held[i], int(held.size() - i));
+        ffmpeg::av_frame_free(&held[i]);
+    }
 }
 
-void MediaFileReader::TakeFrame(const AVFrame* frame) {
-    const REFERENCE_TIME start = FrameTime(frame);
-    const REFERENCE_TIME stop = start + info_.frameTime;
-    nextVideo_ = stop;
-    if (LandedLate(start)) return;
-    if (stop <= floor_ || frame->width <= 0 || frame->height <= 0) return;
+// A picture's own presentation stamp; else (and in a stream whose stamps are made up) it starts where the
+// picture before it ended, or in its decoding slot, whichever is later.
+REFERENCE_TIME MediaFileReader::FrameTime(const AVFrame* frame, int held) {
+    REFERENCE_TIME slot = 0;
+    const bool slotted = slots_.Take(held, &slot);
+    if (!slotTimed_ && frame->pts != AV_NOPTS_VALUE) return MediaTime(frame->pts, videoStream_);
+    if (slotted) return nextVideoKnown_ ? std::max(slot, nextVideo_) : slot;
+    return nextVideo_;
+}
+
+REFERENCE_TIME MediaFileReader::FrameLength(const AVFrame* frame) const {
+    if (frame->pkt_duration <= 0) return info_.frameTime;
+    return std::clamp<REFERENCE_TIME>(
+        StreamTimeUnits(frame->pkt_duration, format_->streams[videoStream_]->time_base), 1,
+        kLongestTimelineStep);
+}
+
+// A picture is held until the next one shows when it ends. Of the pictures that start by the position,
+// only the last is shown. Pictures marked corrupt before the first sound one refer to pictures before
+// where reading started (an open group of pictures' leading ones): they take their slots, but are not
+// shown.
+void MediaFileReader::TakeFrame(AVFrame* frame, int held) {
+    if (frame->width <= 0 || frame->height <= 0) return;
+    const REFERENCE_TIME start = FrameTime(frame, held);
+    if (!soundPictureSeen_ && (frame->flags & AV_FRAME_FLAG_CORRUPT)) return;
+    soundPictureSeen_ = true;
+    const REFERENCE_TIME length = FrameLength(frame);
+    nextVideo_ = HeldSum(start, length);
+    nextVideoKnown_ = true;
+    if (!pictureSeen_) firstPicture_ = start;
+    pictureSeen_ = true;
+    if (holding_ && start > floor_) PassHeldFrame(start);
+    ffmpeg::av_frame_unref(held_);
+    ffmpeg::av_frame_move_ref(held_, frame);
+    holding_ = true;
+    heldStart_ = start;
+    heldLength_ = length;
+}
+
+void MediaFileReader::PassHeldFrame(REFERENCE_TIME stop) {
+    QueueFrame(held_, heldStart_, std::max(stop, heldStart_));
+    ffmpeg::av_frame_unref(held_);
+    holding_ = false;
+}
+
+void MediaFileReader::QueueFrame(const AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME stop) {
     const int width = info_.width, height = info_.height;
     const AVPixelFormat target = layout_ == FrameLayout::kRgb32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
     scaler_ = ffmpeg::sws_getCachedContext(scaler_, frame->width, frame->height, AVPixelFormat(frame->format),
@@ -331,99 +482,150 @@ void MediaFileReader::TakeSound(const AVFrame* frame) {
     const int frames = ffmpeg::swr_convert(
         resampler_, &out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (frames <= 0) return;
-    REFERENCE_TIME start = frame->best_effort_timestamp != AV_NOPTS_VALUE
-                               ? MediaTime(frame->best_effort_timestamp, soundStream_)
-                               : nextSound_;
-    if (!wantVideo_ && LandedLate(start)) return;
+    if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+        soundBase_ = frame->best_effort_timestamp;
+        soundSince_ = 0;
+    }
+    const AVRational timeBase = format_->streams[soundStream_]->time_base;
+    const auto time = [&](int64_t sample) {
+        return StampTimeAfter(soundBase_, timeBase, soundSince_ + sample, info_.sampleRate) - startTime_;
+    };
+    if (!soundSeen_) firstSound_ = time(0);
+    soundSeen_ = true;
+    heardEnd_ = std::max(heardEnd_, time(frames));
     for (int done = 0; done < frames; done += kMediaSoundPieceFrames) {
         const int count = std::min(kMediaSoundPieceFrames, frames - done);
         MediaUnit unit;
-        unit.start = start + ffmpeg::av_rescale(done, kUnitsPerSecond, info_.sampleRate);
-        unit.stop = start + ffmpeg::av_rescale(done + count, kUnitsPerSecond, info_.sampleRate);
+        unit.start = time(done);
+        unit.stop = time(done + count);
         if (unit.stop <= floor_) continue;
         unit.bytes.assign(pcm.data() + size_t(done) * blockAlign,
                           pcm.data() + size_t(done + count) * blockAlign);
         soundQueue_.push_back(std::move(unit));
     }
-    nextSound_ = start + ffmpeg::av_rescale(frames, kUnitsPerSecond, info_.sampleRate);
+    soundSince_ += frames;
 }
 
+// Sound without a stamp of its own goes on from the last stamp by the samples since, so that it falls
+// at the same times whichever stamp reading started from.
+void MediaFileReader::SoundFrom(REFERENCE_TIME time) {
+    if (!sound_) return;
+    soundBase_ = ffmpeg::av_rescale_q(HeldSum(time, startTime_), kMediaTimeBase,
+                                      format_->streams[soundStream_]->time_base);
+    soundSince_ = 0;
+}
+
+// A seek replays straight play from the position: reading lands where the first picture the decoder
+// gives and the first sound come by the position, and what starts before it (but the picture shown at
+// it) is dropped. From the start, the file is opened afresh.
 void MediaFileReader::Seek(REFERENCE_TIME position) {
     position = std::clamp<REFERENCE_TIME>(position, 0, kFarthestMediaTime);
     floor_ = position;
-    const bool onTimeline = timeline_.FollowsJumps();
-    const int sought = onTimeline ? SeekOnTimeline(position) : SeekByTime(position);
     firstFrameFirst_ = true;
-    demuxEnded_ = sought < 0;
-    videoEnded_ = !wantVideo_ || demuxEnded_;
-    soundEnded_ = !wantSound_ || demuxEnded_;
-    checkLanding_ = !demuxEnded_ && !onTimeline;
-}
-
-int MediaFileReader::SeekByTime(REFERENCE_TIME position) {
-    const int64_t target = ffmpeg::av_rescale_q(position + startTime_, kMediaTimeBase, AV_TIME_BASE_Q);
-    int sought = ffmpeg::avformat_seek_file(format_, -1, INT64_MIN, target, target, 0);
-    if (sought < 0) sought = ffmpeg::av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD);
-    if (sought < 0) sought = ffmpeg::av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
-    timeline_.Restore({});
-    keyPosition_ = -1;
-    Restart(position);
-    return sought;
+    if (position == 0)
+        Land(nullptr);
+    else if (timeline_.FollowsJumps() || untimed_)
+        SeekOnLandings(position);
+    else
+        SeekByTime(position);
 }
 
 // Where the stamps may jump, one stamp may stand for several places of the file, and a search by stamps
-// finds any of them (or none, past a wrap of the stamps): reading starts again at the last landing the
-// pass found that gives the tracks wanted at the position, with the time line as the pass had it there,
-// and what comes before the position is dropped.
-int MediaFileReader::SeekOnTimeline(REFERENCE_TIME position) {
+// finds any of them (or none, past a wrap of the stamps); where the file tells no times, a search has
+// none to find: reading starts again at the last landing the pass found that gives the tracks wanted at
+// the position, with the time line as the pass had it there, or an earlier one where that comes late.
+void MediaFileReader::SeekOnLandings(REFERENCE_TIME position) {
     const bool firstWanted = video_ ? wantVideo_ : wantSound_;
     const bool secondWanted = video_ && wantSound_;
-    const TimelineLanding* landing = landings_.Before(position, firstWanted || !secondWanted, secondWanted);
-    if (landings_.Chained() && !ReadLink(landing ? landing->linkPosition : 0)) return -1;
-    const int sought =
-        ffmpeg::av_seek_frame(format_, -1, landing ? landing->bytePosition : 0, AVSEEK_FLAG_BYTE);
-    timeline_.Restore(landing ? landing->before : TimelineState{});
-    keyPosition_ = landing ? landing->keyPosition : -1;
-    Restart(landing ? landing->time : 0);
-    if (landing && landing->soundTime < kFarthestMediaTime) nextSound_ = landing->soundTime;
-    return sought;
+    const TimelineLanding* landing = nullptr;
+    do landing = landings_.Before(position, firstWanted || !secondWanted, secondWanted, landing);
+    while (landing && (!Land(landing) || CameLate()));
+    if (!landing) Land(nullptr);
 }
 
-// A chained file's demuxer reads only the pages of the link whose headers it met last, and takes a new
-// link's headers as the same stream only where it has read the link before in the same run: the file is
-// opened again and read, without decoding, up to the link.
-bool MediaFileReader::ReadLink(int64_t linkPosition) {
-    std::unique_ptr<MediaDemuxer> demuxer;
-    if (FAILED(MediaDemuxer::Open(source_.get(), format_->iformat, &demuxer)) ||
-        int(demuxer->Format()->nb_streams) <= std::max(videoStream_, soundStream_))
-        return false;
-    demuxer_ = std::move(demuxer);
-    format_ = demuxer_->Format();
-    for (bool reached = linkPosition <= 0; !reached;) {
-        if (ffmpeg::av_read_frame(format_, packet_) < 0) return false;
-        reached = packet_->pos >= linkPosition;
-        ffmpeg::av_packet_unref(packet_);
+// Elsewhere the demuxer searches its index (or stamps) for the last key picture at or before a time: one
+// shown after the position (decoded before pictures shown before it), or one whose sound comes late,
+// sends the search to a frame before the key picture it found, twice as far each time.
+void MediaFileReader::SeekByTime(REFERENCE_TIME position) {
+    REFERENCE_TIME target = position, step = info_.frameTime > 0 ? info_.frameTime : kUnitsPerSecond / 25;
+    for (int attempt = 0; attempt < kMostLandings && target > 0; ++attempt, step *= 2) {
+        const bool late = !LandByTime(target) || CameLate();
+        if (keyPacketPosition_ >= 0 && keyPacketPosition_ == firstKeyPosition_) break;  // the start
+        if (!late) return;
+        target = (keyTimeKnown_ ? std::min(target, keyTime_) : target) - step;
     }
+    Land(nullptr);
+}
+
+bool MediaFileReader::LandByTime(REFERENCE_TIME target) {
+    const int64_t time = ffmpeg::av_rescale_q(target + startTime_, kMediaTimeBase, AV_TIME_BASE_Q);
+    keyTimeKnown_ = false;
+    keyPacketPosition_ = -1;
+    if (ffmpeg::avformat_seek_file(format_, -1, INT64_MIN, time, time, 0) < 0 &&
+        ffmpeg::av_seek_frame(format_, -1, time, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    timeline_.Restore({});
+    Restart();
+    fromStart_ = false;
+    nextVideoKnown_ = false;
+    SoundFrom(target);
+    slots_.Reset(false, 0);
+    awaitKey_ = video_ != nullptr;
     return true;
 }
 
-void MediaFileReader::Restart(REFERENCE_TIME next) {
+// Reads from a landing the pass found, or (null) from the file's start.
+bool MediaFileReader::Land(const TimelineLanding* landing) {
+    const bool landed = landings_.Chained() ? ReadLink(landing ? landing->linkPosition : 0)
+                        : landing           ? true
+                                            : Rewind();
+    if (!landed ||
+        (landing && ffmpeg::av_seek_frame(format_, -1, landing->bytePosition, AVSEEK_FLAG_BYTE) < 0)) {
+        Restart();
+        demuxEnded_ = videoEnded_ = soundEnded_ = true;
+        return false;
+    }
+    if (!landing) return true;
+    timeline_.Restore(landing->before);
+    Restart();
+    fromStart_ = false;
+    keyPosition_ = landing->keyPosition;
+    nextVideo_ = landing->time;
+    nextVideoKnown_ = landing->timeTold;
+    slots_.Reset(true, landing->slot);
+    // Sound that tells no time of its own (the rest of a packet the parser split) goes on from where the
+    // sound before the key packet ended.
+    const TimelineState& before = landing->before;
+    const int soundTrack = video_ ? 1 : 0;
+    SoundFrom(before.known[soundTrack]                  ? before.due[soundTrack] - startTime_
+              : landing->soundTime < kFarthestMediaTime ? landing->soundTime
+                                                        : landing->time);
+    return true;
+}
+
+void MediaFileReader::Restart() {
     videoQueue_.clear();
     soundQueue_.clear();
-    nextVideo_ = nextSound_ = next;
     if (video_) ffmpeg::avcodec_flush_buffers(video_);
     if (sound_) ffmpeg::avcodec_flush_buffers(sound_);
     ffmpeg::swr_free(&resampler_);
+    ffmpeg::av_frame_unref(held_);
+    holding_ = false;
+    pictureSeen_ = soundSeen_ = soundPictureSeen_ = false;
+    heardEnd_ = -kFarthestMediaTime;
+    demuxEnded_ = false;
+    videoEnded_ = !wantVideo_;
+    soundEnded_ = !wantSound_;
+    keyPosition_ = -1;
+    awaitKey_ = false;
 }
 
-// A seek by time may land after its target (a demuxer that searches timestamps in a small or oddly
-// packed file); then the file is read again from its first byte and what comes before the target is
-// dropped. Checked on the first decoded unit of the picture (else of the sound) after a seek.
-bool MediaFileReader::LandedLate(REFERENCE_TIME start) {
-    if (!checkLanding_) return false;
-    checkLanding_ = false;
-    if (start <= floor_ || ffmpeg::av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE) < 0) return false;
-    timeline_.Restore({});
-    Restart(0);
-    return true;
+// Reads on from a landing until its first picture and its first sound are decoded (or the file ends, or
+// enough waits to be taken): true when either comes after the position. Sound that starts far after it
+// is not late: the file has none before.
+bool MediaFileReader::CameLate() {
+    while (!demuxEnded_ && !QueuesFull() && ((wantVideo_ && !pictureSeen_) || (wantSound_ && !soundSeen_)))
+        ReadPacket();
+    if (wantVideo_ && (!pictureSeen_ || firstPicture_ > floor_)) return true;
+    return wantSound_ && soundSeen_ && firstSound_ > floor_ && firstSound_ <= floor_ + kSoundLateness;
 }

@@ -4,13 +4,22 @@
 // 16-bit PCM of one or two channels at the track's rate, each with its media time in 100-ns units from
 // the start of the file. Units come in the order they fall due: sound a lead before its time, the first
 // frame read from a position at that position (it is the picture shown there).
+// A picture starts at its own presentation stamp; a picture that has none (a stream that gives only
+// decoding stamps, or none) starts in presentation order where the one before it ended, or at the
+// decoding slot the decoder's reordering gives it (media_picture_slots.h). It lasts until the next
+// picture starts (the last one its own length, else a frame time).
 // Times are those of the file's continued time line (media_timeline.h): where the stamps may jump (clips
-// joined end to end, a damaged stamp, a wrap of 33-bit stamps) time goes on from where it was due, and a
-// seek starts reading at a landing the length pass found (media_landings.h) instead of searching the
-// stamps, which may stand for several places of the file.
+// joined end to end, a damaged stamp, a wrap of 33-bit stamps) time goes on from where it was due.
+// A seek replays straight play: it lands where the decoder's first picture is shown at or before the
+// position, and the first sound heard is too (a key picture found by the demuxer's search by time,
+// stepping further back while the first picture or sound comes late; where stamps may jump, or the file
+// tells no times, a landing the length pass found, media_landings.h), decodes on, and gives the last
+// picture that starts at or before the position, then every picture and piece of sound after it as
+// straight play gives them. Reading from the file's start again opens the file afresh.
 // The file's length is its demuxer's where a header states it (and, where stamps may jump, the length
-// pass finds none jumping); where FFmpeg only estimates it (from a few time stamps or the bit rate) or
-// does not know it, it is where the tracks end (media_track_end.h), and a single picture has none.
+// pass finds none jumping; and it does not lie far beyond where the pass finds the tracks end); where
+// FFmpeg only estimates it (from a few time stamps or the bit rate) or does not know it, it is where the
+// tracks end (media_track_end.h), and a single picture has none.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +31,7 @@
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/media_demuxer.h"
 #include "platform/dshow/media_landings.h"
+#include "platform/dshow/media_picture_slots.h"
 #include "platform/dshow/media_timeline.h"
 
 struct AVCodecContext;
@@ -74,7 +84,8 @@ class MediaFileReader {
     void SetSoundLead(REFERENCE_TIME lead) { soundLead_ = lead; }
     // The next unit; false after the last one.
     bool Next(MediaUnit* unit);
-    // Goes to `position`: next come the frame shown at it and the sound that ends after it.
+    // Goes to `position`: next come the frame shown at it and the sound that ends after it, as straight
+    // play gives them.
     void Seek(REFERENCE_TIME position);
     // The next frame falls due at the position last sought (0 at the start), whatever its own time: the
     // picture shown at the position reading starts from (set by Seek too).
@@ -86,20 +97,31 @@ class MediaFileReader {
     bool OpenSound();
     MediaTimeline StartTimeline() const;
     REFERENCE_TIME MeasureLength();
+    bool Rewind();
+    bool ReopenDecoder(int stream, AVCodecContext** codec);
+    bool ReadLink(int64_t linkPosition);
     void ReadPacket();
     bool AheadOfKey();
+    void TakeVideoPacket(AVPacket* packet);
     void Decode(AVCodecContext* codec, const AVPacket* packet, bool video);
-    REFERENCE_TIME FrameTime(const AVFrame* frame) const;
-    void TakeFrame(const AVFrame* frame);
+    void DrainVideo();
+    REFERENCE_TIME FrameTime(const AVFrame* frame, int held);
+    REFERENCE_TIME FrameLength(const AVFrame* frame) const;
+    void TakeFrame(AVFrame* frame, int held);
+    void PassHeldFrame(REFERENCE_TIME stop);
+    void QueueFrame(const AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME stop);
     void TakeSound(const AVFrame* frame);
+    void SoundFrom(REFERENCE_TIME time);
     REFERENCE_TIME MediaTime(int64_t timestamp, int stream) const;
+    bool QueuesFull() const;
     bool NeedsMore() const;
     void EndTracks();
-    int SeekByTime(REFERENCE_TIME position);
-    int SeekOnTimeline(REFERENCE_TIME position);
-    bool ReadLink(int64_t linkPosition);
-    void Restart(REFERENCE_TIME next);
-    bool LandedLate(REFERENCE_TIME start);
+    void Restart();
+    bool LandByTime(REFERENCE_TIME target);
+    bool Land(const TimelineLanding* landing);
+    bool CameLate();
+    void SeekOnLandings(REFERENCE_TIME position);
+    void SeekByTime(REFERENCE_TIME position);
 
     std::unique_ptr<MediaByteSource> source_;
     std::unique_ptr<MediaDemuxer> demuxer_;
@@ -110,6 +132,10 @@ class MediaFileReader {
     int soundStream_ = -1;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
+    AVFrame* held_ = nullptr;  // the last picture decoded, until the next shows when it ends
+    bool holding_ = false;
+    REFERENCE_TIME heldStart_ = 0;
+    REFERENCE_TIME heldLength_ = 0;
     SwsContext* scaler_ = nullptr;
     SwrContext* resampler_ = nullptr;
     int resamplerRate_ = 0;
@@ -121,18 +147,34 @@ class MediaFileReader {
     REFERENCE_TIME startTime_ = 0;  // the file's first time, which is media time 0
     bool untimed_ = false;          // the file gives no times: the parser makes them up
     MediaTimeline timeline_;
-    TimelineLandings landings_;  // where a seek starts reading in a file whose stamps may jump
+    TimelineLandings landings_;  // where a seek starts reading where stamps may jump or the file gives none
+    PictureSlots slots_;         // the decoding slots of the pictures in the decoder
+    bool slotTimed_ = false;     // the pictures' presentation stamps are made up: they take their slots
+    bool slotTimedKnown_ = false;
     REFERENCE_TIME soundLead_ = 0;
     REFERENCE_TIME floor_ = 0;  // units that end before it are dropped (after a seek)
     REFERENCE_TIME nextVideo_ = 0;
-    REFERENCE_TIME nextSound_ = 0;
+    bool nextVideoKnown_ = true;  // where the picture before ended is known (else after a seek by time)
+    int64_t soundBase_ = 0;       // the sound's last stamp, in its stream's time base
+    int64_t soundSince_ = 0;      // samples since it
+    REFERENCE_TIME heardEnd_ = -kFarthestMediaTime;  // where the sound decoded since the landing ends
     bool wantVideo_ = true;
     bool wantSound_ = true;
     bool demuxEnded_ = false;
     bool videoEnded_ = false;
     bool soundEnded_ = false;
-    bool checkLanding_ = false;
     int64_t keyPosition_ = -1;  // after a seek to a landing: where its key packet is stored
+    bool awaitKey_ = false;     // after a seek by time: pictures are decoded from the next key packet on
+    bool keyTimeKnown_ = false;
+    REFERENCE_TIME keyTime_ = 0;  // that key packet's decoding (else presentation) time
+    bool pictureSeen_ = false;    // since the landing
+    bool soundPictureSeen_ = false;
+    bool fromStart_ = true;           // reading from the file's start
+    int64_t firstKeyPosition_ = -1;   // of the first track's first key packet, once read from the start
+    int64_t keyPacketPosition_ = -1;  // of the key packet a seek by time landed on
+    REFERENCE_TIME firstPicture_ = 0;
+    bool soundSeen_ = false;
+    REFERENCE_TIME firstSound_ = 0;
     bool firstFrameFirst_ = true;
     std::deque<MediaUnit> videoQueue_;
     std::deque<MediaUnit> soundQueue_;

@@ -1,6 +1,8 @@
 // Landings for seeking on a movie file's continued time line.
 #include "platform/dshow/media_landings.h"
 
+#include <algorithm>
+
 namespace {
 
 // Landings waiting for their sound; past this many the oldest goes out as it stands.
@@ -20,18 +22,32 @@ void TimelineLandings::Offer(const TimelineLanding& landing) {
     landings_.push_back(landing);
 }
 
-const TimelineLanding* TimelineLandings::Before(REFERENCE_TIME time, bool picture, bool sound) const {
+const TimelineLanding* TimelineLandings::Before(REFERENCE_TIME time, bool picture, bool sound,
+                                                const TimelineLanding* above) const {
     const TimelineLanding* found = nullptr;
-    for (const TimelineLanding& landing : landings_)
-        if ((!picture || landing.time <= time) && (!sound || landing.soundTime <= time)) found = &landing;
+    for (const TimelineLanding& landing : landings_) {
+        if (&landing == above) break;
+        if ((!picture || landing.time <= time) &&
+            (!sound || (landing.soundTime <= time && landing.soundBefore <= time)))
+            found = &landing;
+    }
     return found;
 }
 
+// The first sound after a key packet starts the landing's sound, unless it is stored before where the
+// landing reads from (a packet the demuxer gives out only once the next one of its track starts, and
+// the key packet came between): reading from the landing, it is lost, and the landing gives the sound
+// only from where it ends.
 void LandingFinder::Take(const LandingPacket& packet, const TimelineState& before) {
     if (packet.track == 1 && (packet.shownKnown || packet.decodedKnown)) {
+        const REFERENCE_TIME time = packet.shownKnown ? packet.shown : packet.decoded;
         for (Pending& pending : pending_) {
             if (pending.soundKnown) continue;
-            pending.landing.soundTime = packet.shownKnown ? packet.shown : packet.decoded;
+            if (packet.position >= 0 && packet.position < pending.landing.bytePosition) {
+                pending.landing.soundBefore = std::max(pending.landing.soundBefore, time + packet.length);
+                continue;
+            }
+            pending.landing.soundTime = time;
             pending.soundKnown = true;
         }
     }
@@ -40,7 +56,8 @@ void LandingFinder::Take(const LandingPacket& packet, const TimelineState& befor
         landings_.SetChained();
     }
     inHeaders_ = packet.header;
-    if (packet.track == 0 && packet.key && packet.position >= 0 && packet.shownKnown) Start(packet, before);
+    if (packet.track == 0 && packet.key && packet.position >= 0 && (packet.shownKnown || !timed_))
+        Start(packet, before);
     if (packet.track == 0 && packet.position >= 0) lastPosition_ = packet.position;
     Commit();
 }
@@ -51,7 +68,10 @@ void LandingFinder::Start(const LandingPacket& packet, const TimelineState& befo
     pending.landing.bytePosition = earlier ? lastPosition_ : packet.position;
     pending.landing.keyPosition = packet.position;
     pending.landing.linkPosition = linkPosition_;
-    pending.landing.time = packet.shown;
+    pending.landing.time = packet.shownKnown ? packet.shown : packet.slot;
+    pending.landing.timeTold = packet.shownKnown;
+    pending.landing.slot = packet.slot;
+    pending.landing.soundBefore = packet.soundBefore;
     pending.landing.before = before;
     pending.soundKnown = !sound_;
     pending_.push_back(pending);

@@ -12,8 +12,9 @@
 // - the time line's state before the key packet;
 // - when the key packet's picture shows (its own presentation time): reading from a landing gives every
 //   picture shown from then on;
-// - when the first sound after the key packet starts: reading from a landing gives every sound from then
-//   on.
+// - when the first sound after the key packet starts, and where the sound before it ends: reading from a
+//   landing gives every sound from the later of the two on (sound that overlaps the key packet's, as a
+//   clip's sound that outlasts its picture where the next clip starts, is read before it).
 // In a chained file (Ogg links joined end to end, each naming its streams anew in header pages) the
 // demuxer reads only the pages of the link it last met the headers of: a landing also holds where its
 // link starts.
@@ -29,9 +30,12 @@ struct TimelineLanding {
     int64_t bytePosition = 0;  // where reading starts again
     int64_t keyPosition = 0;   // where the key packet is stored
     int64_t linkPosition = 0;  // where the landing's link starts (in a chained file)
-    REFERENCE_TIME time = 0;   // when the key packet's frame shows, on the continued time line
-    REFERENCE_TIME soundTime = kFarthestMediaTime;  // when the first sound after the key packet starts
-    TimelineState before;                           // the time line before the key packet
+    REFERENCE_TIME time = 0;   // when the key packet's frame shows, on the continued time line (timeTold),
+    bool timeTold = true;      // else its decoding slot: the earliest it may show
+    REFERENCE_TIME slot = 0;   // the key packet's decoding slot in a file that gives no times
+    REFERENCE_TIME soundTime = kFarthestMediaTime;     // when the first sound after the key packet starts
+    REFERENCE_TIME soundBefore = -kFarthestMediaTime;  // where the sound read before the key packet ends
+    TimelineState before;                              // the time line before the key packet
 };
 
 // Landings in file order, at most kMostLandings spread over the file: when they fill up every other one
@@ -40,9 +44,10 @@ class TimelineLandings {
   public:
     static constexpr size_t kMostLandings = 4096;
     void Offer(const TimelineLanding& landing);
-    // The last landing, in file order, that gives the picture (when `picture`) and the sound (when
-    // `sound`) at `time`; null when there is none.
-    const TimelineLanding* Before(REFERENCE_TIME time, bool picture, bool sound) const;
+    // The last landing, in file order (before `above` where given), that gives the picture (when
+    // `picture`) and the sound (when `sound`) at `time`; null when there is none.
+    const TimelineLanding* Before(REFERENCE_TIME time, bool picture, bool sound,
+                                  const TimelineLanding* above = nullptr) const;
     bool Empty() const { return landings_.empty(); }
     // The file is chained: a seek reads the landing's link first.
     bool Chained() const { return chained_; }
@@ -65,15 +70,19 @@ struct LandingPacket {
     bool shownKnown = false;
     REFERENCE_TIME shown = 0;  // presentation time
     bool decodedKnown = false;
-    REFERENCE_TIME decoded = 0;  // decoding time
+    REFERENCE_TIME decoded = 0;                        // decoding time
+    REFERENCE_TIME length = 0;                         // how long it lasts
+    REFERENCE_TIME slot = 0;                           // the track's packet lengths summed before it
+    REFERENCE_TIME soundBefore = -kFarthestMediaTime;  // where the second track's packets before it end
 };
 
 // Finds the landings of a file from its packets in the demuxer's order, each with the time line's state
-// before it.
+// before it. In a file that gives no times (an elementary stream) every key packet whose place is told
+// lands, at its decoding slot.
 class LandingFinder {
   public:
-    // `sound`: the time line has a second track (sound beside the picture).
-    explicit LandingFinder(bool sound) : sound_(sound) {}
+    // `sound`: the time line has a second track (sound beside the picture); `timed`: the file gives times.
+    explicit LandingFinder(bool sound, bool timed = true) : sound_(sound), timed_(timed) {}
     void Take(const LandingPacket& packet, const TimelineState& before);
     // The landings found, once every packet has been taken.
     TimelineLandings Finish();
@@ -88,6 +97,7 @@ class LandingFinder {
     void Offer(TimelineLanding landing);
 
     bool sound_;
+    bool timed_;
     std::deque<Pending> pending_;  // landings waiting for their sound, in file order
     int64_t linkPosition_ = 0;     // where the link of the packets now taken starts
     int64_t lastPosition_ = -1;    // of the first track's last packet whose place is told

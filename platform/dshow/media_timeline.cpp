@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr REFERENCE_TIME kLongestStep = 100000000;    // 10 s
+constexpr REFERENCE_TIME kLongestStep = kLongestTimelineStep;
 constexpr REFERENCE_TIME kStepBackAllowed = 1000000;  // 0.1 s
 // Shifted stamps stay within +-2^62 of the stream's time base: far from AV_NOPTS_VALUE and from overflow.
 constexpr int64_t kFarthestStamp = int64_t(1) << 62;
@@ -26,8 +26,8 @@ void ShiftStamp(int64_t* stamp, REFERENCE_TIME shift, AVRational timeBase) {
 }  // namespace
 
 REFERENCE_TIME PacketLength(const AVStream* stream, const AVPacket* packet, REFERENCE_TIME fallback) {
-    if (packet->duration <= 0) return fallback;
-    return std::max<REFERENCE_TIME>(StreamTimeUnits(packet->duration, stream->time_base), 0);
+    if (packet->duration <= 0) return std::clamp<REFERENCE_TIME>(fallback, 0, kLongestStep);
+    return std::clamp<REFERENCE_TIME>(StreamTimeUnits(packet->duration, stream->time_base), 0, kLongestStep);
 }
 
 bool IsStreamHeader(const AVStream* stream, const AVPacket* packet) {
@@ -40,18 +40,20 @@ REFERENCE_TIME AllowedStepBack(bool picture, REFERENCE_TIME frameTime) {
 
 MediaTimeline::MediaTimeline(const AVFormatContext* format, bool untimed,
                              const REFERENCE_TIME (&stepBack)[kTimelineTracks])
-    : jumps_(!untimed && format->iformat && (format->iformat->flags & AVFMT_TS_DISCONT)) {
+    : jumps_(!untimed && format->iformat && (format->iformat->flags & AVFMT_TS_DISCONT)), untimed_(untimed) {
     std::copy(std::begin(stepBack), std::end(stepBack), stepBack_);
 }
 
 bool MediaTimeline::Take(int track, const AVStream* stream, AVPacket* packet, REFERENCE_TIME length) {
-    if (!jumps_ || track < 0 || track >= kTimelineTracks) return false;
+    if (track < 0 || track >= kTimelineTracks) return false;
+    if (untimed_) packet->pts = packet->dts = AV_NOPTS_VALUE;
+    DropFarStamp(stream, &packet->pts);
+    DropFarStamp(stream, &packet->dts);
+    if (!jumps_) return false;
     const bool header = IsStreamHeader(stream, packet);
     if (packet->pos < 0 || header) packet->pts = packet->dts = AV_NOPTS_VALUE;
     if (header) return false;
     if (Damaged(stream, packet)) packet->pts = AV_NOPTS_VALUE;
-    DropFarStamp(stream, &packet->pts);
-    DropFarStamp(stream, &packet->dts);
     const bool decodingTold = packet->dts != AV_NOPTS_VALUE;
     const int64_t stamp = decodingTold ? packet->dts : packet->pts;
     bool moved = false;

@@ -27,6 +27,9 @@ struct AVStream;
 
 // The tracks a time line follows: the file's picture and sound.
 constexpr int kTimelineTracks = 2;
+// The farthest a packet's stamp may lie beyond where it was due without a jump (10 s); no packet lasts
+// longer.
+constexpr REFERENCE_TIME kLongestTimelineStep = 100000000;
 
 struct TimelineState {
     REFERENCE_TIME shift = 0;                    // added to every stamp, in 100-ns units
@@ -38,7 +41,8 @@ struct TimelineState {
     bool lastKnown = false;
 };
 
-// How long a packet lasts: its own duration, else `fallback` (a frame's time; 0 for sound).
+// How long a packet lasts: its own duration, else `fallback` (a frame's time; 0 for sound); at most the
+// longest step.
 REFERENCE_TIME PacketLength(const AVStream* stream, const AVPacket* packet, REFERENCE_TIME fallback);
 
 // Whether a packet is a header that a chained Ogg file repeats where its next link starts: it carries
@@ -67,7 +71,8 @@ class MediaTimeline {
     // the stamps the file tells (those of a packet whose place in the file is known) count: the demuxer
     // makes up stamps for the packets between them, differently after a seek, and those are dropped (the
     // decoder's pictures and sound then follow on from the last told). A header packet's stamps are
-    // dropped too, and it takes no time.
+    // dropped too, and it takes no time. In every format a stamp beyond the farthest media time is none,
+    // and in a file that gives no times every stamp is made up.
     bool Take(int track, const AVStream* stream, AVPacket* packet, REFERENCE_TIME length);
     const TimelineState& State() const { return state_; }
     // Goes back to a state taken before a packet, to read on from that packet (a default state: from the
@@ -80,7 +85,8 @@ class MediaTimeline {
     bool Moves(int track, REFERENCE_TIME time, REFERENCE_TIME stepBack) const;
     REFERENCE_TIME Expected(int track) const;
 
-    bool jumps_ = false;  // the format allows stamps that jump
+    bool jumps_ = false;    // the format allows stamps that jump
+    bool untimed_ = false;  // the file gives no times
     REFERENCE_TIME stepBack_[kTimelineTracks] = {};
     TimelineState state_;
 };

@@ -34,6 +34,7 @@ class TrackPass {
     }
 
     int64_t Packets() const { return packets_; }
+    REFERENCE_TIME Summed() const { return summed_; }
     REFERENCE_TIME End() const {
         if (track_.untimed) return summed_;
         return std::max(shownEnd_, HeldSum(decodedEnd_, lead_));
@@ -52,8 +53,10 @@ class TrackPass {
 
 // The packet as the landings see it, its stamps on the time line, from the file's first time.
 LandingPacket Landing(int track, const AVStream* stream, const AVPacket* packet, bool header,
-                      REFERENCE_TIME start) {
+                      REFERENCE_TIME start, REFERENCE_TIME length, REFERENCE_TIME slot) {
     LandingPacket landing;
+    landing.length = length;
+    landing.slot = slot;
     landing.track = track;
     landing.position = packet->pos;
     landing.key = packet->flags & AV_PKT_FLAG_KEY;
@@ -73,15 +76,19 @@ void Take(int track, const MeasuredTrack& measured, AVPacket* packet, const AVSt
     const REFERENCE_TIME length = PacketLength(stream, packet, measured.frameTime);
     const bool header = IsStreamHeader(stream, packet);
     const TimelineState before = timeline->State();
+    const REFERENCE_TIME slot = pass->Summed();
     if (timeline->Take(track, stream, packet, length)) result->jumps++;
     if (!header) pass->Take(stream, packet, length, start);
-    if (timeline->FollowsJumps()) landings->Take(Landing(track, stream, packet, header, start), before);
+    if (!landings) return;
+    LandingPacket landing = Landing(track, stream, packet, header, start, length, slot);
+    if (before.known[1]) landing.soundBefore = std::max(before.reach[1], before.due[1]) - start;
+    landings->Take(landing, before);
 }
 
 }  // namespace
 
 bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<MeasuredTrack>& tracks,
-                   REFERENCE_TIME start, MediaTimeline timeline, TracksEnd* result) {
+                   REFERENCE_TIME start, MediaTimeline timeline, bool landings, TracksEnd* result) {
     *result = TracksEnd{};
     AVFormatContext* format = demuxer->Format();
     std::vector<TrackPass> passes;
@@ -89,18 +96,18 @@ bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<Measur
     AVPacket* packet = ffmpeg::av_packet_alloc();
     if (size < 0 || !packet) return false;
     demuxer->LimitBytes(2 * size + kPassSlackBytes);
-    LandingFinder landings(tracks.size() > 1);
+    LandingFinder finder(tracks.size() > 1, tracks.empty() || !tracks[0].untimed);
     for (int64_t left = size + kPassSlackPackets; left > 0 && ffmpeg::av_read_frame(format, packet) >= 0;
          --left) {
         for (size_t track = 0; track < passes.size(); ++track)
             if (passes[track].Owns(packet))
                 Take(int(track), tracks[track], packet, format->streams[packet->stream_index], start,
-                     &timeline, &passes[track], &landings, result);
+                     &timeline, &passes[track], landings ? &finder : nullptr, result);
         ffmpeg::av_packet_unref(packet);
     }
     ffmpeg::av_packet_free(&packet);
     demuxer->LimitBytes(-1);
-    result->landings = landings.Finish();
+    if (landings) result->landings = finder.Finish();
     result->end = -kFarthestMediaTime;
     for (const TrackPass& pass : passes) {
         if (pass.Packets() == 0) continue;

@@ -31,11 +31,11 @@ struct TracksEnd {
     REFERENCE_TIME end = 0;     // 100-ns units from the file's first time
     int64_t packets = 0;        // packets of the tracks read
     int64_t jumps = 0;          // packets that moved the time line
-    TimelineLandings landings;  // none where stamps stand
+    TimelineLandings landings;  // none unless asked for
 };
 
 // False when no packet of the tracks is read (the file holds none of them). `demuxer` reads the file of
 // `size` bytes; `start` is the file's first time; `timeline` the reader's time line as it starts. Track i
-// of `tracks` is track i of the time line.
+// of `tracks` is track i of the time line. With `landings`, the result holds the file's landings.
 bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<MeasuredTrack>& tracks,
-                   REFERENCE_TIME start, MediaTimeline timeline, TracksEnd* result);
+                   REFERENCE_TIME start, MediaTimeline timeline, bool landings, TracksEnd* result);

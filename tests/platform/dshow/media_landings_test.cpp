@@ -31,6 +31,7 @@ struct Landed {
     REFERENCE_TIME time;
     REFERENCE_TIME soundTime;
     REFERENCE_TIME before;  // the index of the packet whose state the landing holds
+    REFERENCE_TIME soundBefore = -kFarthestMediaTime;
 };
 
 // The landings of the packets, each packet's state before it marked by its index (as the shift).
@@ -71,9 +72,13 @@ TEST(LandingFinderTest, ALandingReadsFromThePictureBeforeItsKeyWithTheStateBefor
     };
     constexpr REFERENCE_TIME kNone = kFarthestMediaTime;
     const Case cases[] = {
-        {"the first picture reads from itself; its sound is the first after it, wherever stored",
-         {{1, 50, true, 0}, {0, 100, true, 10}, {1, 40, true, 5}},
+        {"the first picture reads from itself; its sound is the first after it, stored before it or not",
+         {{1, 50, true, 0}, {0, 100, true, 10}, {1, 140, true, 5}},
          {{100, 100, 0, 10, 5, 1}}},
+        {"sound after the key stored before where its landing reads is lost to it: it gives sound from where "
+         "that ends",
+         {{0, 100, true, 0}, {0, 300, false, 40}, {0, 400, true, 80}, {1, 250, true, 70}, {1, 450, true, 90}},
+         {{100, 100, 0, 0, 70, 0}, {300, 400, 0, 80, 90, 2, 70}}},
         {"a later key reads from the last picture before it whose place is told",
          {{0, 100, true, 0},
           {0, kNotTold, false, kNotTold},
@@ -117,32 +122,40 @@ TEST(LandingFinderTest, ALandingReadsFromThePictureBeforeItsKeyWithTheStateBefor
             EXPECT_EQ(found[i].time, c.landed[i].time);
             EXPECT_EQ(found[i].soundTime, c.landed[i].soundTime);
             EXPECT_EQ(found[i].before.shift, c.landed[i].before);
+            EXPECT_EQ(found[i].soundBefore, c.landed[i].soundBefore);
         }
     }
 }
 
 TEST(TimelineLandingsTest, TheLastLandingThatGivesTheTracksWanted) {
     TimelineLandings landings;
-    const REFERENCE_TIME times[][2] = {{0, 0}, {10, 5}, {20, 30}, {40, 35}};  // picture, sound
-    for (const auto& [time, sound] : times) {
+    // picture, the sound after it, where the sound before it ends
+    const REFERENCE_TIME times[][3] = {{0, 0, -1}, {10, 5, -1}, {20, 30, 25}, {40, 35, 45}};
+    for (const auto& [time, sound, soundBefore] : times) {
         TimelineLanding landing;
         landing.time = time;
         landing.soundTime = sound;
+        landing.soundBefore = soundBefore;
         landings.Offer(landing);
     }
     struct Case {
         REFERENCE_TIME time;
         bool picture;
         bool sound;
-        REFERENCE_TIME found;  // the landing's picture time; -1: none
+        REFERENCE_TIME found;       // the landing's picture time; -1: none
+        REFERENCE_TIME above = -1;  // the picture time of the landing searched before; -1: none
     };
     const Case cases[] = {
-        {15, true, false, 10}, {15, false, true, 10}, {25, true, false, 20}, {25, true, true, 10},
-        {32, true, true, 20},  {50, true, true, 40},  {-1, true, true, -1},
+        {15, true, false, 10}, {15, false, true, 10},    {25, true, false, 20},    {25, true, true, 10},
+        {32, true, true, 20},  {50, true, true, 40},     {-1, true, true, -1},     {42, true, false, 40},
+        {42, true, true, 20},  {50, true, true, 20, 40}, {50, true, false, 0, 10}, {50, true, false, -1, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.time) + (c.picture ? " picture" : "") + (c.sound ? " sound" : ""));
-        const TimelineLanding* landing = landings.Before(c.time, c.picture, c.sound);
+        SCOPED_TRACE(std::to_string(c.time) + (c.picture ? " picture" : "") + (c.sound ? " sound" : "") +
+                     " before the landing at " + std::to_string(c.above));
+        const TimelineLanding* above = c.above >= 0 ? landings.Before(c.above, true, false) : nullptr;
+        ASSERT_TRUE(c.above < 0 || (above && above->time == c.above));
+        const TimelineLanding* landing = landings.Before(c.time, c.picture, c.sound, above);
         EXPECT_EQ(landing ? landing->time : -1, c.found);
     }
 }
