@@ -282,8 +282,8 @@ bool MediaFileReader::Next(MediaUnit* unit) {
 // it is shown unless the position lies past where it and the sound end.
 void MediaFileReader::EndTracks() {
     demuxEnded_ = true;
-    if (wantVideo_) DrainVideo();
     if (wantSound_) Decode(sound_, nullptr, false);
+    if (wantVideo_) DrainVideo();
     if (holding_) {
         const REFERENCE_TIME stop = HeldSum(heldStart_, heldLength_);
         if (floor_ < std::max(stop, heardEnd_)) PassHeldFrame(stop);
@@ -304,17 +304,29 @@ void MediaFileReader::ReadPacket() {
         ffmpeg::av_packet_unref(packet_);
         return;
     }
-    if (video || sound) {
-        // The tracks as the length pass numbers them: the picture first.
-        const AVStream* stream = format_->streams[packet_->stream_index];
-        timeline_.Take(video || !video_ ? 0 : 1, stream, packet_,
-                       PacketLength(stream, packet_, video ? info_.frameTime : 0));
-    }
+    if (video || sound) PlaceOnTimeline(video);
     if (wantVideo_ && video)
         TakeVideoPacket(packet_);
     else if (wantSound_ && sound)
         Decode(sound_, packet_, false);
     ffmpeg::av_packet_unref(packet_);
+}
+
+// The tracks as the length pass numbers them: the picture first. Where the time line follows the file's
+// stamps, a packet of sound that tells none is stamped where its track was due: a decoder that gives out
+// nothing for the first packet after a landing (Vorbis) would otherwise move the sound after it.
+void MediaFileReader::PlaceOnTimeline(bool video) {
+    const AVStream* stream = format_->streams[packet_->stream_index];
+    const int track = video || !video_ ? 0 : 1;
+    const TimelineState before = timeline_.State();
+    timeline_.Take(track, stream, packet_, PacketLength(stream, packet_, video ? info_.frameTime : 0));
+    const bool told = packet_->pts != AV_NOPTS_VALUE || packet_->dts != AV_NOPTS_VALUE;
+    if (!video && !soundPacketSeen_) soundUnplaced_ = !told && packet_->pos >= 0 && !untimed_;
+    soundPacketSeen_ = soundPacketSeen_ || !video;
+    if (video || !timeline_.FollowsJumps() || !before.known[track] || packet_->pts != AV_NOPTS_VALUE ||
+        packet_->dts != AV_NOPTS_VALUE)
+        return;
+    packet_->pts = packet_->dts = ffmpeg::av_rescale_q(before.due[track], kMediaTimeBase, stream->time_base);
 }
 
 // After a seek to a landing, the packets the demuxer gives out before the key packet are read for its
@@ -407,8 +419,8 @@ REFERENCE_TIME MediaFileReader::FrameLength(const AVFrame* frame) const {
 void MediaFileReader::TakeFrame(AVFrame* frame, int held) {
     if (frame->width <= 0 || frame->height <= 0) return;
     const REFERENCE_TIME start = FrameTime(frame, held);
-    if (!soundPictureSeen_ && (frame->flags & AV_FRAME_FLAG_CORRUPT)) return;
-    soundPictureSeen_ = true;
+    if (!cleanPictureSeen_ && (frame->flags & AV_FRAME_FLAG_CORRUPT)) return;
+    cleanPictureSeen_ = true;
     const REFERENCE_TIME length = FrameLength(frame);
     nextVideo_ = HeldSum(start, length);
     nextVideoKnown_ = true;
@@ -611,7 +623,7 @@ void MediaFileReader::Restart() {
     ffmpeg::swr_free(&resampler_);
     ffmpeg::av_frame_unref(held_);
     holding_ = false;
-    pictureSeen_ = soundSeen_ = soundPictureSeen_ = false;
+    pictureSeen_ = soundSeen_ = cleanPictureSeen_ = soundPacketSeen_ = soundUnplaced_ = false;
     heardEnd_ = -kFarthestMediaTime;
     demuxEnded_ = false;
     videoEnded_ = !wantVideo_;
@@ -622,10 +634,13 @@ void MediaFileReader::Restart() {
 
 // Reads on from a landing until its first picture and its first sound are decoded (or the file ends, or
 // enough waits to be taken): true when either comes after the position. Sound that starts far after it
-// is not late: the file has none before.
+// is not late: the file has none before. A landing whose first sound packet, stored in its place, tells
+// no stamp came too late for the demuxer to know where its sound lies (the final page of an Ogg stream,
+// whose last packet the demuxer then trims otherwise).
 bool MediaFileReader::CameLate() {
     while (!demuxEnded_ && !QueuesFull() && ((wantVideo_ && !pictureSeen_) || (wantSound_ && !soundSeen_)))
         ReadPacket();
     if (wantVideo_ && (!pictureSeen_ || firstPicture_ > floor_)) return true;
+    if (wantSound_ && soundUnplaced_) return true;
     return wantSound_ && soundSeen_ && firstSound_ > floor_ && firstSound_ <= floor_ + kSoundLateness;
 }

@@ -101,6 +101,7 @@ class MediaFileReader {
     bool ReopenDecoder(int stream, AVCodecContext** codec);
     bool ReadLink(int64_t linkPosition);
     void ReadPacket();
+    void PlaceOnTimeline(bool video);
     bool AheadOfKey();
     void TakeVideoPacket(AVPacket* packet);
     void Decode(AVCodecContext* codec, const AVPacket* packet, bool video);
@@ -168,7 +169,9 @@ class MediaFileReader {
     bool keyTimeKnown_ = false;
     REFERENCE_TIME keyTime_ = 0;  // that key packet's decoding (else presentation) time
     bool pictureSeen_ = false;    // since the landing
-    bool soundPictureSeen_ = false;
+    bool cleanPictureSeen_ = false;
+    bool soundPacketSeen_ = false;
+    bool soundUnplaced_ = false;      // the first packet of sound tells no stamp, though stored in its place
     bool fromStart_ = true;           // reading from the file's start
     int64_t firstKeyPosition_ = -1;   // of the first track's first key packet, once read from the start
     int64_t keyPacketPosition_ = -1;  // of the key packet a seek by time landed on

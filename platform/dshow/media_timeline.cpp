@@ -61,13 +61,12 @@ bool MediaTimeline::Take(int track, const AVStream* stream, AVPacket* packet, RE
         if (state_.known[track]) state_.due[track] = HeldSum(state_.due[track], length);
     } else {
         const REFERENCE_TIME told = StreamTimeUnits(stamp, stream->time_base);
-        REFERENCE_TIME time = HeldSum(told, state_.shift);
         // A presentation time may lie ahead of the decoding by the pictures held for reordering.
-        moved = Moves(track, time, HeldSum(stepBack_[track], decodingTold ? 0 : state_.lead[track]));
-        if (moved) {
-            state_.shift = HeldSum(state_.shift, Expected(track) - time);
-            time = HeldSum(told, state_.shift);
-        }
+        const REFERENCE_TIME slack = HeldSum(stepBack_[track], decodingTold ? 0 : state_.lead[track]);
+        const Placed placed = Place(track, told, slack);
+        moved = placed.moved;
+        if (placed.shift != state_.shift[track]) Switch(track, placed.shift);
+        const REFERENCE_TIME time = HeldSum(told, placed.shift);
         const REFERENCE_TIME end = HeldSum(time, length);
         state_.reach[track] = state_.known[track] && !moved ? std::max(state_.reach[track], end) : end;
         state_.due[track] = end;
@@ -78,9 +77,54 @@ bool MediaTimeline::Take(int track, const AVStream* stream, AVPacket* packet, RE
             state_.lead[track] =
                 std::max(state_.lead[track], StreamTimeUnits(packet->pts, stream->time_base) - told);
     }
-    ShiftStamp(&packet->pts, state_.shift, stream->time_base);
-    ShiftStamp(&packet->dts, state_.shift, stream->time_base);
+    ShiftStamp(&packet->pts, state_.shift[track], stream->time_base);
+    ShiftStamp(&packet->dts, state_.shift[track], stream->time_base);
     return moved;
+}
+
+// The shift a told stamp takes. A track's first packet takes the other track's shift (the tracks start
+// together), unless that puts it more than 10 s from the file's last packet: then it goes on from there.
+// A later packet keeps its track's shift where that puts it in line with where the track was due; else it
+// takes a shift that does (the other track's, where both tracks started again; one the track had before,
+// where a damaged stamp stepped away and back), else its own where the stamp goes on within 10 s, else
+// a new one that goes on from where the track was due.
+MediaTimeline::Placed MediaTimeline::Place(int track, REFERENCE_TIME told, REFERENCE_TIME slack) const {
+    const int other = 1 - track;
+    const REFERENCE_TIME own = state_.shift[track];
+    if (!state_.known[track]) {
+        const REFERENCE_TIME shift = state_.known[other] ? state_.shift[other] : own;
+        const REFERENCE_TIME time = HeldSum(told, shift);
+        const bool near =
+            !state_.lastKnown || (time >= state_.last - kLongestStep && time <= state_.last + kLongestStep);
+        return near ? Placed{shift, false} : Placed{HeldSum(state_.last, -told), true};
+    }
+    if (InLine(track, HeldSum(told, own), slack)) return {own, false};
+    if (state_.known[other] && InLine(track, HeldSum(told, state_.shift[other]), slack))
+        return {state_.shift[other], true};
+    for (int i = 0; i < state_.recentCount[track]; ++i)
+        if (InLine(track, HeldSum(told, state_.recent[track][i]), slack))
+            return {state_.recent[track][i], true};
+    const REFERENCE_TIME time = HeldSum(told, own);
+    if (time >= state_.reach[track] - slack && time <= Expected(track) + kLongestStep) return {own, false};
+    return {HeldSum(Expected(track), -told), true};
+}
+
+bool MediaTimeline::InLine(int track, REFERENCE_TIME time, REFERENCE_TIME slack) const {
+    return time >= state_.reach[track] - slack && time <= Expected(track) + slack;
+}
+
+// A track's new shift; the one it leaves is kept first among the few it had before.
+void MediaTimeline::Switch(int track, REFERENCE_TIME shift) {
+    const REFERENCE_TIME left = state_.shift[track];
+    REFERENCE_TIME kept[kRecentShifts] = {left};
+    int count = 1;
+    for (int i = 0; i < state_.recentCount[track] && count < kRecentShifts; ++i) {
+        const REFERENCE_TIME before = state_.recent[track][i];
+        if (before != left && before != shift) kept[count++] = before;
+    }
+    std::copy(kept, kept + count, state_.recent[track]);
+    state_.recentCount[track] = count;
+    state_.shift[track] = shift;
 }
 
 // A stamp beyond the farthest media time (thousands of years) is held there, and a shift cannot bring
@@ -98,12 +142,6 @@ bool MediaTimeline::Damaged(const AVStream* stream, const AVPacket* packet) {
     const REFERENCE_TIME shown = StreamTimeUnits(packet->pts, stream->time_base);
     const REFERENCE_TIME decoded = StreamTimeUnits(packet->dts, stream->time_base);
     return shown < decoded - kLongestStep || shown > decoded + kLongestStep;
-}
-
-bool MediaTimeline::Moves(int track, REFERENCE_TIME time, REFERENCE_TIME stepBack) const {
-    if (state_.known[track])
-        return time < state_.reach[track] - stepBack || time > Expected(track) + kLongestStep;
-    return state_.lastKnown && (time < state_.last - kLongestStep || time > state_.last + kLongestStep);
 }
 
 // Where the track's next packet falls due: after the farthest told stamp, or after the packets that

@@ -1,16 +1,18 @@
 // The time line of a movie file, continued across jumps in its time stamps. A format that FFmpeg marks as
 // allowing stamps that are not one straight line (AVFMT_TS_DISCONT: MPEG program and transport streams,
-// Ogg) may hold clips joined end to end, whose stamps start again, or a damaged stamp hours away. There a
-// packet whose decoding time (its presentation time when it tells no other) goes back further than its
-// track allows from the farthest time the track's stamps reached, or lies more than 10 s beyond where it
-// was due, moves the time line: from that packet on every stamp of the file is shifted so that time goes
-// on from where it was due. One shift serves the whole file, so that its tracks stay together. A track's
-// first packet is held against the file's last packet instead, and jumps when it lies more than 10 s from
-// it either way. Measured from the farthest time reached, small steps back cannot add up to a drift.
-// Only the stamps the file tells count (see Take). A packet's presentation stamp more than 10 s from its
-// own decoding stamp is damaged and dropped: the packet goes by its decoding time; a stamp beyond the
-// farthest media time (thousands of years) is dropped too. In any other format, and in a file that gives
-// no times, the stamps stand.
+// Ogg) may hold clips joined end to end, whose stamps start again, or a damaged stamp hours away. There
+// each track's stamps are shifted so that time goes on from where the track was due: a packet whose
+// decoding time (its presentation time when it tells no other) goes back further than its track allows
+// from the farthest time the track's stamps reached, or lies more than 10 s beyond where it was due,
+// moves its track's time line, to a shift that puts it in line: the other track's (where both tracks
+// start again, they stay together), or one the track had before (a damaged stamp that steps away and
+// back does not stretch the time line), else a new one. A jump in one track leaves the other's stamps
+// where they are. A track's first packet takes the other track's shift, unless that puts it more than
+// 10 s from the file's last packet. Measured from the farthest time reached, small steps back cannot add
+// up to a drift. Only the stamps the file tells count (see Take). A packet's presentation stamp more than
+// 10 s from its own decoding stamp is damaged and dropped: the packet goes by its decoding time. In any
+// other format the stamps stand; in every format a stamp beyond the farthest media time (thousands of
+// years) is none, and in a file that gives no times every stamp is.
 // The pass that finds where a file's tracks end (media_track_end.h) reads the movie file reader's own
 // demuxer before the reader goes back to the file's start: both run the time line over the same packets,
 // so the length is where the continued time line ends; the pass also notes landings for seeking on it
@@ -27,12 +29,16 @@ struct AVStream;
 
 // The tracks a time line follows: the file's picture and sound.
 constexpr int kTimelineTracks = 2;
+// The shifts a track had before, kept for its stamps to come back to.
+constexpr int kRecentShifts = 4;
 // The farthest a packet's stamp may lie beyond where it was due without a jump (10 s); no packet lasts
 // longer.
 constexpr REFERENCE_TIME kLongestTimelineStep = 100000000;
 
 struct TimelineState {
-    REFERENCE_TIME shift = 0;                    // added to every stamp, in 100-ns units
+    REFERENCE_TIME shift[kTimelineTracks] = {};  // added to each track's stamps, in 100-ns units
+    REFERENCE_TIME recent[kTimelineTracks][kRecentShifts] = {};  // the shifts each track had before
+    int recentCount[kTimelineTracks] = {};
     REFERENCE_TIME due[kTimelineTracks] = {};    // where each track's next packet falls due, shifted
     REFERENCE_TIME reach[kTimelineTracks] = {};  // the farthest end of a told packet of each track, shifted
     REFERENCE_TIME lead[kTimelineTracks] = {};   // the largest lead of a presentation over its decoding
@@ -80,9 +86,15 @@ class MediaTimeline {
     void Restore(const TimelineState& state) { state_ = state; }
 
   private:
+    struct Placed {
+        REFERENCE_TIME shift;
+        bool moved;
+    };
     static bool Damaged(const AVStream* stream, const AVPacket* packet);
     static void DropFarStamp(const AVStream* stream, int64_t* stamp);
-    bool Moves(int track, REFERENCE_TIME time, REFERENCE_TIME stepBack) const;
+    Placed Place(int track, REFERENCE_TIME told, REFERENCE_TIME slack) const;
+    bool InLine(int track, REFERENCE_TIME time, REFERENCE_TIME slack) const;
+    void Switch(int track, REFERENCE_TIME shift);
     REFERENCE_TIME Expected(int track) const;
 
     bool jumps_ = false;    // the format allows stamps that jump

@@ -49,7 +49,7 @@ std::vector<TimelineLanding> Find(const std::vector<DemuxedPacket>& packets, boo
         packet.decodedKnown = packet.shownKnown;
         packet.decoded = p.shown;
         TimelineState before;
-        before.shift = REFERENCE_TIME(i);
+        before.shift[0] = REFERENCE_TIME(i);
         finder.Take(packet, before);
     }
     const TimelineLandings landings = finder.Finish();
@@ -121,7 +121,7 @@ TEST(LandingFinderTest, ALandingReadsFromThePictureBeforeItsKeyWithTheStateBefor
             EXPECT_EQ(found[i].linkPosition, c.landed[i].linkPosition);
             EXPECT_EQ(found[i].time, c.landed[i].time);
             EXPECT_EQ(found[i].soundTime, c.landed[i].soundTime);
-            EXPECT_EQ(found[i].before.shift, c.landed[i].before);
+            EXPECT_EQ(found[i].before.shift[0], c.landed[i].before);
             EXPECT_EQ(found[i].soundBefore, c.landed[i].soundBefore);
         }
     }

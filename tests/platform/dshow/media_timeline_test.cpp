@@ -1,8 +1,9 @@
 // The continued time line of a movie file, packet by packet: in a format whose stamps may jump, a packet
 // that goes back further than its track allows from the farthest time the track reached, or lies more
-// than 10 s beyond where it was due, shifts the file's stamps so that time goes on from where it was due,
-// one shift for both tracks; small steps back cannot add up; a track's first packet is held against the
-// file's last one; a presentation stamp hours from its packet's decoding stamp is dropped, so are the
+// than 10 s beyond where it was due, shifts its track's stamps so that time goes on from where it was
+// due, to the other track's shift or one it had before where that puts it in line; a jump in one track
+// leaves the other where it is; small steps back cannot add up; a track's first packet is held against
+// the file's last one; a presentation stamp hours from its packet's decoding stamp is dropped, so are the
 // stamps of a packet whose place the file does not tell, of a chained file's header packet and beyond the
 // farthest time; stamps stand in other formats; no sum of times overflows.
 #include <gtest/gtest.h>
@@ -127,13 +128,37 @@ TEST_F(MediaTimelineTest, StampsGoOnFromWhereTheyWereDueAcrossJumps) {
         {"the stamps of a packet whose place is not told are made up: dropped, the packet takes the due on",
          {{0, 0, kStep}, {0, 7 * kStep, 7 * kStep, -1}, {0, 0, kStep}},
          {{0, kStep, false}, {kNone, kNone, false}, {2 * kStep, 3 * kStep, true}}},
-        {"one shift serves both tracks",
+        {"a jump in one track leaves the other's stamps where they are",
          {{0, 0, kNone}, {1, 0, 0}, {0, kStep, kNone}, {1, 0, 0}, {0, 2 * kStep, kNone}},
          {{0, kNone, false},
           {0, 0, false},
           {kStep, kNone, false},
           {kStep, kStep, true},
-          {3 * kStep, kNone, false}}},
+          {2 * kStep, kNone, false}}},
+        {"where both tracks start again, the second takes the first's shift where that puts it in line",
+         {{0, 0, kNone},
+          {1, 0, 0, 0, kStep - kHalf},
+          {0, kStep, kNone},
+          {1, kStep - kHalf, kStep - kHalf, 0, kStep - kHalf},
+          {0, 0, kNone},
+          {1, 0, 0, 0, kStep - kHalf}},
+         {{0, kNone, false},
+          {0, 0, false},
+          {kStep, kNone, false},
+          {kStep - kHalf, kStep - kHalf, false},
+          {2 * kStep, kNone, true},
+          {2 * kStep, 2 * kStep, true}}},
+        {"a damaged stamp that steps away and back does not stretch the time line: each goes back in line",
+         {{0, 0, kNone},
+          {0, kStep - 5 * kTenth, kNone},
+          {0, 2 * kStep, kNone},
+          {0, 3 * kStep - 5 * kTenth, kNone},
+          {0, 4 * kStep, kNone}},
+         {{0, kNone, false},
+          {kStep, kNone, true},
+          {2 * kStep, kNone, true},
+          {3 * kStep, kNone, true},
+          {4 * kStep, kNone, true}}},
         {"a track's first packet 10 s from the file's last one stands",
          {{0, 0, kNone}, {1, kTen, kTen}},
          {{0, kNone, false}, {kTen, kTen, false}}},
@@ -210,12 +235,13 @@ TEST_F(MediaTimelineTest, HugeStampsAndTimeBasesNeverOverflow) {
                 moves += timeline.Take(track, &streams_[track], &packet,
                                        PacketLength(&streams_[track], &packet, 0));
                 // A stamp beyond the farthest time is dropped; one not shifted stands as it came.
-                if (packet.dts == kNone || timeline.State().shift == 0) continue;
+                if (packet.dts == kNone || timeline.State().shift[track] == 0) continue;
                 EXPECT_LE(packet.dts, int64_t(1) << 62);
                 EXPECT_GE(packet.dts, -(int64_t(1) << 62));
             }
         EXPECT_GT(moves, 0);
-        EXPECT_LE(std::abs(timeline.State().shift), kFarthestMediaTime);
+        for (const REFERENCE_TIME shift : timeline.State().shift)
+            EXPECT_LE(std::abs(shift), kFarthestMediaTime);
     }
 }
 
