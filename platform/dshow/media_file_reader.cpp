@@ -159,7 +159,7 @@ bool MediaFileReader::OpenSound() {
 MediaTimeline MediaFileReader::StartTimeline() const {
     const REFERENCE_TIME stepBack[kTimelineTracks] = {AllowedStepBack(video_ != nullptr, info_.frameTime),
                                                       AllowedStepBack(false, 0)};
-    return MediaTimeline(format_, untimed_, stepBack);
+    return MediaTimeline(format_, untimed_, stepBack, video_ == nullptr);
 }
 
 // A header's length stands, but where stamps may jump (chained Ogg) only when the pass finds none, and
@@ -319,7 +319,8 @@ void MediaFileReader::PlaceOnTimeline(bool video) {
     const AVStream* stream = format_->streams[packet_->stream_index];
     const int track = video || !video_ ? 0 : 1;
     const TimelineState before = timeline_.State();
-    timeline_.Take(track, stream, packet_, PacketLength(stream, packet_, video ? info_.frameTime : 0));
+    timeline_.Take(track, stream, packet_,
+                   timeline_.Length(track, stream, packet_, video ? info_.frameTime : 0));
     const bool told = packet_->pts != AV_NOPTS_VALUE || packet_->dts != AV_NOPTS_VALUE;
     if (!video && !soundPacketSeen_) soundUnplaced_ = !told && packet_->pos >= 0 && !untimed_;
     soundPacketSeen_ = soundPacketSeen_ || !video;

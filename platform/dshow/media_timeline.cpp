@@ -39,9 +39,21 @@ REFERENCE_TIME AllowedStepBack(bool picture, REFERENCE_TIME frameTime) {
 }
 
 MediaTimeline::MediaTimeline(const AVFormatContext* format, bool untimed,
-                             const REFERENCE_TIME (&stepBack)[kTimelineTracks])
-    : jumps_(!untimed && format->iformat && (format->iformat->flags & AVFMT_TS_DISCONT)), untimed_(untimed) {
+                             const REFERENCE_TIME (&stepBack)[kTimelineTracks], bool soundOnly)
+    : jumps_(!untimed && format->iformat && (format->iformat->flags & AVFMT_TS_DISCONT)),
+      untimed_(untimed),
+      soundOnly_(soundOnly) {
     std::copy(std::begin(stepBack), std::end(stepBack), stepBack_);
+}
+
+REFERENCE_TIME MediaTimeline::Length(int track, const AVStream* stream, const AVPacket* packet,
+                                     REFERENCE_TIME fallback) {
+    REFERENCE_TIME length = PacketLength(stream, packet, fallback);
+    if (track < 0 || track >= kTimelineTracks || (track == 0 && !soundOnly_)) return length;
+    REFERENCE_TIME& longest = state_.longest[track];
+    if (longest > 0) length = std::min(length, HeldSum(longest, longest));
+    longest = std::max(longest, length);
+    return length;
 }
 
 bool MediaTimeline::Take(int track, const AVStream* stream, AVPacket* packet, REFERENCE_TIME length) {

@@ -39,11 +39,12 @@ struct TimelineState {
     REFERENCE_TIME shift[kTimelineTracks] = {};  // added to each track's stamps, in 100-ns units
     REFERENCE_TIME recent[kTimelineTracks][kRecentShifts] = {};  // the shifts each track had before
     int recentCount[kTimelineTracks] = {};
-    REFERENCE_TIME due[kTimelineTracks] = {};    // where each track's next packet falls due, shifted
-    REFERENCE_TIME reach[kTimelineTracks] = {};  // the farthest end of a told packet of each track, shifted
-    REFERENCE_TIME lead[kTimelineTracks] = {};   // the largest lead of a presentation over its decoding
-    bool known[kTimelineTracks] = {};            // the track has had a told packet
-    REFERENCE_TIME last = 0;                     // the time of the last told packet, of either track, shifted
+    REFERENCE_TIME due[kTimelineTracks] = {};      // where each track's next packet falls due, shifted
+    REFERENCE_TIME reach[kTimelineTracks] = {};    // the farthest end of a told packet of each track, shifted
+    REFERENCE_TIME lead[kTimelineTracks] = {};     // the largest lead of a presentation over its decoding
+    REFERENCE_TIME longest[kTimelineTracks] = {};  // the longest packet of each track
+    bool known[kTimelineTracks] = {};              // the track has had a told packet
+    REFERENCE_TIME last = 0;  // the time of the last told packet, of either track, shifted
     bool lastKnown = false;
 };
 
@@ -66,12 +67,17 @@ class MediaTimeline {
     // A time line on which every stamp stands.
     MediaTimeline() = default;
     // The time line of a file read by `format` (its format decides whether stamps may jump), its tracks'
-    // told stamps allowed to step back by `stepBack[track]` (AllowedStepBack).
+    // told stamps allowed to step back by `stepBack[track]` (AllowedStepBack); track 0 is the picture
+    // unless `soundOnly`, the other track the sound.
     MediaTimeline(const AVFormatContext* format, bool untimed,
-                  const REFERENCE_TIME (&stepBack)[kTimelineTracks]);
+                  const REFERENCE_TIME (&stepBack)[kTimelineTracks], bool soundOnly = false);
 
     // Whether stamps may jump on this time line.
     bool FollowsJumps() const { return jumps_; }
+    // How long a packet of track `track` lasts (PacketLength with `fallback`): a packet of sound lasts
+    // at most twice as long as the longest one before it in its track (the last packet of an Ogg stream
+    // whose final granule position is damaged tells billions of samples).
+    REFERENCE_TIME Length(int track, const AVStream* stream, const AVPacket* packet, REFERENCE_TIME fallback);
     // Puts a packet of track `track` (0 or 1) lasting `length` on the time line: a jump moves the time
     // line first, then the packet's stamps are shifted. True when the packet moved the time line. Only
     // the stamps the file tells (those of a packet whose place in the file is known) count: the demuxer
@@ -99,6 +105,7 @@ class MediaTimeline {
 
     bool jumps_ = false;    // the format allows stamps that jump
     bool untimed_ = false;  // the file gives no times
+    bool soundOnly_ = false;
     REFERENCE_TIME stepBack_[kTimelineTracks] = {};
     TimelineState state_;
 };

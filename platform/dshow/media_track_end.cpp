@@ -73,9 +73,9 @@ LandingPacket Landing(int track, const AVStream* stream, const AVPacket* packet,
 void Take(int track, const MeasuredTrack& measured, AVPacket* packet, const AVStream* stream,
           REFERENCE_TIME start, MediaTimeline* timeline, TrackPass* pass, LandingFinder* landings,
           TracksEnd* result) {
-    const REFERENCE_TIME length = PacketLength(stream, packet, measured.frameTime);
-    const bool header = IsStreamHeader(stream, packet);
     const TimelineState before = timeline->State();
+    const REFERENCE_TIME length = timeline->Length(track, stream, packet, measured.frameTime);
+    const bool header = IsStreamHeader(stream, packet);
     const REFERENCE_TIME slot = pass->Summed();
     if (timeline->Take(track, stream, packet, length)) result->jumps++;
     if (!header) pass->Take(stream, packet, length, start);

@@ -211,6 +211,43 @@ TEST_F(MediaTimelineTest, StampsGoOnFromWhereTheyWereDueAcrossJumps) {
     }
 }
 
+// A packet lasts its own duration, at most 10 s; a packet of sound at most twice the longest before it in
+// its track (the picture's may be held long), whose track 0 is sound only in a file without a picture.
+TEST_F(MediaTimelineTest, APacketOfSoundLastsAtMostTwiceTheLongestBeforeIt) {
+    struct Case {
+        const char* what;
+        int track;
+        bool soundOnly;
+        std::vector<int64_t> lengths;  // in 90-kHz ticks
+        std::vector<REFERENCE_TIME> taken;
+    };
+    constexpr REFERENCE_TIME kSecond = 10 * kTenthUnits;
+    const Case cases[] = {
+        {"sound",
+         1,
+         false,
+         {kTenth, kTenth / 2, kHours, kStep},
+         {kTenthUnits, kTenthUnits / 2, 2 * kTenthUnits, 4 * kTenthUnits}},
+        {"sound whose first packet is long: 10 s", 1, false, {kHours, kStep}, {10 * kSecond, kSecond}},
+        {"a picture held long",
+         0,
+         false,
+         {kTenth, 5 * kStep, kHours},
+         {kTenthUnits, 5 * kSecond, 10 * kSecond}},
+        {"the sound of a file without a picture", 0, true, {kTenth, kHours}, {kTenthUnits, 2 * kTenthUnits}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const REFERENCE_TIME stepBacks[kTimelineTracks] = {kTenthUnits, kTenthUnits};
+        MediaTimeline timeline(&format_, false, stepBacks, c.soundOnly);
+        for (size_t i = 0; i < c.lengths.size(); ++i) {
+            AVPacket packet{};
+            packet.duration = c.lengths[i];
+            EXPECT_EQ(timeline.Length(c.track, &streams_[c.track], &packet, 0), c.taken[i]) << i;
+        }
+    }
+}
+
 // Stamps at the ends of 64 bits, in time bases from nanoseconds to hours: every sum is held (the
 // sanitizer build traps an overflow), and a shifted stamp stays a stamp, within 2^62.
 TEST_F(MediaTimelineTest, HugeStampsAndTimeBasesNeverOverflow) {
