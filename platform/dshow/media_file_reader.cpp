@@ -61,6 +61,13 @@ AVCodecContext* OpenDecoder(const AVStream* stream) {
     return context;
 }
 
+// An AVI stores one time a chunk, its decoding slot: the presentation stamps FFmpeg gives some of its
+// pictures are made up (a B-picture's its decoding slot, a frame late), and its pictures take their
+// decoding slots in presentation order, as those of a file that gives no times do.
+bool TellsDecodingOnly(const AVInputFormat* format) {
+    return format && format->name && std::strcmp(format->name, "avi") == 0;
+}
+
 AVChannelLayout LayoutOf(const AVChannelLayout& given, int channels) {
     AVChannelLayout layout{};
     if (given.nb_channels > 0 && given.order != AV_CHANNEL_ORDER_UNSPEC)
@@ -93,6 +100,7 @@ HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
     const bool sound = reader->OpenSound();
     if (!video && !sound) return VFW_E_UNSUPPORTED_STREAM;
     reader->timeline_ = reader->StartTimeline();
+    reader->slotTimed_ = reader->untimed_ || TellsDecodingOnly(format->iformat);
     reader->SetWantedTracks(true, true);
     reader->info_.duration = reader->MeasureLength();
     *out = std::move(reader);
@@ -342,16 +350,10 @@ bool MediaFileReader::AheadOfKey() {
     return false;
 }
 
-// A stream whose first key picture tells its decoding stamp but no presentation stamp (an AVI) tells
-// none at all: the presentation stamps FFmpeg gives some of its pictures are made up, and its pictures
-// take their decoding slots; so do the pictures of a file that gives no times. After a seek by time,
-// pictures are decoded from the first key packet on, whose time tells where the landing was.
+// After a seek by time, pictures are decoded from the first key packet on, whose time tells where the
+// landing was.
 void MediaFileReader::TakeVideoPacket(AVPacket* packet) {
     const bool key = packet->flags & AV_PKT_FLAG_KEY;
-    if (!slotTimedKnown_ && key) {
-        slotTimed_ = untimed_ || (packet->dts != AV_NOPTS_VALUE && packet->pts == AV_NOPTS_VALUE);
-        slotTimedKnown_ = true;
-    }
     if (key && fromStart_ && firstKeyPosition_ < 0) firstKeyPosition_ = packet->pos;
     if (awaitKey_) {
         if (!key) return;

@@ -151,7 +151,6 @@ class MediaFileReader {
     TimelineLandings landings_;  // where a seek starts reading where stamps may jump or the file gives none
     PictureSlots slots_;         // the decoding slots of the pictures in the decoder
     bool slotTimed_ = false;     // the pictures' presentation stamps are made up: they take their slots
-    bool slotTimedKnown_ = false;
     REFERENCE_TIME soundLead_ = 0;
     REFERENCE_TIME floor_ = 0;  // units that end before it are dropped (after a seek)
     REFERENCE_TIME nextVideo_ = 0;

@@ -154,6 +154,73 @@ TEST(MediaFileReaderTest, SeeksLandOnTheAskedFrameWhereStampsMayJumpOrWrap) {
     }
 }
 
+// When picture n of a numbered clip shows, after picture 0: every 40 ms, or held longer.
+REFERENCE_TIME EveryFrame(int n) {
+    return n * kClipFrameTime;
+}
+// Every third picture held three frame times, picture 20 half a second more.
+REFERENCE_TIME Held(int n) {
+    return (n + 2 * (n / 3) + 12 * (n > 20)) * kClipFrameTime;
+}
+// Theora whose encoder leaves out repeated frames shows a picture a frame after the one before, and
+// holds it until the next.
+REFERENCE_TIME HeldAfter(int n) {
+    return n == 0 ? 0 : Held(n - 1) + kClipFrameTime;
+}
+REFERENCE_TIME LastLate(int n) {
+    return (n + 12 * (n == kNumberedPictures - 1)) * kClipFrameTime;
+}
+
+// Straight play gives every picture of a numbered clip once, in order, at the time its file gives it:
+// its presentation stamp, or where the file tells only decoding slots (an AVI) or nothing (an elementary
+// stream), its slot in presentation order; the length is where the pictures and sound end, also where the
+// file's stamps are damaged (the last Ogg page's granule position 2^63-1, every page's from the third
+// lost, every other picture's stamps 0.5 s back); an AVI's first picture shows with its sound.
+TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
+    struct Case {
+        const char* file;
+        REFERENCE_TIME (*made)(int);
+        bool inStepWithSound = false;
+    };
+    const Case cases[] = {
+        {"bframes.avi", EveryFrame, true}, {"sound_first.webm", EveryFrame},
+        {"wmv2.wmv", EveryFrame},          {"open_gop.mp4", EveryFrame},
+        {"open_gop.h264", EveryFrame},     {"bframes.m2v", EveryFrame},
+        {"h264_aac.flv", EveryFrame},      {"open_gop.ts", EveryFrame},
+        {"variable_rate.mkv", Held},       {"still_scenes.ogv", HeldAfter},
+        {"gap_before_last.mp4", LastLate}, {"last_granule.ogv", EveryFrame},
+        {"lost_granules.ogv", EveryFrame}, {"back_and_forth.mpg", EveryFrame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> data = ReadMovieFile(c.file);
+        std::unique_ptr<MediaFileReader> reader = OpenMovie(data);
+        ASSERT_TRUE(reader);
+        std::vector<REFERENCE_TIME> starts;
+        REFERENCE_TIME end = 0, soundStart = -1;
+        for (MediaUnit unit; reader->Next(&unit);) {
+            end = std::max(end, unit.stop);
+            if (!unit.video) {
+                if (soundStart < 0) soundStart = unit.start;
+                continue;
+            }
+            EXPECT_EQ(PictureNumber(unit.bytes), int(starts.size())) << "at " << unit.start;
+            starts.push_back(unit.start);
+        }
+        ASSERT_EQ(starts.size(), size_t(kNumberedPictures));
+        for (int n = 1; n < kNumberedPictures; ++n)
+            EXPECT_EQ(starts[n] - starts[0], c.made(n)) << "picture " << n;
+        EXPECT_GE(starts[0], 0);
+        EXPECT_LT(starts[0], 2 * kClipFrameTime);
+        EXPECT_LE(std::abs(reader->Info().duration - end), kClipFrameTime)
+            << reader->Info().duration << ": where the pictures and the sound end (" << end
+            << "), within a frame";
+        if (c.inStepWithSound) {
+            EXPECT_EQ(starts[0], soundStart);
+        }
+    }
+}
+
 // The sound's level over 10 ms from `at` (RMS of 16-bit mono samples), or -1 where there is none.
 double SoundLevel(const std::vector<MediaUnit>& sound, REFERENCE_TIME at, int rate) {
     double sum = 0;

@@ -105,3 +105,29 @@ inline int MatchingFrame(const uint8_t* pixels, int pitch, int pixelBytes, bool 
         if (FrameDifference(pixels, pitch, pixelBytes, bottomUp, oracle, i) <= kFrameTolerance) return i;
     return -1;
 }
+
+// The numbered clips (bframes.avi, sound_first.webm, ... back_and_forth.mpg): 64x48, 25 fps, 30 pictures
+// at most 1.2 s apart from the first; the top 8 rows of picture n hold 8 blocks of 8 columns, block k
+// white where bit k of n is set.
+constexpr int kNumberedWidth = 64;
+constexpr int kNumberedHeight = 48;
+constexpr int kNumberedPictures = 30;
+
+// The number a bottom-up 32-bit picture of those clips tells, or -1 when a block is neither dark nor white.
+inline int PictureNumber(const std::vector<uint8_t>& bgrx) {
+    if (bgrx.size() != size_t(kNumberedWidth) * kNumberedHeight * 4) return -1;
+    int number = 0;
+    for (int block = 0; block < 8; ++block) {
+        int sum = 0;
+        for (int y = 2; y < 6; ++y)
+            for (int x = block * 8 + 2; x < block * 8 + 6; ++x) {
+                const uint8_t* pixel =
+                    bgrx.data() + (size_t(kNumberedHeight - 1 - y) * kNumberedWidth + x) * 4;
+                sum += pixel[0] + pixel[1] + pixel[2];
+            }
+        const int level = sum / (16 * 3);
+        if (level > 64 && level < 192) return -1;
+        if (level >= 192) number |= 1 << block;
+    }
+    return number;
+}

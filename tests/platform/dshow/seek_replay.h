@@ -1,0 +1,105 @@
+// Straight play of a movie file through the reader, and a seek checked against it: a seek replays straight
+// play from the picture shown at the asked time. That picture is the last one that starts at or before
+// the time (the first picture for a time before it), and nothing is shown at or past where the pictures
+// and the sound end. From it on every picture is straight play's (the same bytes) with the same start
+// and stop, and the sound comes in straight play's pieces from the one that plays at the asked time.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dshow/media_file_reader.h"
+
+struct PlayedUnit {
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    uint64_t hash = 0;  // of a picture's bytes
+};
+
+struct StraightPlay {
+    std::vector<PlayedUnit> pictures;
+    std::vector<PlayedUnit> sound;
+    REFERENCE_TIME end = 0;  // where the pictures and the sound end
+};
+
+inline uint64_t UnitHash(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+    for (uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3ull;
+    return hash;
+}
+
+// Reads every unit from where the reader stands.
+inline StraightPlay PlayStraight(MediaFileReader& reader) {
+    StraightPlay play;
+    for (MediaUnit unit; reader.Next(&unit);) {
+        std::vector<PlayedUnit>& units = unit.video ? play.pictures : play.sound;
+        units.push_back({unit.start, unit.stop, unit.video ? UnitHash(unit.bytes) : 0});
+        play.end = std::max(play.end, unit.stop);
+    }
+    return play;
+}
+
+// The times the seeks are checked at: every `step` from 0 to past the end, and every picture's start and
+// a millisecond before it.
+inline std::vector<REFERENCE_TIME> SeekTimes(const StraightPlay& play, REFERENCE_TIME step) {
+    std::vector<REFERENCE_TIME> times;
+    for (REFERENCE_TIME at = 0; at <= play.end + step; at += step) times.push_back(at);
+    for (const PlayedUnit& picture : play.pictures) {
+        times.push_back(std::max<REFERENCE_TIME>(picture.start, 0));
+        times.push_back(std::max<REFERENCE_TIME>(picture.start - 10000, 0));
+    }
+    return times;
+}
+
+// Seeks to `at` and reads on until `pictures` pictures have come (or, without pictures, as many pieces of
+// sound; SIZE_MAX: to the end); empty when that replays straight play, else what differs.
+inline std::string SeekMismatch(MediaFileReader& reader, const StraightPlay& straight, REFERENCE_TIME at,
+                                size_t pictures) {
+    const auto& shown = straight.pictures;
+    const auto& sound = straight.sound;
+    const size_t due = size_t(std::max<ptrdiff_t>(
+        std::upper_bound(shown.begin(), shown.end(), at,
+                         [](REFERENCE_TIME time, const PlayedUnit& unit) { return time < unit.start; }) -
+            shown.begin() - 1,
+        0));
+    const size_t heard = size_t(
+        std::find_if(sound.begin(), sound.end(), [&](const PlayedUnit& unit) { return unit.stop > at; }) -
+        sound.begin());
+    const bool past = at >= straight.end;
+    reader.Seek(at);
+    size_t picture = 0, piece = 0;
+    REFERENCE_TIME lastPicture = INT64_MIN;
+    for (MediaUnit unit; (shown.empty() ? piece : picture) < pictures && reader.Next(&unit);) {
+        if (past) return "a unit past the end, at " + std::to_string(unit.start);
+        const std::string when = " at " + std::to_string(unit.start) + "-" + std::to_string(unit.stop);
+        if (unit.video) {
+            lastPicture = unit.start;
+            const size_t index = due + picture++;
+            if (index >= shown.size()) return "a picture after the last" + when;
+            const PlayedUnit& expected = shown[index];
+            if (UnitHash(unit.bytes) != expected.hash) return "not picture " + std::to_string(index) + when;
+            if (unit.start != expected.start || unit.stop != expected.stop)
+                return "picture " + std::to_string(index) + when + ", not at " +
+                       std::to_string(expected.start) + "-" + std::to_string(expected.stop);
+        } else {
+            const size_t index = heard + piece++;
+            if (index >= sound.size()) return "sound after the last piece" + when;
+            if (unit.start != sound[index].start || unit.stop != sound[index].stop)
+                return "sound piece " + std::to_string(index) + when + ", not at " +
+                       std::to_string(sound[index].start) + "-" + std::to_string(sound[index].stop);
+        }
+    }
+    if (past) return "";
+    if (picture == 0 && !shown.empty()) return "no picture";
+    if (pictures == SIZE_MAX && due + picture < shown.size())
+        return "the pictures end at " + std::to_string(due + picture) + " of " + std::to_string(shown.size());
+    if (pictures == SIZE_MAX && heard + piece < sound.size())
+        return "the sound ends at piece " + std::to_string(heard + piece) + " of " +
+               std::to_string(sound.size());
+    if (piece == 0 && heard < sound.size() && (shown.empty() || lastPicture > sound[heard].start))
+        return "no sound";
+    return "";
+}

@@ -1,0 +1,65 @@
+// A seek replays straight play, in every movie fixture the tests have (tests/text_movie/fixtures: every
+// container, files whose stamps jump, wrap or lie, files that tell no times, pictures held for seconds,
+// pictures a decoder gives out only from an earlier key picture): after straight play, a seek to every
+// 10 ms and to every picture's start and a millisecond before it shows the picture straight play shows at
+// that time, then straight play's pictures at the same times, with its sound from that time. After a seek
+// to a picture's start the file is read to its end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/platform/dshow/movie_file_fixtures.h"
+#include "tests/platform/dshow/seek_replay.h"
+
+namespace {
+
+constexpr REFERENCE_TIME kGridStep = 100000;  // 10 ms
+constexpr size_t kPicturesAfterAGridSeek = 4;
+
+std::vector<std::string> MovieFixtures() {
+    const std::set<std::string> movies = {".avi", ".flv", ".h264", ".m1v", ".m2v",  ".mkv", ".mp4",
+                                          ".mpg", ".ogv", ".png",  ".ts",  ".webm", ".wmv"};
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(MovieFilePath("")))
+        if (movies.count(entry.path().extension().string()))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SeekReplayTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SeekReplayTest, ASeekReplaysStraightPlay) {
+    const std::vector<uint8_t> data = ReadMovieFile(GetParam());
+    std::unique_ptr<MediaFileReader> reader;
+    ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &reader), S_OK);
+    const StraightPlay straight = PlayStraight(*reader);
+    ASSERT_FALSE(straight.pictures.empty() && straight.sound.empty());
+    std::set<REFERENCE_TIME> starts;
+    for (const PlayedUnit& picture : straight.pictures)
+        starts.insert(std::max<REFERENCE_TIME>(picture.start, 0));
+    int bad = 0;
+    for (REFERENCE_TIME at : SeekTimes(straight, kGridStep)) {
+        const size_t pictures = starts.count(at) ? SIZE_MAX : kPicturesAfterAGridSeek;
+        const std::string mismatch = SeekMismatch(*reader, straight, at, pictures);
+        if (mismatch.empty()) continue;
+        if (++bad <= 5) ADD_FAILURE() << "a seek to " << at << ": " << mismatch;
+    }
+    EXPECT_EQ(bad, 0) << "seeks that do not replay straight play";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SeekReplayTest, ::testing::ValuesIn(MovieFixtures()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+}  // namespace
