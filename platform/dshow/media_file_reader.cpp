@@ -198,20 +198,30 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
 
 // The file opened again, reading from its start as it did when it was opened: a demuxer that has read
 // on, or sought, keeps state of its own (a parser's, a search's) that a seek to the first byte does not
-// put back.
+// put back, and a flushed decoder keeps some too (the samples to skip at the start of a track).
 bool MediaFileReader::Rewind() {
     std::unique_ptr<MediaDemuxer> demuxer;
     if (FAILED(MediaDemuxer::Open(source_.get(), format_->iformat, &demuxer))) return false;
     const AVFormatContext* format = demuxer->Format();
-    for (int stream : {videoStream_, soundStream_}) {
-        if (stream < 0) continue;
-        if (stream >= int(format->nb_streams) ||
+    const auto reopen = [&](int stream) -> AVCodecContext* {
+        if (stream < 0 || stream >= int(format->nb_streams) ||
             format->streams[stream]->codecpar->codec_id != format_->streams[stream]->codecpar->codec_id)
-            return false;
+            return nullptr;
+        return OpenDecoder(format->streams[stream]);
+    };
+    AVCodecContext* video = video_ ? reopen(videoStream_) : nullptr;
+    AVCodecContext* sound = sound_ ? reopen(soundStream_) : nullptr;
+    if ((video_ && !video) || (sound_ && !sound)) {
+        ffmpeg::avcodec_free_context(&video);
+        ffmpeg::avcodec_free_context(&sound);
+        return false;
     }
+    ffmpeg::avcodec_free_context(&video_);
+    ffmpeg::avcodec_free_context(&sound_);
+    video_ = video;
+    sound_ = sound;
     demuxer_ = std::move(demuxer);
     format_ = demuxer_->Format();
-    if (!ReopenDecoder(videoStream_, &video_) || !ReopenDecoder(soundStream_, &sound_)) return false;
     timeline_.Restore({});
     Restart();
     nextVideo_ = 0;
@@ -220,15 +230,6 @@ bool MediaFileReader::Rewind() {
     fromStart_ = true;
     slots_.Reset(true, 0);
     return true;
-}
-
-// A decoder as it was when the file was opened: a flush leaves a decoder's state (the samples to skip
-// at the start of a track) as the decoding left it.
-bool MediaFileReader::ReopenDecoder(int stream, AVCodecContext** codec) {
-    if (!*codec) return true;
-    ffmpeg::avcodec_free_context(codec);
-    *codec = OpenDecoder(format_->streams[stream]);
-    return *codec != nullptr;
 }
 
 // A chained file's demuxer reads only the pages of the link whose headers it met last, and takes a new
@@ -332,9 +333,7 @@ void MediaFileReader::PlaceOnTimeline(bool video) {
     const bool told = packet_->pts != AV_NOPTS_VALUE || packet_->dts != AV_NOPTS_VALUE;
     if (!video && !soundPacketSeen_) soundUnplaced_ = !told && packet_->pos >= 0 && !untimed_;
     soundPacketSeen_ = soundPacketSeen_ || !video;
-    if (video || !timeline_.FollowsJumps() || !before.known[track] || packet_->pts != AV_NOPTS_VALUE ||
-        packet_->dts != AV_NOPTS_VALUE)
-        return;
+    if (video || told || !timeline_.FollowsJumps() || !before.known[track]) return;
     packet_->pts = packet_->dts = ffmpeg::av_rescale_q(before.due[track], kMediaTimeBase, stream->time_base);
 }
 
@@ -585,7 +584,7 @@ bool MediaFileReader::LandByTime(REFERENCE_TIME target) {
     nextVideoKnown_ = false;
     SoundFrom(target);
     slots_.Reset(false, 0);
-    awaitKey_ = video_ != nullptr;
+    awaitKey_ = wantVideo_;
     return true;
 }
 
@@ -607,14 +606,8 @@ bool MediaFileReader::Land(const TimelineLanding* landing) {
     keyPosition_ = landing->keyPosition;
     nextVideo_ = landing->time;
     nextVideoKnown_ = landing->timeTold;
-    slots_.Reset(true, landing->slot);
-    // Sound that tells no time of its own (the rest of a packet the parser split) goes on from where the
-    // sound before the key packet ended.
-    const TimelineState& before = landing->before;
-    const int soundTrack = video_ ? 1 : 0;
-    SoundFrom(before.known[soundTrack]                  ? before.due[soundTrack] - startTime_
-              : landing->soundTime < kFarthestMediaTime ? landing->soundTime
-                                                        : landing->time);
+    slots_.Reset(!landing->timeTold, landing->slot);
+    SoundFrom(landing->soundTime < kFarthestMediaTime ? landing->soundTime : landing->time);
     return true;
 }
 

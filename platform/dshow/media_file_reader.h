@@ -98,7 +98,6 @@ class MediaFileReader {
     MediaTimeline StartTimeline() const;
     REFERENCE_TIME MeasureLength();
     bool Rewind();
-    bool ReopenDecoder(int stream, AVCodecContext** codec);
     bool ReadLink(int64_t linkPosition);
     void ReadPacket();
     void PlaceOnTimeline(bool video);

@@ -26,8 +26,20 @@ namespace {
 
 constexpr int64_t kMillisecond = 10000;
 
+// The number a numbered clip's picture tells, from the callback's image: its rows are top-down, and
+// PictureNumber reads a bottom-up DIB.
+int ImagePictureNumber(const SoftImage& image) {
+    if (image.width != kNumberedWidth || image.height != kNumberedHeight) return -1;
+    const size_t rowBytes = size_t(kNumberedWidth) * 4;
+    std::vector<uint8_t> bottomUp(rowBytes * kNumberedHeight);
+    for (int row = 0; row < kNumberedHeight; ++row)
+        std::memcpy(bottomUp.data() + size_t(kNumberedHeight - 1 - row) * rowBytes,
+                    static_cast<const uint8_t*>(image.pixels) + size_t(row) * size_t(image.pitch), rowBytes);
+    return PictureNumber(bottomUp);
+}
+
 // What the frame callback saw: how often it was called, the image it was given, and the oracle frame
-// that image is (-1: none).
+// that image is, or without an oracle the number a numbered clip's picture tells (-1: none).
 struct SeenFrames {
     int calls = 0;
     const SoftImage* image = nullptr;
@@ -41,8 +53,10 @@ void SeeFrame(MovieRecord* movie, void* parameter) {
     seen->calls++;
     seen->image = movie->currentImage;
     seen->copy = *movie->currentImage;
-    seen->frame = MatchingFrame(static_cast<const uint8_t*>(movie->currentImage->pixels),
-                                movie->currentImage->pitch, 4, false, seen->oracle);
+    seen->frame = seen->oracle.empty()
+                      ? ImagePictureNumber(*movie->currentImage)
+                      : MatchingFrame(static_cast<const uint8_t*>(movie->currentImage->pixels),
+                                      movie->currentImage->pitch, 4, false, seen->oracle);
 }
 
 class MovieDirectShowTest : public MovieHandlesTest {
@@ -327,6 +341,31 @@ TEST_F(MovieDirectShowTest, AtTheStopPositionALoopingMovieStartsAgainAndAnotherE
         }
         ASSERT_EQ(DeleteHandle(handle), 0);
     }
+}
+
+// A looping WebM with Vorbis sound shows its first picture again at every loop: the set-back to 0 lands
+// before the first picture starts (12 ms in), where the first picture is the one shown.
+TEST_F(MovieDirectShowTest, ALoopingWebmShowsItsFirstPictureAtEveryLoop) {
+    SeenFrames seen;
+    const int handle = Open(Movie("sound_first.webm"));
+    ASSERT_NE(handle, -1) << Log();
+    SetMovieFrameCallback(handle, SeeFrame, &seen);
+    MovieRecord* m = GetMovieData(handle);
+    ASSERT_GT(m->stopPosition, 2 * kMillisecond);
+    ASSERT_EQ(PlayMovie(handle, 3, 0), 0);
+    for (int loop = 0; loop < 3; ++loop) {
+        SCOPED_TRACE("loop " + std::to_string(loop));
+        ASSERT_NO_FATAL_FAILURE(UpdateUntilShown(handle, seen, 0));
+        EXPECT_EQ(Position(m), 0);
+        AdvanceVirtualClock((m->stopPosition - kMillisecond) * 100);
+        ASSERT_NO_FATAL_FAILURE(UpdateUntilShown(handle, seen, kNumberedPictures - 1, true));
+        EXPECT_EQ(m->stopped, 0) << "a millisecond before the stop";
+        AdvanceVirtualClock(1 * 1000000);
+        UpdateMovieFrame(handle);
+        EXPECT_EQ(m->stopped, 0);
+        EXPECT_EQ(Position(m), 0) << "set back to the start";
+    }
+    ASSERT_EQ(DeleteHandle(handle), 0);
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/com/class_registry.h"
@@ -19,6 +24,7 @@
 #include "tests/platform/dshow/capture_renderer.h"
 #include "tests/platform/dshow/movie_file_fixtures.h"
 #include "tests/platform/dshow/push_source.h"
+#include "tests/platform/dshow/seek_replay.h"
 #include "tests/wait_until.h"
 
 namespace {
@@ -458,6 +464,94 @@ TEST_F(FileSourceTest, SeekingMovesThePictureAndTheStopEndsTheStream) {
     EXPECT_EQ(capture->Count(), 10u) << "frames at 160 ms, not at the stop (200 ms)";
     EXPECT_EQ(lastFrame(), 4);
     EXPECT_EQ(graph.Position(), 2000000);
+}
+
+// What a graph with a picture and a sound capture delivers running free from where it stands to the end,
+// on the file's time line (a sample's time is from the start of its segment): each picture's number, times
+// and a hash of its bytes, each piece of sound's times.
+struct GraphPlay {
+    std::vector<std::tuple<int, REFERENCE_TIME, REFERENCE_TIME, uint64_t>> pictures;
+    std::vector<std::pair<REFERENCE_TIME, REFERENCE_TIME>> sound;
+};
+
+GraphPlay PlayThroughGraph(Graph& graph, CaptureRenderer* video, CaptureRenderer* sound,
+                           REFERENCE_TIME segmentStart) {
+    GraphPlay play;
+    video->Clear();
+    sound->Clear();
+    const bool withSound = sound->InputPin()->IsConnected();
+    graph.filter->SetSyncSource(nullptr);
+    EXPECT_EQ(graph.control->Run(), S_OK);
+    EXPECT_TRUE(
+        WaitUntil([&] { return video->Ended() && (!withSound || sound->Ended()); }, [] { usleep(1000); }));
+    for (const CapturedSample& picture : video->Samples())
+        play.pictures.emplace_back(PictureNumber(picture.bytes), picture.start + segmentStart,
+                                   picture.stop + segmentStart, UnitHash(picture.bytes));
+    for (const CapturedSample& piece : sound->Samples())
+        play.sound.emplace_back(piece.start + segmentStart, piece.stop + segmentStart);
+    EXPECT_EQ(graph.control->Stop(), S_OK);
+    return play;
+}
+
+// A seek through the graph replays straight play: after SetPositions the first picture is the one straight
+// play shows at the position (the last that starts at or before it, the first for a time before it), then
+// come straight play's pictures at its times, and the sound from the piece that plays at the position on;
+// past the end nothing comes. The positions fall inside the first group of pictures, a millisecond before
+// and at a key picture, in a B-picture that shows before the key picture it follows in decoding order,
+// inside a picture held long, before the first picture, in the last picture and past the end.
+TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
+    struct Case {
+        const char* file;
+        std::vector<REFERENCE_TIME> positionsMs;
+    };
+    const Case cases[] = {
+        {"bframes.avi", {100, 479, 480, 1190, 1500}},
+        {"open_gop.mp4", {20, 440, 479, 480, 1170}},
+        {"variable_rate.mkv", {150, 799, 800, 1500, 2380, 2600}},
+        {"sound_first.webm", {0, 100, 491, 492, 1190}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Graph graph;
+        CaptureRenderer* video = VideoCapture({MEDIASUBTYPE_RGB32});
+        CaptureRenderer* sound = SoundCapture();
+        graph.Add(video, u"Video");
+        graph.Add(sound, u"Sound");
+        ASSERT_EQ(graph.Render(c.file), S_OK);
+        const GraphPlay straight = PlayThroughGraph(graph, video, sound, 0);
+        ASSERT_EQ(straight.pictures.size(), size_t(kNumberedPictures));
+        for (int i = 0; i < kNumberedPictures; ++i) ASSERT_EQ(std::get<0>(straight.pictures[i]), i);
+        REFERENCE_TIME end = 0;
+        for (const auto& picture : straight.pictures) end = std::max(end, std::get<2>(picture));
+        for (const auto& piece : straight.sound) end = std::max(end, piece.second);
+        for (REFERENCE_TIME positionMs : c.positionsMs) {
+            LONGLONG position = positionMs * kMillisecond;
+            SCOPED_TRACE("a seek to " + std::to_string(positionMs) + " ms");
+            size_t due = 0;
+            while (due + 1 < straight.pictures.size() && std::get<1>(straight.pictures[due + 1]) <= position)
+                due++;
+            size_t heard = 0;
+            while (heard < straight.sound.size() && straight.sound[heard].second <= position) heard++;
+            GraphPlay expected;
+            if (position < end) {
+                expected.pictures.assign(straight.pictures.begin() + ptrdiff_t(due), straight.pictures.end());
+                expected.sound.assign(straight.sound.begin() + ptrdiff_t(heard), straight.sound.end());
+            }
+            ASSERT_EQ(graph.seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                                                  AM_SEEKING_NoPositioning),
+                      S_OK);
+            const GraphPlay seek = PlayThroughGraph(graph, video, sound, position);
+            EXPECT_EQ(seek.pictures, expected.pictures);
+            EXPECT_EQ(seek.sound, expected.sound);
+            if (!straight.sound.empty() && straight.sound.front().first <= position &&
+                position < straight.sound.back().second) {
+                ASSERT_FALSE(seek.sound.empty());
+                EXPECT_LE(seek.sound.front().first, position)
+                    << "the first piece of sound covers the position";
+                EXPECT_GT(seek.sound.front().second, position);
+            }
+        }
+    }
 }
 
 TEST_F(FileSourceTest, SetPositionsFollowsItsArgumentRules) {

@@ -3,11 +3,14 @@
 # (tests/text_movie/fixtures/make_movie_file_fixtures.sh) with ffmpeg: the clips and the picture as they
 # are, the files whose time stamps jump (two clips joined end to end, a stamp moved 20 hours ahead, every
 # stamp moved, two transport streams with sound joined, two Ogg links chained, an Ogg page's granule
-# position thousands of years out, one-frame clips joined), the sound clips remuxed (MPEG-4 with sound in Matroska, the MP4 with its
-# index first), and damaged copies: the program stream and the front-indexed MP4 cut short, the program
-# stream with bytes of every packet changed. Inputs a fuzzer run found are kept beside them
-# (huge_picture.mpg: a program stream whose sequence header promises a picture of 16 million pixels, once
-# a timeout). Run from the repository root:
+# position thousands of years out, one-frame clips joined), the numbered clips of every container (AVI,
+# WebM, Matroska, ASF, MP4, FLV, a transport stream, H.264, H.265 and MPEG-2 elementary streams,
+# variable frame rates in Matroska, Theora and MP4) and the damaged ones (an Ogg last granule position 2^63-1, Ogg granule
+# positions lost, picture stamps stepping back and forth), the sound clips remuxed (MPEG-4 with sound in
+# Matroska, the MP4 with its index first), and damaged copies: the program stream and the front-indexed
+# MP4 cut short, the program stream with bytes of every packet changed. Inputs a fuzzer run found are
+# kept beside them (huge_picture.mpg: a program stream whose sequence header promises a picture of 16
+# million pixels, once a timeout). Run from the repository root:
 #   tests/platform/dshow/make_movie_file_corpus.sh
 set -euo pipefail
 fixtures=tests/text_movie/fixtures
@@ -16,6 +19,10 @@ mkdir -p "$out"
 cp "$fixtures"/clip.mpg "$fixtures"/clip_sound.mpg "$fixtures"/clip.mp4 "$fixtures"/clip_sound.mp4 \
   "$fixtures"/still.png "$fixtures"/joined_clips.mpg "$fixtures"/damaged_stamp.mpg "$fixtures"/jumping_stamps.mpg \
   "$fixtures"/joined_sound.ts "$fixtures"/chained.ogv "$fixtures"/huge_granule.ogv "$fixtures"/one_frame_clips.mpg \
+  "$fixtures"/bframes.avi "$fixtures"/sound_first.webm "$fixtures"/wmv2.wmv "$fixtures"/open_gop.mp4 \
+  "$fixtures"/open_gop.h264 "$fixtures"/open_gop.hevc "$fixtures"/opus_first.mkv "$fixtures"/bframes.m2v "$fixtures"/h264_aac.flv "$fixtures"/open_gop.ts \
+  "$fixtures"/variable_rate.mkv "$fixtures"/still_scenes.ogv "$fixtures"/gap_before_last.mp4 \
+  "$fixtures"/theora_vorbis.ogv "$fixtures"/last_granule.ogv "$fixtures"/lost_granules.ogv "$fixtures"/back_and_forth.mpg \
   "$out/"
 run() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 run -i "$fixtures/clip_sound.mp4" -c copy -fflags +bitexact -map_metadata -1 "$out/clip_sound.mkv"

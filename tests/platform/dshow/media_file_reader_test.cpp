@@ -167,36 +167,49 @@ REFERENCE_TIME Held(int n) {
 REFERENCE_TIME HeldAfter(int n) {
     return n == 0 ? 0 : Held(n - 1) + kClipFrameTime;
 }
+// The last picture half a second after the one before.
 REFERENCE_TIME LastLate(int n) {
     return (n + 12 * (n == kNumberedPictures - 1)) * kClipFrameTime;
 }
 
 // Straight play gives every picture of a numbered clip once, in order, at the time its file gives it:
 // its presentation stamp, or where the file tells only decoding slots (an AVI) or nothing (an elementary
-// stream), its slot in presentation order; the length is where the pictures and sound end, also where the
-// file's stamps are damaged (the last Ogg page's granule position 2^63-1, every page's from the third
-// lost, every other picture's stamps 0.5 s back); an AVI's first picture shows with its sound.
+// stream), its slot in presentation order; a picture lasts until the next one starts, the last a frame
+// time; the length is where the pictures and sound end, also where the file's stamps are damaged (the
+// last Ogg page's granule position 2^63-1, every page's from the third lost, every other picture's stamps
+// 0.5 s back); an AVI's first picture shows with its sound.
 TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
     struct Case {
         const char* file;
         REFERENCE_TIME (*made)(int);
+        int pictures = kNumberedPictures;
         bool inStepWithSound = false;
     };
     const Case cases[] = {
-        {"bframes.avi", EveryFrame, true}, {"sound_first.webm", EveryFrame},
-        {"wmv2.wmv", EveryFrame},          {"open_gop.mp4", EveryFrame},
-        {"open_gop.h264", EveryFrame},     {"bframes.m2v", EveryFrame},
-        {"h264_aac.flv", EveryFrame},      {"open_gop.ts", EveryFrame},
-        {"variable_rate.mkv", Held},       {"still_scenes.ogv", HeldAfter},
-        {"gap_before_last.mp4", LastLate}, {"last_granule.ogv", EveryFrame},
-        {"lost_granules.ogv", EveryFrame}, {"back_and_forth.mpg", EveryFrame},
+        {"bframes.avi", EveryFrame, kNumberedPictures, true},
+        {"sound_first.webm", EveryFrame},
+        {"opus_first.mkv", EveryFrame},
+        {"wmv2.wmv", EveryFrame},
+        {"open_gop.mp4", EveryFrame},
+        {"open_gop.h264", EveryFrame},
+        {"open_gop.hevc", EveryFrame, 50},
+        {"bframes.m2v", EveryFrame},
+        {"h264_aac.flv", EveryFrame},
+        {"open_gop.ts", EveryFrame},
+        {"variable_rate.mkv", Held},
+        {"still_scenes.ogv", HeldAfter},
+        {"gap_before_last.mp4", LastLate},
+        {"theora_vorbis.ogv", EveryFrame},
+        {"last_granule.ogv", EveryFrame},
+        {"lost_granules.ogv", EveryFrame},
+        {"back_and_forth.mpg", EveryFrame},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::vector<uint8_t> data = ReadMovieFile(c.file);
         std::unique_ptr<MediaFileReader> reader = OpenMovie(data);
         ASSERT_TRUE(reader);
-        std::vector<REFERENCE_TIME> starts;
+        std::vector<MediaUnit> pictures;
         REFERENCE_TIME end = 0, soundStart = -1;
         for (MediaUnit unit; reader->Next(&unit);) {
             end = std::max(end, unit.stop);
@@ -204,19 +217,24 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
                 if (soundStart < 0) soundStart = unit.start;
                 continue;
             }
-            EXPECT_EQ(PictureNumber(unit.bytes), int(starts.size())) << "at " << unit.start;
-            starts.push_back(unit.start);
+            EXPECT_EQ(PictureNumber(unit.bytes), int(pictures.size())) << "at " << unit.start;
+            pictures.push_back(std::move(unit));
         }
-        ASSERT_EQ(starts.size(), size_t(kNumberedPictures));
-        for (int n = 1; n < kNumberedPictures; ++n)
-            EXPECT_EQ(starts[n] - starts[0], c.made(n)) << "picture " << n;
-        EXPECT_GE(starts[0], 0);
-        EXPECT_LT(starts[0], 2 * kClipFrameTime);
+        ASSERT_EQ(pictures.size(), size_t(c.pictures));
+        const REFERENCE_TIME first = pictures[0].start;
+        for (int n = 0; n < c.pictures; ++n) {
+            SCOPED_TRACE("picture " + std::to_string(n));
+            EXPECT_EQ(pictures[n].start - first, c.made(n));
+            const bool last = n + 1 == c.pictures;
+            EXPECT_EQ(pictures[n].stop, last ? pictures[n].start + kClipFrameTime : pictures[n + 1].start);
+        }
+        EXPECT_GE(first, 0);
+        EXPECT_LT(first, 2 * kClipFrameTime);
         EXPECT_LE(std::abs(reader->Info().duration - end), kClipFrameTime)
             << reader->Info().duration << ": where the pictures and the sound end (" << end
             << "), within a frame";
         if (c.inStepWithSound) {
-            EXPECT_EQ(starts[0], soundStart);
+            EXPECT_EQ(first, soundStart);
         }
     }
 }

@@ -34,9 +34,11 @@ struct Landed {
     REFERENCE_TIME soundBefore = -kFarthestMediaTime;
 };
 
-// The landings of the packets, each packet's state before it marked by its index (as the shift).
-std::vector<TimelineLanding> Find(const std::vector<DemuxedPacket>& packets, bool sound, bool* chained) {
-    LandingFinder finder(sound);
+// The landings of the packets, each packet's state before it marked by its index (as the shift), each
+// packet lasting 10 (its slot the lengths summed before it).
+std::vector<TimelineLanding> Find(const std::vector<DemuxedPacket>& packets, bool sound, bool timed,
+                                  bool* chained) {
+    LandingFinder finder(sound, timed);
     for (size_t i = 0; i < packets.size(); ++i) {
         const DemuxedPacket& p = packets[i];
         LandingPacket packet;
@@ -48,6 +50,7 @@ std::vector<TimelineLanding> Find(const std::vector<DemuxedPacket>& packets, boo
         packet.shown = p.shown;
         packet.decodedKnown = packet.shownKnown;
         packet.decoded = p.shown;
+        packet.slot = REFERENCE_TIME(i) * 10;
         TimelineState before;
         before.shift[0] = REFERENCE_TIME(i);
         finder.Take(packet, before);
@@ -69,6 +72,7 @@ TEST(LandingFinderTest, ALandingReadsFromThePictureBeforeItsKeyWithTheStateBefor
         std::vector<Landed> landed;
         bool sound = true;
         bool chained = false;
+        bool timed = true;
     };
     constexpr REFERENCE_TIME kNone = kFarthestMediaTime;
     const Case cases[] = {
@@ -107,11 +111,20 @@ TEST(LandingFinderTest, ALandingReadsFromThePictureBeforeItsKeyWithTheStateBefor
          {{100, 100, 0, 0, 0, 0}, {1010, 1200, 1000, 40, 40, 3}, {1200, 1300, 1000, 80, 80, 4}},
          false,
          true},
+        {"in a file that gives no times a key packet whose place is told lands at its decoding slot",
+         {{0, 100, true, kNotTold},
+          {0, 200, false, kNotTold},
+          {0, 300, true, kNotTold},
+          {0, kNotTold, true, kNotTold}},
+         {{100, 100, 0, 0, 0, 0}, {200, 300, 0, 20, 20, 2}},
+         false,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bool chained = false;
-        const std::vector<TimelineLanding> found = Find(c.packets, c.sound, &chained);
+        const std::vector<TimelineLanding> found = Find(c.packets, c.sound, c.timed, &chained);
         EXPECT_EQ(chained, c.chained);
         ASSERT_EQ(found.size(), c.landed.size());
         for (size_t i = 0; i < found.size(); ++i) {

@@ -196,6 +196,10 @@ TEST_F(MediaTimelineTest, StampsGoOnFromWhereTheyWereDueAcrossJumps) {
          {{0, 0, kStep}, {0, kStep, 2 * kStep + kHours}, {0, 0, kStep, -1}},
          {{0, kStep, false}, {kStep, 2 * kStep + kHours, false}, {0, kStep, false}},
          false},
+        {"there too a stamp beyond the farthest time is none",
+         {{0, 0, kStep}, {0, kHours << 24, kStep}},
+         {{0, kStep, false}, {kNone, kStep, false}},
+         false},
     };
     parameters_[0].codec_id = AV_CODEC_ID_THEORA;
     for (const Case& c : cases) {

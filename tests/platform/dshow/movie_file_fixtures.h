@@ -107,8 +107,8 @@ inline int MatchingFrame(const uint8_t* pixels, int pitch, int pixelBytes, bool 
 }
 
 // The numbered clips (bframes.avi, sound_first.webm, ... back_and_forth.mpg): 64x48, 25 fps, 30 pictures
-// at most 1.2 s apart from the first; the top 8 rows of picture n hold 8 blocks of 8 columns, block k
-// white where bit k of n is set.
+// (open_gop.hevc 50); the top 8 rows of picture n hold 8 blocks of 8 columns, block k white where bit k
+// of n is set.
 constexpr int kNumberedWidth = 64;
 constexpr int kNumberedHeight = 48;
 constexpr int kNumberedPictures = 30;

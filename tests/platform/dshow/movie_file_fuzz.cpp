@@ -3,9 +3,11 @@
 // has the size its track promises. Seeds (make_movie_file_corpus.sh): the MPEG-1 and MPEG-4 clips with and
 // without sound, a picture, files whose time stamps jump (program streams of two clips joined, one stamp or
 // every stamp moved hours ahead, forty one-frame clips joined; two transport streams with sound joined; two
-// Ogg links chained, an Ogg granule position thousands of years out), the sound clip in Matroska and in an
-// MP4 indexed at its front, that MP4 and the program stream cut short, the program stream with a byte of
-// every packet changed, and a program stream whose header promises a picture of 4089 x 4079.
+// Ogg links chained, an Ogg granule position thousands of years out), the numbered clips of every container
+// and the damaged ones (an Ogg granule position 2^63-1 or lost, picture stamps stepping back and forth),
+// the sound clip in Matroska and in an MP4 indexed at its front, that MP4 and the program stream cut short,
+// the program stream with a byte of every packet changed, and a program stream whose header promises a
+// picture of 4089 x 4079.
 #include <cstdint>
 #include <cstdlib>
 

@@ -23,8 +23,8 @@ constexpr REFERENCE_TIME kGridStep = 100000;  // 10 ms
 constexpr size_t kPicturesAfterAGridSeek = 4;
 
 std::vector<std::string> MovieFixtures() {
-    const std::set<std::string> movies = {".avi", ".flv", ".h264", ".m1v", ".m2v",  ".mkv", ".mp4",
-                                          ".mpg", ".ogv", ".png",  ".ts",  ".webm", ".wmv"};
+    const std::set<std::string> movies = {".avi", ".flv", ".h264", ".hevc", ".m1v", ".m2v",  ".mkv",
+                                          ".mp4", ".mpg", ".ogv",  ".png",  ".ts",  ".webm", ".wmv"};
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(MovieFilePath("")))
         if (movies.count(entry.path().extension().string()))
