@@ -559,7 +559,9 @@ void MediaFileReader::SeekOnLandings(REFERENCE_TIME position) {
 
 // Elsewhere the demuxer searches its index (or stamps) for the last key picture at or before a time: one
 // shown after the position (decoded before pictures shown before it), or one whose sound comes late,
-// sends the search to a frame before the key picture it found, twice as far each time.
+// sends the search to a frame before the key picture it found, twice as far each time. A landing on the
+// file's first key picture is its start, read afresh (a decoder skips the first samples of some sound,
+// Opus's, only there).
 void MediaFileReader::SeekByTime(REFERENCE_TIME position) {
     REFERENCE_TIME target = position, step = info_.frameTime > 0 ? info_.frameTime : kUnitsPerSecond / 25;
     for (int attempt = 0; attempt < kMostLandings && target > 0; ++attempt, step *= 2) {

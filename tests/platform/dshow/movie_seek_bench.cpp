@@ -141,16 +141,25 @@ const std::vector<uint8_t>* MovieBytes(benchmark::State& state, const char* name
     return &bytes;
 }
 
+// A reader over the movie's bytes, and the counting source it reads from; null when the movie does not
+// open.
+std::unique_ptr<MediaFileReader> OpenCounted(const std::vector<uint8_t>& data, CountingBytes** counted) {
+    auto source = std::make_unique<CountingBytes>(data);
+    *counted = source.get();
+    std::unique_ptr<MediaFileReader> reader;
+    if (FAILED(MediaFileReader::Open(std::move(source), &reader))) return nullptr;
+    return reader;
+}
+
 void OpenMovie(benchmark::State& state, const char* name) {
     const std::vector<uint8_t>* data = MovieBytes(state, name);
     if (!data) return;
     int64_t read = 0;
     REFERENCE_TIME duration = 0;
     for (auto _ : state) {
-        auto source = std::make_unique<CountingBytes>(*data);
-        CountingBytes* counted = source.get();
-        std::unique_ptr<MediaFileReader> reader;
-        if (FAILED(MediaFileReader::Open(std::move(source), &reader))) {
+        CountingBytes* counted = nullptr;
+        const std::unique_ptr<MediaFileReader> reader = OpenCounted(*data, &counted);
+        if (!reader) {
             state.SkipWithError("the movie does not open");
             return;
         }
@@ -176,10 +185,9 @@ bool SeekToPicture(MediaFileReader* reader, REFERENCE_TIME position) {
 void SeekMovie(benchmark::State& state, const char* name, Where where) {
     const std::vector<uint8_t>* data = MovieBytes(state, name);
     if (!data) return;
-    auto source = std::make_unique<CountingBytes>(*data);
-    CountingBytes* counted = source.get();
-    std::unique_ptr<MediaFileReader> reader;
-    if (FAILED(MediaFileReader::Open(std::move(source), &reader))) {
+    CountingBytes* counted = nullptr;
+    const std::unique_ptr<MediaFileReader> reader = OpenCounted(*data, &counted);
+    if (!reader) {
         state.SkipWithError("the movie does not open");
         return;
     }
