@@ -18,8 +18,10 @@ cmake --build build-tsan -j "$jobs" --target core_tests sound_tests text_movie_t
 step_end "ThreadSanitizer: build"
 # Races inside libraries that are not ours are suppressed by name (each entry says which and why).
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan_suppressions.txt"
+# The seeks of every movie fixture run on the test's thread alone (a minute under the sanitizer, with no
+# second thread to race): the file source's streaming thread is in FileSourceTest.
 ctest --test-dir build-tsan -j "$jobs" --timeout 900 --output-on-failure -L '^(core|sound|text_movie|platform)$' \
-  -E '_corpus$'
+  -E '_corpus$|^platform_tests:Fixtures/SeekReplayTest$'
 # Of the graphics label only the loading suites: graphics filled by load jobs while the main thread draws
 # and asks for them, and the device calls the jobs hand to the main thread.
 ctest --test-dir build-tsan -j "$jobs" --timeout 900 --output-on-failure \

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dshow/media_file_reader.h"
@@ -26,9 +28,8 @@ struct StraightPlay {
 };
 
 inline uint64_t UnitHash(const std::vector<uint8_t>& bytes) {
-    uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
-    for (uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3ull;
-    return hash;
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // Reads every unit from where the reader stands.
