@@ -31,7 +31,7 @@ constexpr size_t kSoundQueueLimit = 64;
 constexpr size_t kMostHeldPictures = 17;
 // A seek by time steps back at most this many times (from a frame before the key picture it landed on,
 // twice as far each time) before it reads from the file's start.
-constexpr int kMostLandings = 16;
+constexpr int kMostSeekLandings = 16;
 // Sound that a decoder gives first only after the position (it needs the packet before to start, as
 // Vorbis does) comes at most this late: sound that starts later is not in the file before it.
 constexpr REFERENCE_TIME kSoundLateness = 5000000;
@@ -564,7 +564,7 @@ void MediaFileReader::SeekOnLandings(REFERENCE_TIME position) {
 // Opus's, only there).
 void MediaFileReader::SeekByTime(REFERENCE_TIME position) {
     REFERENCE_TIME target = position, step = info_.frameTime > 0 ? info_.frameTime : kUnitsPerSecond / 25;
-    for (int attempt = 0; attempt < kMostLandings && target > 0; ++attempt, step *= 2) {
+    for (int attempt = 0; attempt < kMostSeekLandings && target > 0; ++attempt, step *= 2) {
         const bool late = !LandByTime(target) || CameLate();
         if (keyPacketPosition_ >= 0 && keyPacketPosition_ == firstKeyPosition_) break;  // the start
         if (!late) return;

@@ -8,7 +8,7 @@
 namespace {
 
 // A decoder holds at most 16 pictures for reordering (H.264's limit); slots beyond are stale.
-constexpr size_t kMostPending = 17;
+constexpr size_t kMostSlots = 17;
 
 }  // namespace
 
@@ -22,13 +22,13 @@ void PictureSlots::Send(bool told, REFERENCE_TIME decoded, REFERENCE_TIME length
     if (!told && !nextKnown_) return;
     const REFERENCE_TIME slot = told ? decoded : next_;
     pending_.insert(std::upper_bound(pending_.begin(), pending_.end(), slot), slot);
-    if (pending_.size() > kMostPending) pending_.erase(pending_.begin());
+    if (pending_.size() > kMostSlots) pending_.erase(pending_.begin());
     next_ = HeldSum(slot, length);
     nextKnown_ = true;
 }
 
 bool PictureSlots::Take(int held, REFERENCE_TIME* slot) {
-    const size_t kept = size_t(std::clamp(held, 1, int(kMostPending)));
+    const size_t kept = size_t(std::clamp(held, 1, int(kMostSlots)));
     if (pending_.size() > kept) pending_.erase(pending_.begin(), pending_.end() - ptrdiff_t(kept));
     if (pending_.empty()) return false;
     *slot = pending_.front();
