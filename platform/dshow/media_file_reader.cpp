@@ -189,7 +189,7 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
     const bool found =
         FindTracksEnd(demuxer_.get(), source_->Size(), tracks, startTime_, timeline_, landings, &end);
     landings_ = std::move(end.landings);
-    if (!Rewind()) demuxEnded_ = videoEnded_ = soundEnded_ = true;
+    Land(nullptr);
     if (!found) return stated;
     if (statedByStream && end.jumps == 0 && stated <= HeldSum(end.end, kLongestStatedExcess)) return stated;
     if (end.packets == 1 && !sound_) return 0;  // a single picture
@@ -313,9 +313,9 @@ void MediaFileReader::ReadPacket() {
         ffmpeg::av_packet_unref(packet_);
         return;
     }
-    if (video || sound) PlaceOnTimeline(video);
+    const REFERENCE_TIME length = video || sound ? PlaceOnTimeline(video) : 0;
     if (wantVideo_ && video)
-        TakeVideoPacket(packet_);
+        TakeVideoPacket(packet_, length);
     else if (wantSound_ && sound)
         Decode(sound_, packet_, false);
     ffmpeg::av_packet_unref(packet_);
@@ -323,18 +323,21 @@ void MediaFileReader::ReadPacket() {
 
 // The tracks as the length pass numbers them: the picture first. Where the time line follows the file's
 // stamps, a packet of sound that tells none is stamped where its track was due: a decoder that gives out
-// nothing for the first packet after a landing (Vorbis) would otherwise move the sound after it.
-void MediaFileReader::PlaceOnTimeline(bool video) {
+// nothing for the first packet after a landing (Vorbis) would otherwise move the sound after it. Returns
+// how long the packet lasts.
+REFERENCE_TIME MediaFileReader::PlaceOnTimeline(bool video) {
     const AVStream* stream = format_->streams[packet_->stream_index];
     const int track = video || !video_ ? 0 : 1;
     const TimelineState before = timeline_.State();
-    timeline_.Take(track, stream, packet_,
-                   timeline_.Length(track, stream, packet_, video ? info_.frameTime : 0));
+    const REFERENCE_TIME length = timeline_.Length(track, stream, packet_, video ? info_.frameTime : 0);
+    timeline_.Take(track, stream, packet_, length);
     const bool told = packet_->pts != AV_NOPTS_VALUE || packet_->dts != AV_NOPTS_VALUE;
     if (!video && !soundPacketSeen_) soundUnplaced_ = !told && packet_->pos >= 0 && !untimed_;
     soundPacketSeen_ = soundPacketSeen_ || !video;
-    if (video || told || !timeline_.FollowsJumps() || !before.known[track]) return;
-    packet_->pts = packet_->dts = ffmpeg::av_rescale_q(before.due[track], kMediaTimeBase, stream->time_base);
+    if (!video && !told && timeline_.FollowsJumps() && before.known[track])
+        packet_->pts = packet_->dts =
+            ffmpeg::av_rescale_q(before.due[track], kMediaTimeBase, stream->time_base);
+    return length;
 }
 
 // After a seek to a landing, the packets the demuxer gives out before the key packet are read for its
@@ -351,7 +354,7 @@ bool MediaFileReader::AheadOfKey() {
 
 // After a seek by time, pictures are decoded from the first key packet on, whose time tells where the
 // landing was.
-void MediaFileReader::TakeVideoPacket(AVPacket* packet) {
+void MediaFileReader::TakeVideoPacket(AVPacket* packet, REFERENCE_TIME length) {
     const bool key = packet->flags & AV_PKT_FLAG_KEY;
     if (key && fromStart_ && firstKeyPosition_ < 0) firstKeyPosition_ = packet->pos;
     if (awaitKey_) {
@@ -363,8 +366,7 @@ void MediaFileReader::TakeVideoPacket(AVPacket* packet) {
         if (keyTimeKnown_) keyTime_ = MediaTime(stamp, videoStream_);
     }
     const bool told = packet->dts != AV_NOPTS_VALUE;
-    slots_.Send(told, told ? MediaTime(packet->dts, videoStream_) : 0,
-                PacketLength(format_->streams[videoStream_], packet, info_.frameTime));
+    slots_.Send(told, told ? MediaTime(packet->dts, videoStream_) : 0, length);
     Decode(video_, packet, true);
 }
 

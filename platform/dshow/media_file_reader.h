@@ -100,9 +100,9 @@ class MediaFileReader {
     bool Rewind();
     bool ReadLink(int64_t linkPosition);
     void ReadPacket();
-    void PlaceOnTimeline(bool video);
+    REFERENCE_TIME PlaceOnTimeline(bool video);
     bool AheadOfKey();
-    void TakeVideoPacket(AVPacket* packet);
+    void TakeVideoPacket(AVPacket* packet, REFERENCE_TIME length);
     void Decode(AVCodecContext* codec, const AVPacket* packet, bool video);
     void DrainVideo();
     REFERENCE_TIME FrameTime(const AVFrame* frame, int held);

@@ -110,19 +110,20 @@ MediaTimeline::Placed MediaTimeline::Place(int track, REFERENCE_TIME told, REFER
             !state_.lastKnown || (time >= state_.last - kLongestStep && time <= state_.last + kLongestStep);
         return near ? Placed{shift, false} : Placed{HeldSum(state_.last, -told), true};
     }
-    if (InLine(track, HeldSum(told, own), slack)) return {own, false};
-    if (state_.known[other] && InLine(track, HeldSum(told, state_.shift[other]), slack))
+    if (InLine(track, HeldSum(told, own), slack, slack)) return {own, false};
+    if (state_.known[other] && InLine(track, HeldSum(told, state_.shift[other]), slack, slack))
         return {state_.shift[other], true};
     for (int i = 0; i < state_.recentCount[track]; ++i)
-        if (InLine(track, HeldSum(told, state_.recent[track][i]), slack))
+        if (InLine(track, HeldSum(told, state_.recent[track][i]), slack, slack))
             return {state_.recent[track][i], true};
-    const REFERENCE_TIME time = HeldSum(told, own);
-    if (time >= state_.reach[track] - slack && time <= Expected(track) + kLongestStep) return {own, false};
+    if (InLine(track, HeldSum(told, own), slack, kLongestStep)) return {own, false};
     return {HeldSum(Expected(track), -told), true};
 }
 
-bool MediaTimeline::InLine(int track, REFERENCE_TIME time, REFERENCE_TIME slack) const {
-    return time >= state_.reach[track] - slack && time <= Expected(track) + slack;
+// Whether a time goes on from the track's farthest time (at most `back` before it) and lies at most
+// `ahead` beyond where the track was due.
+bool MediaTimeline::InLine(int track, REFERENCE_TIME time, REFERENCE_TIME back, REFERENCE_TIME ahead) const {
+    return time >= state_.reach[track] - back && time <= Expected(track) + ahead;
 }
 
 // A track's new shift; the one it leaves is kept first among the few it had before.

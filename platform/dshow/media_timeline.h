@@ -99,7 +99,7 @@ class MediaTimeline {
     static bool Damaged(const AVStream* stream, const AVPacket* packet);
     static void DropFarStamp(const AVStream* stream, int64_t* stamp);
     Placed Place(int track, REFERENCE_TIME told, REFERENCE_TIME slack) const;
-    bool InLine(int track, REFERENCE_TIME time, REFERENCE_TIME slack) const;
+    bool InLine(int track, REFERENCE_TIME time, REFERENCE_TIME back, REFERENCE_TIME ahead) const;
     void Switch(int track, REFERENCE_TIME shift);
     REFERENCE_TIME Expected(int track) const;
 
