@@ -6,11 +6,17 @@
 # position thousands of years out, one-frame clips joined), the numbered clips of every container (AVI,
 # WebM, Matroska, ASF, MP4, FLV, a transport stream, H.264, H.265 and MPEG-2 elementary streams,
 # variable frame rates in Matroska, Theora and MP4) and the damaged ones (an Ogg last granule position 2^63-1, Ogg granule
-# positions lost, picture stamps stepping back and forth), the sound clips remuxed (MPEG-4 with sound in
-# Matroska, the MP4 with its index first), and damaged copies: the program stream and the front-indexed
-# MP4 cut short, the program stream with bytes of every packet changed. Inputs a fuzzer run found are
-# kept beside them (huge_picture.mpg: a program stream whose sequence header promises a picture of 16
-# million pixels, once a timeout). Run from the repository root:
+# positions lost, picture stamps stepping back and forth), the numbered clips whose headers tell far more
+# than they hold (MP4 durations and time scale, Matroska and FLV durations, an MP3 Info frame count, an AVI
+# stream length, an MP4 and a Matroska file cut short), whose stamps jump (an MP4 composition offset,
+# Matroska block and cluster times, FLV tag stamps, program-stream stamps all alike, AVI rates and scales,
+# an MP4 edit list of 200 huge edits), whose first stamps are out of line, whose AVI chunks time them (empty
+# chunks, PCM sound, 15 fps, sound in 1-s chunks) and those not damaged (intra refresh in MP4 and a
+# transport stream, a picture held 30 s, pictures pausing while their sound goes on), the sound clips
+# remuxed (MPEG-4 with sound in Matroska, the MP4 with its index first), and damaged copies: the program
+# stream and the front-indexed MP4 cut short, the program stream with bytes of every packet changed. Inputs
+# a fuzzer run found are kept beside them (huge_picture.mpg: a program stream whose sequence header
+# promises a picture of 16 million pixels, once a timeout). Run from the repository root:
 #   tests/platform/dshow/make_movie_file_corpus.sh
 set -euo pipefail
 fixtures=tests/text_movie/fixtures
@@ -23,6 +29,15 @@ cp "$fixtures"/clip.mpg "$fixtures"/clip_sound.mpg "$fixtures"/clip.mp4 "$fixtur
   "$fixtures"/open_gop.h264 "$fixtures"/open_gop.hevc "$fixtures"/opus_first.mkv "$fixtures"/bframes.m2v "$fixtures"/h264_aac.flv "$fixtures"/open_gop.ts \
   "$fixtures"/variable_rate.mkv "$fixtures"/still_scenes.ogv "$fixtures"/gap_before_last.mp4 \
   "$fixtures"/theora_vorbis.ogv "$fixtures"/last_granule.ogv "$fixtures"/lost_granules.ogv "$fixtures"/back_and_forth.mpg \
+  "$fixtures"/long_header.mp4 "$fixtures"/long_timescale.mp4 "$fixtures"/long_duration.mkv "$fixtures"/long_metadata.flv \
+  "$fixtures"/long_xing.mp3 "$fixtures"/long_strh.avi "$fixtures"/cut_short.mp4 "$fixtures"/cut_short.mkv \
+  "$fixtures"/damaged_pts.mp4 "$fixtures"/damaged_pts.mkv "$fixtures"/damaged_sound.mkv "$fixtures"/jump_and_back.mkv \
+  "$fixtures"/alternating.webm "$fixtures"/back_2s.mkv "$fixtures"/damaged_stamps.flv "$fixtures"/forward_jump.flv \
+  "$fixtures"/zero_stamps.flv "$fixtures"/backward.flv "$fixtures"/equal_stamps.mpg "$fixtures"/huge_rate.avi \
+  "$fixtures"/huge_scale.avi "$fixtures"/edit_list.mp4 "$fixtures"/first_stamp_ahead.mpg "$fixtures"/first_stamp_back.mpg \
+  "$fixtures"/first_granule.ogv "$fixtures"/back_and_forth_3s.mpg "$fixtures"/empty_chunks.avi "$fixtures"/drops_pcm.avi \
+  "$fixtures"/fifteen_fps.avi "$fixtures"/long_chunks.avi "$fixtures"/intra_refresh.mp4 "$fixtures"/intra_refresh.ts \
+  "$fixtures"/slideshow.mp4 "$fixtures"/picture_pause.mkv \
   "$out/"
 run() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 run -i "$fixtures/clip_sound.mp4" -c copy -fflags +bitexact -map_metadata -1 "$out/clip_sound.mkv"
