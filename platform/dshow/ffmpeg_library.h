@@ -23,11 +23,11 @@ extern "C" {
     X(avcodec, avcodec_find_decoder) X(avcodec, avcodec_alloc_context3) X(avcodec, avcodec_free_context) \
     X(avcodec, avcodec_parameters_to_context) X(avcodec, avcodec_open2) X(avcodec, avcodec_flush_buffers) \
     X(avcodec, avcodec_send_packet) X(avcodec, avcodec_receive_frame) X(avcodec, av_packet_alloc) \
-    X(avcodec, av_packet_free) X(avcodec, av_packet_unref) \
+    X(avcodec, av_packet_free) X(avcodec, av_packet_unref) X(avcodec, av_packet_clone) X(avcodec, av_packet_move_ref) \
     X(avformat, avio_alloc_context) X(avformat, avio_context_free) X(avformat, avformat_alloc_context) \
     X(avformat, avformat_open_input) X(avformat, avformat_find_stream_info) X(avformat, avformat_close_input) \
     X(avformat, avformat_seek_file) X(avformat, av_seek_frame) X(avformat, av_read_frame) \
-    X(avformat, av_guess_frame_rate) \
+    X(avformat, av_guess_frame_rate) X(avformat, avformat_index_get_entries_count) X(avformat, avformat_index_get_entry) \
     X(swscale, sws_getCachedContext) X(swscale, sws_scale) X(swscale, sws_freeContext) \
     X(swresample, swr_alloc_set_opts2) X(swresample, swr_init) X(swresample, swr_free) \
     X(swresample, swr_get_out_samples) X(swresample, swr_convert)

@@ -131,9 +131,32 @@ HRESULT MediaDemuxer::Open(MediaByteSource* source, const AVInputFormat* format,
 }
 
 MediaDemuxer::~MediaDemuxer() {
+    DropAhead();
     ffmpeg::avformat_close_input(&format_);
     if (io_) ffmpeg::av_freep(&io_->buffer);
     ffmpeg::avio_context_free(&io_);
+}
+
+int MediaDemuxer::Read(AVPacket* packet) {
+    if (ahead_.empty()) return ffmpeg::av_read_frame(format_, packet);
+    ffmpeg::av_packet_move_ref(packet, ahead_.front());
+    ffmpeg::av_packet_free(&ahead_.front());
+    ahead_.pop_front();
+    return 0;
+}
+
+int MediaDemuxer::ReadAhead(AVPacket* packet) {
+    const int read = ffmpeg::av_read_frame(format_, packet);
+    if (read < 0) return read;
+    AVPacket* kept = ffmpeg::av_packet_clone(packet);
+    if (!kept) return AVERROR(ENOMEM);
+    ahead_.push_back(kept);
+    return read;
+}
+
+void MediaDemuxer::DropAhead() {
+    for (AVPacket*& packet : ahead_) ffmpeg::av_packet_free(&packet);
+    ahead_.clear();
 }
 
 int MediaDemuxer::ReadBytes(void* opaque, uint8_t* to, int bytes) {

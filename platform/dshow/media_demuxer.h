@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 struct AVFormatContext;
 struct AVIOContext;
 struct AVInputFormat;
+struct AVPacket;
 struct AVRational;
 
 // Media times are held within +-2^60 100-ns units (about 3,600 years), so that sums of them never overflow.
@@ -64,6 +66,12 @@ class MediaDemuxer {
     AVFormatContext* Format() const { return format_; }
     // From now on it reads at most `bytes` more (-1: no limit); past them it finds the end of the file.
     void LimitBytes(int64_t bytes) { left_ = bytes; }
+    // The next packet (av_read_frame's result): one read ahead first, else the file's next.
+    int Read(AVPacket* packet);
+    // Reads the file's next packet ahead: Read gives it again. What is read ahead stays until read, or
+    // until DropAhead (to be called on a seek).
+    int ReadAhead(AVPacket* packet);
+    void DropAhead();
 
   private:
     explicit MediaDemuxer(MediaByteSource* source) : source_(source) {}
@@ -73,6 +81,7 @@ class MediaDemuxer {
     MediaByteSource* source_;
     int64_t position_ = 0;
     int64_t left_ = -1;  // bytes it may still read; -1: no limit
+    std::deque<AVPacket*> ahead_;
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
 };

@@ -8,6 +8,9 @@
 #include <mutex>
 
 #include "platform/dshow/ffmpeg_library.h"
+#include "platform/dshow/media_cut_short.h"
+#include "platform/dshow/media_first_stamps.h"
+#include "platform/dshow/media_recovery_point.h"
 #include "platform/dshow/media_track_end.h"
 
 namespace {
@@ -38,6 +41,11 @@ constexpr REFERENCE_TIME kSoundLateness = 5000000;
 // A length a header states stands no further than this beyond where the file's tracks end: further, the
 // header is damaged (an Ogg page's granule position thousands of years out).
 constexpr REFERENCE_TIME kLongestStatedExcess = 10000000;
+// The file's first packets read ahead to judge its first stamps: at most this many, or bytes.
+constexpr int kMostJudgedPackets = 1024;
+constexpr int64_t kMostJudgedBytes = int64_t(8) << 20;
+// The tail of a file read to learn where its tracks end, where the demuxer has no index of every packet.
+constexpr int64_t kTailBytes = int64_t(1) << 20;
 
 void QuietLibraries() {
     static std::once_flag once;
@@ -66,6 +74,29 @@ AVCodecContext* OpenDecoder(const AVStream* stream) {
 // decoding slots in presentation order, as those of a file that gives no times do.
 bool TellsDecodingOnly(const AVInputFormat* format) {
     return format && format->name && std::strcmp(format->name, "avi") == 0;
+}
+
+// The demuxers whose index holds every packet of the file, with its place and size (MP4 and its kin,
+// AVI).
+bool IndexesEveryPacket(const AVInputFormat* format) {
+    return TellsDecodingOnly(format) ||
+           (format && format->name && std::strncmp(format->name, "mov,", 4) == 0);
+}
+
+// A packet of track `track` as a judgement of stamps takes it (media_first_stamps.h): its decoding stamp,
+// else its presentation stamp, where the file tells it (MediaTimeline::DropUntold), with the lead of its
+// presentation; a header packet is not taken.
+void JudgeStamps(FirstStamps* stamps, const MediaTimeline& timeline, int track, const AVStream* stream,
+                 AVPacket* packet, REFERENCE_TIME fallback) {
+    const REFERENCE_TIME length = PacketLength(stream, packet, fallback);
+    if (timeline.DropUntold(track, stream, packet)) return;
+    const bool decoding = packet->dts != AV_NOPTS_VALUE;
+    const int64_t stamp = decoding ? packet->dts : packet->pts;
+    const REFERENCE_TIME told = stamp == AV_NOPTS_VALUE ? 0 : StreamTimeUnits(stamp, stream->time_base);
+    const REFERENCE_TIME lead = decoding && packet->pts != AV_NOPTS_VALUE
+                                    ? StreamTimeUnits(packet->pts, stream->time_base) - told
+                                    : 0;
+    stamps->Take(track, stamp != AV_NOPTS_VALUE, told, lead, length);
 }
 
 AVChannelLayout LayoutOf(const AVChannelLayout& given, int channels) {
@@ -100,7 +131,9 @@ HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
     const bool sound = reader->OpenSound();
     if (!video && !sound) return VFW_E_UNSUPPORTED_STREAM;
     reader->timeline_ = reader->StartTimeline();
-    reader->slotTimed_ = reader->untimed_ || TellsDecodingOnly(format->iformat);
+    reader->JudgeFirstStamps();
+    reader->slotTimed_ =
+        reader->untimed_ || TellsDecodingOnly(format->iformat) || (video && reader->timeline_.Untimed(0));
     reader->SetWantedTracks(true, true);
     reader->info_.duration = reader->MeasureLength();
     *out = std::move(reader);
@@ -167,25 +200,36 @@ bool MediaFileReader::OpenSound() {
 MediaTimeline MediaFileReader::StartTimeline() const {
     const REFERENCE_TIME stepBack[kTimelineTracks] = {AllowedStepBack(video_ != nullptr, info_.frameTime),
                                                       AllowedStepBack(false, 0)};
-    return MediaTimeline(format_, untimed_, stepBack, video_ == nullptr);
+    return MediaTimeline(format_, untimed_, stepBack, video_ == nullptr,
+                         int64_t(kMostHeldPictures) * info_.frameTime);
 }
 
 // A header's length stands, but where stamps may jump (chained Ogg) only when the pass finds none, and
-// never far beyond where the pass finds the tracks end (a damaged last stamp); an estimate, or none, gives
-// way to where the tracks end. The estimate is kept only when the pass reads none of the tracks. Where
-// stamps may jump or the file tells none, the pass's landings are kept for seeking. The pass reads the
-// reader's own demuxer, and the file is then opened afresh.
+// never far beyond where the tracks end (a damaged header, or a file cut short); an estimate, or none,
+// gives way to where the tracks end. Where stamps should run straight, the tracks' end is learned from the
+// demuxer's index of every packet, else from the file's tail; elsewhere by a pass over every packet,
+// whose landings are kept for seeking where stamps may jump or some tell none. The estimate is kept only
+// when the pass reads none of the tracks. The pass reads the reader's own demuxer, and the file is then
+// opened afresh.
 REFERENCE_TIME MediaFileReader::MeasureLength() {
     const REFERENCE_TIME stated =
         format_->duration > 0 ? StreamTimeUnits(format_->duration, AV_TIME_BASE_Q) : 0;
     const bool statedByStream =
         stated > 0 && format_->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
-    if (statedByStream && !timeline_.FollowsJumps()) return stated;
+    const bool landings = timeline_.FollowsJumps() || untimed_ || (video_ && timeline_.Untimed(0)) ||
+                          (sound_ && timeline_.Untimed(video_ ? 1 : 0));
+    seekOnLandings_ = landings;
+    if (statedByStream && !landings) {
+        REFERENCE_TIME end = 0;
+        bool cut = StoredShort(format_->iformat, source_.get());
+        if (!IndexEnd(&end, &cut) && !TailEnd(&end)) return stated;
+        return !cut && stated <= HeldSum(end, kLongestStatedExcess) ? stated
+                                                                    : std::max<REFERENCE_TIME>(end, 0);
+    }
     std::vector<MeasuredTrack> tracks;
-    if (video_) tracks.push_back({videoStream_, info_.frameTime, untimed_});
-    if (sound_) tracks.push_back({soundStream_, 0, untimed_});
+    if (video_) tracks.push_back({videoStream_, info_.frameTime, timeline_.Untimed(0)});
+    if (sound_) tracks.push_back({soundStream_, 0, timeline_.Untimed(video_ ? 1 : 0)});
     TracksEnd end;
-    const bool landings = timeline_.FollowsJumps() || untimed_;
     const bool found =
         FindTracksEnd(demuxer_.get(), source_->Size(), tracks, startTime_, timeline_, landings, &end);
     landings_ = std::move(end.landings);
@@ -194,6 +238,143 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
     if (statedByStream && end.jumps == 0 && stated <= HeldSum(end.end, kLongestStatedExcess)) return stated;
     if (end.packets == 1 && !sound_) return 0;  // a single picture
     return std::max<REFERENCE_TIME>(end.end, 0);
+}
+
+// The file's first packets are read ahead (reading starts with them) and their stamps judged: where the
+// first are damaged, the file's first time is where those after them say it starts.
+void MediaFileReader::JudgeFirstStamps() {
+    FirstStamps first;
+    const int tracks = video_ && sound_ ? 2 : 1;
+    int64_t bytes = 0;
+    for (int read = 0; read < kMostJudgedPackets && bytes < kMostJudgedBytes && !first.Enough(tracks) &&
+                       demuxer_->ReadAhead(packet_) >= 0;
+         ++read) {
+        bytes += packet_->size;
+        const int track = TrackOf(packet_->stream_index);
+        if (track >= 0)
+            JudgeStamps(&first, timeline_, track, format_->streams[packet_->stream_index], packet_,
+                        IsVideo(track) ? info_.frameTime : 0);
+        ffmpeg::av_packet_unref(packet_);
+    }
+    const FirstStampsVerdict verdict = first.Judge();
+    // The file's first time is FFmpeg's, unless it lies far from where the tracks' first stamps that
+    // agree show (it is the damaged first stamp's, or the stamps after it were taken as wrapped): then the
+    // earliest of the tracks' starts, each its stream's own where that agrees, else the judged one.
+    REFERENCE_TIME origin = kFarthestMediaTime;
+    for (int track = 0; track < kTimelineTracks; ++track) {
+        if (!verdict.known[track]) continue;
+        const AVStream* stream = format_->streams[IsVideo(track) ? videoStream_ : soundStream_];
+        const REFERENCE_TIME own = stream->start_time == AV_NOPTS_VALUE
+                                       ? kFarthestMediaTime
+                                       : StreamTimeUnits(stream->start_time, stream->time_base);
+        const bool agrees =
+            !verdict.damaged[track] && std::abs(own - verdict.shown[track]) <= kLongestTimelineStep;
+        origin = std::min(origin, agrees ? own : verdict.shown[track]);
+    }
+    if (!untimed_ && origin < kFarthestMediaTime &&
+        (verdict.damaged[0] || verdict.damaged[1] || std::abs(origin - startTime_) > kLongestTimelineStep))
+        startTime_ = origin;
+    timeline_.Begin(verdict);
+}
+
+// The time line's track of a stream: the picture first, else the sound; -1 for any other.
+int MediaFileReader::TrackOf(int stream) const {
+    if (stream == videoStream_) return 0;
+    if (stream == soundStream_) return video_ ? 1 : 0;
+    return -1;
+}
+
+bool MediaFileReader::IsVideo(int track) const {
+    return track == 0 && video_;
+}
+
+// Where each track's last packet stored whole in the file ends, by the demuxer's index of every packet:
+// its decoding time, the time to the packet after it (or, for the last, from the one before), and the
+// lead of the presentation seen at the file's start. `cut`: the index holds packets beyond the file's
+// end.
+bool MediaFileReader::IndexEnd(REFERENCE_TIME* end, bool* cut) {
+    if (!IndexesEveryPacket(format_->iformat)) return false;
+    const int64_t size = source_->Size();
+    bool found = false;
+    *end = -kFarthestMediaTime;
+    for (const int stream : {videoStream_, soundStream_}) {
+        if (stream < 0) continue;
+        AVStream* st = format_->streams[stream];
+        const int count = ffmpeg::avformat_index_get_entries_count(st);
+        for (int i = count - 1; i >= 0; --i) {
+            const AVIndexEntry* entry = ffmpeg::avformat_index_get_entry(st, i);
+            if (size >= 0 && entry->pos + entry->size > size) {
+                *cut = true;
+                continue;
+            }
+            const AVIndexEntry* next = i + 1 < count ? ffmpeg::avformat_index_get_entry(st, i + 1) : nullptr;
+            const AVIndexEntry* before = i > 0 ? ffmpeg::avformat_index_get_entry(st, i - 1) : nullptr;
+            const int64_t gap = next     ? next->timestamp - entry->timestamp
+                                : before ? entry->timestamp - before->timestamp
+                                         : 0;
+            const int track = TrackOf(stream);
+            REFERENCE_TIME length =
+                std::clamp<REFERENCE_TIME>(StreamTimeUnits(gap, st->time_base), 0, kLongestTimelineStep);
+            if (IsVideo(track) && length <= 0) length = info_.frameTime;
+            const REFERENCE_TIME lead = timeline_.State().lead[track];
+            *end = std::max(*end, HeldSum(MediaTime(entry->timestamp, stream), HeldSum(length, lead)));
+            found = true;
+            break;
+        }
+    }
+    return found;
+}
+
+// Where the tracks end by the stamps of the file's tail, read by a demuxer of its own: the tail's packets
+// are read ahead, their stamps judged as a file's first are, then read again along a time line that
+// starts where they agree. A track ends where its farthest packet in line ends, shown (a packet that
+// tells only its decoding time shows the track's lead after it).
+bool MediaFileReader::TailEnd(REFERENCE_TIME* end) {
+    const int64_t size = source_->Size();
+    std::unique_ptr<MediaDemuxer> tail;
+    if (size <= 0 || FAILED(MediaDemuxer::Open(source_.get(), format_->iformat, &tail))) return false;
+    AVFormatContext* format = tail->Format();
+    const int64_t from = std::max<int64_t>(0, size - kTailBytes);
+    if (from > 0 && ffmpeg::av_seek_frame(format, -1, from, AVSEEK_FLAG_BYTE) < 0) return false;
+    tail->LimitBytes(2 * kTailBytes);
+    AVPacket* packet = ffmpeg::av_packet_alloc();
+    if (!packet) return false;
+    MediaTimeline timeline = StartTimeline();
+    FirstStamps stamps(INT32_MAX);
+    const auto track = [&](const AVPacket* p) {
+        return p->stream_index < int(format->nb_streams) ? TrackOf(p->stream_index) : -1;
+    };
+    while (tail->ReadAhead(packet) >= 0) {
+        const int t = track(packet);
+        if (t >= 0)
+            JudgeStamps(&stamps, timeline, t, format->streams[packet->stream_index], packet,
+                        IsVideo(t) ? info_.frameTime : 0);
+        ffmpeg::av_packet_unref(packet);
+    }
+    timeline.Begin(stamps.Judge());
+    bool found = false;
+    REFERENCE_TIME reach[kTimelineTracks] = {-kFarthestMediaTime, -kFarthestMediaTime};
+    while (tail->Read(packet) >= 0) {
+        const int t = track(packet);
+        const AVStream* stream = format->streams[packet->stream_index];
+        if (t >= 0) {
+            const REFERENCE_TIME length =
+                timeline.Length(t, stream, packet, IsVideo(t) ? info_.frameTime : 0);
+            timeline.Take(t, stream, packet, length);
+            if (timeline.Told()) {
+                const bool shownTold = packet->pts != AV_NOPTS_VALUE;
+                const REFERENCE_TIME shown =
+                    StreamTimeUnits(shownTold ? packet->pts : packet->dts, stream->time_base) +
+                    (shownTold ? 0 : timeline.State().lead[t]);
+                reach[t] = std::max(reach[t], HeldSum(shown, length));
+                found = true;
+            }
+        }
+        ffmpeg::av_packet_unref(packet);
+    }
+    ffmpeg::av_packet_free(&packet);
+    *end = std::max(reach[0], reach[1]) - startTime_;
+    return found;
 }
 
 // The file opened again, reading from its start as it did when it was opened: a demuxer that has read
@@ -222,7 +403,7 @@ bool MediaFileReader::Rewind() {
     sound_ = sound;
     demuxer_ = std::move(demuxer);
     format_ = demuxer_->Format();
-    timeline_.Restore({});
+    timeline_.Rewind();
     Restart();
     nextVideo_ = 0;
     nextVideoKnown_ = true;
@@ -238,7 +419,7 @@ bool MediaFileReader::Rewind() {
 bool MediaFileReader::ReadLink(int64_t linkPosition) {
     if (!Rewind()) return false;
     for (bool reached = linkPosition <= 0; !reached;) {
-        if (ffmpeg::av_read_frame(format_, packet_) < 0) return false;
+        if (demuxer_->Read(packet_) < 0) return false;
         reached = packet_->pos >= linkPosition;
         ffmpeg::av_packet_unref(packet_);
     }
@@ -303,7 +484,7 @@ void MediaFileReader::EndTracks() {
 }
 
 void MediaFileReader::ReadPacket() {
-    if (ffmpeg::av_read_frame(format_, packet_) < 0) {
+    if (demuxer_->Read(packet_) < 0) {
         EndTracks();
         return;
     }
@@ -314,6 +495,10 @@ void MediaFileReader::ReadPacket() {
         return;
     }
     const REFERENCE_TIME length = video || sound ? PlaceOnTimeline(video) : 0;
+    if ((video || sound) && Repeated(video)) {
+        ffmpeg::av_packet_unref(packet_);
+        return;
+    }
     if (wantVideo_ && video)
         TakeVideoPacket(packet_, length);
     else if (wantSound_ && sound)
@@ -321,23 +506,24 @@ void MediaFileReader::ReadPacket() {
     ffmpeg::av_packet_unref(packet_);
 }
 
-// The tracks as the length pass numbers them: the picture first. Where the time line follows the file's
-// stamps, a packet of sound that tells none is stamped where its track was due: a decoder that gives out
-// nothing for the first packet after a landing (Vorbis) would otherwise move the sound after it. Returns
-// how long the packet lasts.
+// The tracks as the length pass numbers them: the picture first. Returns how long the packet lasts.
 REFERENCE_TIME MediaFileReader::PlaceOnTimeline(bool video) {
     const AVStream* stream = format_->streams[packet_->stream_index];
     const int track = video || !video_ ? 0 : 1;
-    const TimelineState before = timeline_.State();
     const REFERENCE_TIME length = timeline_.Length(track, stream, packet_, video ? info_.frameTime : 0);
     timeline_.Take(track, stream, packet_, length);
-    const bool told = packet_->pts != AV_NOPTS_VALUE || packet_->dts != AV_NOPTS_VALUE;
-    if (!video && !soundPacketSeen_) soundUnplaced_ = !told && packet_->pos >= 0 && !untimed_;
+    if (!video && !soundPacketSeen_) soundUnplaced_ = !timeline_.Told() && packet_->pos >= 0 && !untimed_;
     soundPacketSeen_ = soundPacketSeen_ || !video;
-    if (!video && !told && timeline_.FollowsJumps() && before.known[track])
-        packet_->pts = packet_->dts =
-            ffmpeg::av_rescale_q(before.due[track], kMediaTimeBase, stream->time_base);
     return length;
+}
+
+// A packet whose bytes the demuxer gives again (an edit list of an MP4 that plays its media again) at a
+// stamp that leaves the line is damaged through and through: it is not played.
+bool MediaFileReader::Repeated(bool video) {
+    int64_t& reached = reachedPosition_[video ? 0 : 1];
+    const bool again = packet_->pos >= 0 && packet_->pos <= reached;
+    reached = std::max(reached, packet_->pos);
+    return again && timeline_.LeftLine() && IndexesEveryPacket(format_->iformat);
 }
 
 // After a seek to a landing, the packets the demuxer gives out before the key packet are read for its
@@ -357,8 +543,13 @@ bool MediaFileReader::AheadOfKey() {
 void MediaFileReader::TakeVideoPacket(AVPacket* packet, REFERENCE_TIME length) {
     const bool key = packet->flags & AV_PKT_FLAG_KEY;
     if (key && fromStart_ && firstKeyPosition_ < 0) firstKeyPosition_ = packet->pos;
+    if (awaitKey_ && !key) return;
+    if (key && (landingKey_ || awaitKey_)) {
+        // The pictures a recovery point's refresh takes are not shown.
+        landingKey_ = false;
+        refreshLeft_ = std::max(RecoveryFrames(format_->streams[videoStream_]->codecpar, packet), 0);
+    }
     if (awaitKey_) {
-        if (!key) return;
         awaitKey_ = false;
         keyPacketPosition_ = packet->pos;
         const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
@@ -399,18 +590,24 @@ void MediaFileReader::DrainVideo() {
     }
 }
 
-// A picture's own presentation stamp; else (and in a stream whose stamps are made up) it starts where the
-// picture before it ended, or in its decoding slot, whichever is later.
+// A picture's own presentation stamp, unless it steps back behind the picture before (damaged: the
+// picture goes after that one); else (and in a stream whose stamps are made up) it starts in its
+// decoding slot, or where the picture before it ended where that is later than the slot by more than
+// the slots' rounding.
 REFERENCE_TIME MediaFileReader::FrameTime(const AVFrame* frame, int held) {
+    constexpr REFERENCE_TIME kSlotRounding = 1;
     REFERENCE_TIME slot = 0;
     const bool slotted = slots_.Take(held, &slot);
-    if (!slotTimed_ && frame->pts != AV_NOPTS_VALUE) return MediaTime(frame->pts, videoStream_);
-    if (slotted) return nextVideoKnown_ ? std::max(slot, nextVideo_) : slot;
+    if (!slotTimed_ && frame->pts != AV_NOPTS_VALUE) {
+        const REFERENCE_TIME shown = MediaTime(frame->pts, videoStream_);
+        return pictureSeen_ && shown < heldStart_ ? nextVideo_ : shown;
+    }
+    if (slotted) return nextVideoKnown_ && nextVideo_ > HeldSum(slot, kSlotRounding) ? nextVideo_ : slot;
     return nextVideo_;
 }
 
 REFERENCE_TIME MediaFileReader::FrameLength(const AVFrame* frame) const {
-    if (frame->pkt_duration <= 0) return info_.frameTime;
+    if (frame->pkt_duration <= 0 || timeline_.Untimed(0)) return info_.frameTime;
     return std::clamp<REFERENCE_TIME>(
         StreamTimeUnits(frame->pkt_duration, format_->streams[videoStream_]->time_base), 1,
         kLongestTimelineStep);
@@ -418,13 +615,18 @@ REFERENCE_TIME MediaFileReader::FrameLength(const AVFrame* frame) const {
 
 // A picture is held until the next one shows when it ends. Of the pictures that start by the position,
 // only the last is shown. Pictures marked corrupt before the first sound one refer to pictures before
-// where reading started (an open group of pictures' leading ones): they take their slots, but are not
+// where reading started (an open group of pictures' leading ones), and so do those a landing's recovery
+// point says are still being refreshed (media_recovery_point.h): they take their slots, but are not
 // shown.
 void MediaFileReader::TakeFrame(AVFrame* frame, int held) {
     if (frame->width <= 0 || frame->height <= 0) return;
     const REFERENCE_TIME start = FrameTime(frame, held);
     if (!cleanPictureSeen_ && (frame->flags & AV_FRAME_FLAG_CORRUPT)) return;
     cleanPictureSeen_ = true;
+    if (refreshLeft_ > 0) {
+        --refreshLeft_;
+        return;
+    }
     const REFERENCE_TIME length = FrameLength(frame);
     nextVideo_ = HeldSum(start, length);
     nextVideoKnown_ = true;
@@ -510,13 +712,21 @@ void MediaFileReader::TakeSound(const AVFrame* frame) {
     soundSeen_ = true;
     heardEnd_ = std::max(heardEnd_, time(frames));
     for (int done = 0; done < frames; done += kMediaSoundPieceFrames) {
-        const int count = std::min(kMediaSoundPieceFrames, frames - done);
+        const int end = std::min(done + kMediaSoundPieceFrames, frames);
         MediaUnit unit;
-        unit.start = time(done);
-        unit.stop = time(done + count);
+        unit.stop = time(end);
         if (unit.stop <= floor_) continue;
-        unit.bytes.assign(pcm.data() + size_t(done) * blockAlign,
-                          pcm.data() + size_t(done + count) * blockAlign);
+        // After a seek, the piece that plays at the position starts with the sample that plays there.
+        int first = done;
+        for (int last = end - 1; floor_ > 0 && first < last;) {
+            const int middle = first + (last - first) / 2;
+            if (time(middle + 1) <= floor_)
+                first = middle + 1;
+            else
+                last = middle;
+        }
+        unit.start = time(first);
+        unit.bytes.assign(pcm.data() + size_t(first) * blockAlign, pcm.data() + size_t(end) * blockAlign);
         soundQueue_.push_back(std::move(unit));
     }
     soundSince_ += frames;
@@ -540,23 +750,24 @@ void MediaFileReader::Seek(REFERENCE_TIME position) {
     firstFrameFirst_ = true;
     if (position == 0)
         Land(nullptr);
-    else if (timeline_.FollowsJumps() || untimed_)
+    else if (seekOnLandings_)
         SeekOnLandings(position);
     else
         SeekByTime(position);
 }
 
 // Where the stamps may jump, one stamp may stand for several places of the file, and a search by stamps
-// finds any of them (or none, past a wrap of the stamps); where the file tells no times, a search has
-// none to find: reading starts again at the last landing the pass found that gives the tracks wanted at
-// the position, with the time line as the pass had it there, or an earlier one where that comes late.
+// finds any of them (or none, past a wrap of the stamps); where the file (or a track of it) tells no
+// times, a search has none to find: reading starts again at the last landing the pass found that gives the
+// tracks wanted at the position, with the time line as the pass had it there, or an earlier one where that
+// comes late.
 void MediaFileReader::SeekOnLandings(REFERENCE_TIME position) {
     const bool firstWanted = video_ ? wantVideo_ : wantSound_;
     const bool secondWanted = video_ && wantSound_;
     const TimelineLanding* landing = nullptr;
     do landing = landings_.Before(position, firstWanted || !secondWanted, secondWanted, landing);
-    while (landing && (!Land(landing) || CameLate()));
-    if (!landing) Land(nullptr);
+    while (landing && !landings_.First(landing) && (!Land(landing) || CameLate()));
+    if (!landing || landings_.First(landing)) Land(nullptr);
 }
 
 // Elsewhere the demuxer searches its index (or stamps) for the last key picture at or before a time: one
@@ -582,7 +793,11 @@ bool MediaFileReader::LandByTime(REFERENCE_TIME target) {
     if (ffmpeg::avformat_seek_file(format_, -1, INT64_MIN, time, time, 0) < 0 &&
         ffmpeg::av_seek_frame(format_, -1, time, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
-    timeline_.Restore({});
+    // The first stamp read stands unless it lies beyond the time sought (where stamps should run straight).
+    TimelineState sought;
+    sought.last = HeldSum(target, startTime_);
+    sought.lastKnown = true;
+    timeline_.Restore(sought);
     Restart();
     fromStart_ = false;
     nextVideoKnown_ = false;
@@ -597,8 +812,7 @@ bool MediaFileReader::Land(const TimelineLanding* landing) {
     const bool landed = landings_.Chained() ? ReadLink(landing ? landing->linkPosition : 0)
                         : landing           ? true
                                             : Rewind();
-    if (!landed ||
-        (landing && ffmpeg::av_seek_frame(format_, -1, landing->bytePosition, AVSEEK_FLAG_BYTE) < 0)) {
+    if (!landed || (landing && !SeekToLanding(*landing))) {
         Restart();
         demuxEnded_ = videoEnded_ = soundEnded_ = true;
         return false;
@@ -608,6 +822,7 @@ bool MediaFileReader::Land(const TimelineLanding* landing) {
     Restart();
     fromStart_ = false;
     keyPosition_ = landing->keyPosition;
+    landingKey_ = true;
     nextVideo_ = landing->time;
     nextVideoKnown_ = landing->timeTold;
     slots_.Reset(!landing->timeTold, landing->slot);
@@ -615,7 +830,18 @@ bool MediaFileReader::Land(const TimelineLanding* landing) {
     return true;
 }
 
+// A demuxer whose index holds every packet (an AVI, an MP4) is sent to the landing's key packet by its
+// own stamp, the index placing every track; a search by bytes leaves such a demuxer's counts of its
+// tracks' packets, which are its stamps, where they were. Any other goes to the landing's bytes.
+bool MediaFileReader::SeekToLanding(const TimelineLanding& landing) {
+    const int first = video_ ? videoStream_ : soundStream_;
+    if (IndexesEveryPacket(format_->iformat) && landing.keyStamp != INT64_MIN)
+        return ffmpeg::av_seek_frame(format_, first, landing.keyStamp, AVSEEK_FLAG_BACKWARD) >= 0;
+    return ffmpeg::av_seek_frame(format_, -1, landing.bytePosition, AVSEEK_FLAG_BYTE) >= 0;
+}
+
 void MediaFileReader::Restart() {
+    demuxer_->DropAhead();
     videoQueue_.clear();
     soundQueue_.clear();
     if (video_) ffmpeg::avcodec_flush_buffers(video_);
@@ -629,7 +855,9 @@ void MediaFileReader::Restart() {
     videoEnded_ = !wantVideo_;
     soundEnded_ = !wantSound_;
     keyPosition_ = -1;
-    awaitKey_ = false;
+    awaitKey_ = landingKey_ = false;
+    refreshLeft_ = 0;
+    reachedPosition_[0] = reachedPosition_[1] = -1;
 }
 
 // Reads on from a landing until its first picture and its first sound are decoded (or the file ends, or

@@ -96,12 +96,18 @@ class MediaFileReader {
     bool OpenVideo();
     bool OpenSound();
     MediaTimeline StartTimeline() const;
+    void JudgeFirstStamps();
+    int TrackOf(int stream) const;
+    bool IsVideo(int track) const;
     REFERENCE_TIME MeasureLength();
+    bool IndexEnd(REFERENCE_TIME* end, bool* cut);
+    bool TailEnd(REFERENCE_TIME* end);
     bool Rewind();
     bool ReadLink(int64_t linkPosition);
     void ReadPacket();
     REFERENCE_TIME PlaceOnTimeline(bool video);
     bool AheadOfKey();
+    bool Repeated(bool video);
     void TakeVideoPacket(AVPacket* packet, REFERENCE_TIME length);
     void Decode(AVCodecContext* codec, const AVPacket* packet, bool video);
     void DrainVideo();
@@ -119,6 +125,7 @@ class MediaFileReader {
     void Restart();
     bool LandByTime(REFERENCE_TIME target);
     bool Land(const TimelineLanding* landing);
+    bool SeekToLanding(const TimelineLanding& landing);
     bool CameLate();
     void SeekOnLandings(REFERENCE_TIME position);
     void SeekByTime(REFERENCE_TIME position);
@@ -147,9 +154,10 @@ class MediaFileReader {
     REFERENCE_TIME startTime_ = 0;  // the file's first time, which is media time 0
     bool untimed_ = false;          // the file gives no times: the parser makes them up
     MediaTimeline timeline_;
-    TimelineLandings landings_;  // where a seek starts reading where stamps may jump or the file gives none
-    PictureSlots slots_;         // the decoding slots of the pictures in the decoder
-    bool slotTimed_ = false;     // the pictures' presentation stamps are made up: they take their slots
+    TimelineLandings landings_;    // where a seek starts reading where stamps may jump or the file gives none
+    bool seekOnLandings_ = false;  // a seek reads from them
+    PictureSlots slots_;           // the decoding slots of the pictures in the decoder
+    bool slotTimed_ = false;       // the pictures' presentation stamps are made up: they take their slots
     REFERENCE_TIME soundLead_ = 0;
     REFERENCE_TIME floor_ = 0;  // units that end before it are dropped (after a seek)
     REFERENCE_TIME nextVideo_ = 0;
@@ -162,8 +170,11 @@ class MediaFileReader {
     bool demuxEnded_ = false;
     bool videoEnded_ = false;
     bool soundEnded_ = false;
-    int64_t keyPosition_ = -1;  // after a seek to a landing: where its key packet is stored
-    bool awaitKey_ = false;     // after a seek by time: pictures are decoded from the next key packet on
+    int64_t keyPosition_ = -1;               // after a seek to a landing: where its key packet is stored
+    int64_t reachedPosition_[2] = {-1, -1};  // the farthest place of a packet of the picture, the sound
+    bool awaitKey_ = false;    // after a seek by time: pictures are decoded from the next key packet on
+    bool landingKey_ = false;  // after a seek to a landing: its key packet is still to come
+    int refreshLeft_ = 0;      // pictures after a landing's recovery point still being refreshed
     bool keyTimeKnown_ = false;
     REFERENCE_TIME keyTime_ = 0;  // that key packet's decoding (else presentation) time
     bool pictureSeen_ = false;    // since the landing

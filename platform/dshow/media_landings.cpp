@@ -67,6 +67,7 @@ void LandingFinder::Start(const LandingPacket& packet, const TimelineState& befo
     const bool earlier = lastPosition_ >= 0 && lastPosition_ < packet.position;
     pending.landing.bytePosition = earlier ? lastPosition_ : packet.position;
     pending.landing.keyPosition = packet.position;
+    pending.landing.keyStamp = packet.stamp;
     pending.landing.linkPosition = linkPosition_;
     pending.landing.time = packet.shownKnown ? packet.shown : packet.slot;
     pending.landing.timeTold = packet.shownKnown;

@@ -30,9 +30,11 @@ struct TimelineLanding {
     int64_t bytePosition = 0;  // where reading starts again
     int64_t keyPosition = 0;   // where the key packet is stored
     int64_t linkPosition = 0;  // where the landing's link starts (in a chained file)
-    REFERENCE_TIME time = 0;   // when the key packet's frame shows, on the continued time line (timeTold),
-    bool timeTold = true;      // else its decoding slot: the earliest it may show
-    REFERENCE_TIME slot = 0;   // the key packet's decoding slot in a file that gives no times
+    int64_t keyStamp =
+        INT64_MIN;            // the key packet's own stamp as the file tells it (its stream's ticks), if any
+    REFERENCE_TIME time = 0;  // when the key packet's frame shows, on the continued time line (timeTold),
+    bool timeTold = true;     // else its decoding slot: the earliest it may show
+    REFERENCE_TIME slot = 0;  // the key packet's decoding slot in a file that gives no times
     REFERENCE_TIME soundTime = kFarthestMediaTime;     // when the first sound after the key packet starts
     REFERENCE_TIME soundBefore = -kFarthestMediaTime;  // where the sound read before the key packet ends
     TimelineState before;                              // the time line before the key packet
@@ -49,6 +51,9 @@ class TimelineLandings {
     const TimelineLanding* Before(REFERENCE_TIME time, bool picture, bool sound,
                                   const TimelineLanding* above = nullptr) const;
     bool Empty() const { return landings_.empty(); }
+    bool First(const TimelineLanding* landing) const {
+        return !landings_.empty() && landing == &landings_.front();
+    }
     // The file is chained: a seek reads the landing's link first.
     bool Chained() const { return chained_; }
     void SetChained() { chained_ = true; }
@@ -65,6 +70,8 @@ class TimelineLandings {
 struct LandingPacket {
     int track = 0;
     int64_t position = -1;  // where its data starts in the file; -1: not told
+    int64_t stamp =
+        INT64_MIN;  // its decoding (else presentation) stamp as the file tells it, in its stream's ticks
     bool key = false;
     bool header = false;  // a header of a chained file's next link (IsStreamHeader)
     bool shownKnown = false;

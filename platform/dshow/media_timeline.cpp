@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/dshow/ffmpeg_library.h"
+#include "platform/dshow/media_first_stamps.h"
 
 namespace {
 
@@ -26,8 +27,11 @@ void ShiftStamp(int64_t* stamp, REFERENCE_TIME shift, AVRational timeBase) {
 }  // namespace
 
 REFERENCE_TIME PacketLength(const AVStream* stream, const AVPacket* packet, REFERENCE_TIME fallback) {
-    if (packet->duration <= 0) return std::clamp<REFERENCE_TIME>(fallback, 0, kLongestStep);
-    return std::clamp<REFERENCE_TIME>(StreamTimeUnits(packet->duration, stream->time_base), 0, kLongestStep);
+    constexpr REFERENCE_TIME kShortestPicture = 10000;  // 1 ms
+    const REFERENCE_TIME stated =
+        packet->duration > 0 ? StreamTimeUnits(packet->duration, stream->time_base) : 0;
+    const bool told = stated > 0 && (fallback <= 0 || stated >= kShortestPicture);
+    return std::clamp<REFERENCE_TIME>(told ? stated : fallback, 0, kLongestStep);
 }
 
 bool IsStreamHeader(const AVStream* stream, const AVPacket* packet) {
@@ -39,17 +43,36 @@ REFERENCE_TIME AllowedStepBack(bool picture, REFERENCE_TIME frameTime) {
 }
 
 MediaTimeline::MediaTimeline(const AVFormatContext* format, bool untimed,
-                             const REFERENCE_TIME (&stepBack)[kTimelineTracks], bool soundOnly)
+                             const REFERENCE_TIME (&stepBack)[kTimelineTracks], bool soundOnly,
+                             REFERENCE_TIME reorder)
     : jumps_(!untimed && format->iformat && (format->iformat->flags & AVFMT_TS_DISCONT)),
       untimed_(untimed),
-      soundOnly_(soundOnly) {
+      soundOnly_(soundOnly),
+      reorder_(reorder) {
     std::copy(std::begin(stepBack), std::end(stepBack), stepBack_);
+}
+
+void MediaTimeline::Begin(const FirstStampsVerdict& verdict) {
+    begun_ = {};
+    for (int track = 0; track < kTimelineTracks; ++track) {
+        untimedTrack_[track] = verdict.untimed[track];
+        if (!verdict.known[track] || Untimed(track)) continue;
+        const REFERENCE_TIME start = verdict.start[track];
+        begun_.known[track] = true;
+        begun_.due[track] = begun_.reach[track] = start;
+        begun_.last = begun_.lastKnown ? std::min(begun_.last, start) : start;
+        begun_.lastKnown = true;
+    }
+    state_ = begun_;
 }
 
 REFERENCE_TIME MediaTimeline::Length(int track, const AVStream* stream, const AVPacket* packet,
                                      REFERENCE_TIME fallback) {
+    const bool picture = track == 0 && !soundOnly_;
+    // The lengths a track whose stamps tell nothing states are in the same time base as its stamps.
+    if (picture && untimedTrack_[track] && fallback > 0) return std::min(fallback, kLongestStep);
     REFERENCE_TIME length = PacketLength(stream, packet, fallback);
-    if (track < 0 || track >= kTimelineTracks || (track == 0 && !soundOnly_)) return length;
+    if (track < 0 || track >= kTimelineTracks || picture) return length;
     REFERENCE_TIME& longest = state_.longest[track];
     if (longest > 0) length = std::min(length, HeldSum(longest, longest));
     longest = std::max(longest, length);
@@ -57,49 +80,79 @@ REFERENCE_TIME MediaTimeline::Length(int track, const AVStream* stream, const AV
 }
 
 bool MediaTimeline::Take(int track, const AVStream* stream, AVPacket* packet, REFERENCE_TIME length) {
-    if (track < 0 || track >= kTimelineTracks) return false;
-    if (untimed_) packet->pts = packet->dts = AV_NOPTS_VALUE;
-    DropFarStamp(stream, &packet->pts);
-    DropFarStamp(stream, &packet->dts);
-    if (!jumps_) return false;
-    const bool header = IsStreamHeader(stream, packet);
-    if (packet->pos < 0 || header) packet->pts = packet->dts = AV_NOPTS_VALUE;
-    if (header) return false;
-    if (Damaged(stream, packet)) packet->pts = AV_NOPTS_VALUE;
+    told_ = left_ = false;
+    if (track < 0 || track >= kTimelineTracks || DropUntold(track, stream, packet)) return false;
     const bool decodingTold = packet->dts != AV_NOPTS_VALUE;
-    const int64_t stamp = decodingTold ? packet->dts : packet->pts;
-    bool moved = false;
-    if (stamp == AV_NOPTS_VALUE) {
-        if (state_.known[track]) state_.due[track] = HeldSum(state_.due[track], length);
-    } else {
-        const REFERENCE_TIME told = StreamTimeUnits(stamp, stream->time_base);
-        // A presentation time may lie ahead of the decoding by the pictures held for reordering.
-        const REFERENCE_TIME slack = HeldSum(stepBack_[track], decodingTold ? 0 : state_.lead[track]);
-        const Placed placed = Place(track, told, slack);
-        moved = placed.moved;
-        if (placed.shift != state_.shift[track]) Switch(track, placed.shift);
-        const REFERENCE_TIME time = HeldSum(told, placed.shift);
-        const REFERENCE_TIME end = HeldSum(time, length);
-        state_.reach[track] = state_.known[track] && !moved ? std::max(state_.reach[track], end) : end;
-        state_.due[track] = end;
-        state_.known[track] = true;
-        state_.last = time;
-        state_.lastKnown = true;
-        if (decodingTold && packet->pts != AV_NOPTS_VALUE)
-            state_.lead[track] =
-                std::max(state_.lead[track], StreamTimeUnits(packet->pts, stream->time_base) - told);
+    const bool byDecoding = jumps_ ? decodingTold : packet->pts == AV_NOPTS_VALUE;
+    const int64_t stamp = byDecoding ? packet->dts : packet->pts;
+    const REFERENCE_TIME told = stamp == AV_NOPTS_VALUE ? 0 : StreamTimeUnits(stamp, stream->time_base);
+    // A presentation time lies ahead of the decoding by the pictures held for reordering (the largest
+    // lead seen), and behind the farthest presentation reached by the pictures a decoder reorders.
+    const REFERENCE_TIME lead = state_.lead[track];
+    const REFERENCE_TIME reordered = jumps_         ? (byDecoding ? 0 : lead)
+                                     : byDecoding   ? lead
+                                     : Sound(track) ? 0
+                                                    : reorder_;
+    const REFERENCE_TIME slack = HeldSum(stepBack_[track], reordered);
+    left_ = stamp != AV_NOPTS_VALUE && !jumps_ && !Straight(track, told, slack);
+    if (stamp == AV_NOPTS_VALUE || left_) {
+        packet->pts = packet->dts = AV_NOPTS_VALUE;
+        if (jumps_ && Sound(track) && state_.known[track])
+            packet->pts = packet->dts =
+                ffmpeg::av_rescale_q(state_.due[track], {1, 10000000}, stream->time_base);
+        Advance(track, length);
+        return false;
     }
+    const Placed placed = jumps_ ? Place(track, told, slack) : Placed{state_.shift[track], false};
+    if (placed.shift != state_.shift[track]) Switch(track, placed.shift);
+    const REFERENCE_TIME time = HeldSum(told, placed.shift);
+    const REFERENCE_TIME end = HeldSum(time, length);
+    state_.reach[track] = state_.known[track] && !placed.moved ? std::max(state_.reach[track], end) : end;
+    state_.due[track] = end;
+    state_.known[track] = true;
+    state_.last = time;
+    state_.lastKnown = true;
+    const REFERENCE_TIME stated =
+        packet->duration > 0 ? StreamTimeUnits(packet->duration, stream->time_base) : 0;
+    state_.held[track] =
+        Sound(track) ? end : HeldSum(time, std::clamp<REFERENCE_TIME>(stated, length, kLongestHeldPicture));
+    if (decodingTold && packet->pts != AV_NOPTS_VALUE)
+        state_.lead[track] =
+            std::max(state_.lead[track], StreamTimeUnits(packet->pts, stream->time_base) -
+                                             StreamTimeUnits(packet->dts, stream->time_base));
+    told_ = true;
     ShiftStamp(&packet->pts, state_.shift[track], stream->time_base);
     ShiftStamp(&packet->dts, state_.shift[track], stream->time_base);
-    return moved;
+    return placed.moved;
+}
+
+bool MediaTimeline::DropUntold(int track, const AVStream* stream, AVPacket* packet) const {
+    if (Untimed(track)) packet->pts = packet->dts = AV_NOPTS_VALUE;
+    DropFarStamp(stream, &packet->pts);
+    DropFarStamp(stream, &packet->dts);
+    const bool header = IsStreamHeader(stream, packet);
+    if ((jumps_ && packet->pos < 0) || header) packet->pts = packet->dts = AV_NOPTS_VALUE;
+    if (Damaged(stream, packet)) packet->pts = AV_NOPTS_VALUE;
+    return header;
+}
+
+void MediaTimeline::Advance(int track, REFERENCE_TIME length) {
+    if (state_.known[track]) state_.due[track] = HeldSum(state_.due[track], length);
+}
+
+// Where stamps should run straight, a track's first stamp stands unless it lies more than a step beyond
+// the file's last one (after a seek by time, the time sought); a later one where it is in line.
+bool MediaTimeline::Straight(int track, REFERENCE_TIME told, REFERENCE_TIME slack) const {
+    if (!state_.known[track]) return !state_.lastKnown || told <= HeldSum(state_.last, kLongestStep);
+    return InLine(track, told, slack, kLongestStep);
 }
 
 // The shift a told stamp takes. A track's first packet takes the other track's shift (the tracks start
 // together), unless that puts it more than 10 s from the file's last packet: then it goes on from there.
 // A later packet keeps its track's shift where that puts it in line with where the track was due; else it
 // takes a shift that does (the other track's, where both tracks started again; one the track had before,
-// where a damaged stamp stepped away and back), else its own where the stamp goes on within 10 s, else
-// a new one that goes on from where the track was due.
+// where a damaged stamp stepped away and back). Else, of those shifts that put it within 10 s beyond where
+// it was due, the one that puts it nearest; else a new one that goes on from where the track was due.
 MediaTimeline::Placed MediaTimeline::Place(int track, REFERENCE_TIME told, REFERENCE_TIME slack) const {
     const int other = 1 - track;
     const REFERENCE_TIME own = state_.shift[track];
@@ -110,20 +163,28 @@ MediaTimeline::Placed MediaTimeline::Place(int track, REFERENCE_TIME told, REFER
             !state_.lastKnown || (time >= state_.last - kLongestStep && time <= state_.last + kLongestStep);
         return near ? Placed{shift, false} : Placed{HeldSum(state_.last, -told), true};
     }
-    if (InLine(track, HeldSum(told, own), slack, slack)) return {own, false};
-    if (state_.known[other] && InLine(track, HeldSum(told, state_.shift[other]), slack, slack))
-        return {state_.shift[other], true};
-    for (int i = 0; i < state_.recentCount[track]; ++i)
-        if (InLine(track, HeldSum(told, state_.recent[track][i]), slack, slack))
-            return {state_.recent[track][i], true};
-    if (InLine(track, HeldSum(told, own), slack, kLongestStep)) return {own, false};
-    return {HeldSum(Expected(track), -told), true};
+    REFERENCE_TIME shifts[2 + kRecentShifts] = {own};
+    int count = 1;
+    if (state_.known[other]) shifts[count++] = state_.shift[other];
+    for (int i = 0; i < state_.recentCount[track]; ++i) shifts[count++] = state_.recent[track][i];
+    for (int i = 0; i < count; ++i)
+        if (InLine(track, HeldSum(told, shifts[i]), slack, slack)) return {shifts[i], shifts[i] != own};
+    const REFERENCE_TIME expected = Expected(track);
+    const REFERENCE_TIME* nearest = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const REFERENCE_TIME time = HeldSum(told, shifts[i]);
+        if (InLine(track, time, slack, kLongestStep) &&
+            (!nearest || std::abs(time - expected) < std::abs(HeldSum(told, *nearest) - expected)))
+            nearest = &shifts[i];
+    }
+    if (nearest) return {*nearest, *nearest != own};
+    return {HeldSum(expected, -told), true};
 }
 
 // Whether a time goes on from the track's farthest time (at most `back` before it) and lies at most
-// `ahead` beyond where the track was due.
+// `ahead` beyond where the track was due (Ceiling).
 bool MediaTimeline::InLine(int track, REFERENCE_TIME time, REFERENCE_TIME back, REFERENCE_TIME ahead) const {
-    return time >= state_.reach[track] - back && time <= Expected(track) + ahead;
+    return time >= state_.reach[track] - back && time <= HeldSum(Ceiling(track), ahead);
 }
 
 // A track's new shift; the one it leaves is kept first among the few it had before.
@@ -162,4 +223,14 @@ bool MediaTimeline::Damaged(const AVStream* stream, const AVPacket* packet) {
 REFERENCE_TIME MediaTimeline::Expected(int track) const {
     if (!state_.known[track]) return state_.last;
     return std::max(state_.reach[track], state_.due[track]);
+}
+
+// How far a track's next stamp may lie without leaving the line, less the step: where it was due, where
+// its packet before said it lasts, or where the other track has reached, whichever is furthest.
+REFERENCE_TIME MediaTimeline::Ceiling(int track) const {
+    REFERENCE_TIME ceiling = Expected(track);
+    if (state_.known[track]) ceiling = std::max(ceiling, state_.held[track]);
+    const int other = 1 - track;
+    if (state_.known[other]) ceiling = std::max(ceiling, state_.reach[other]);
+    return ceiling;
 }

@@ -74,6 +74,7 @@ void Take(int track, const MeasuredTrack& measured, AVPacket* packet, const AVSt
           REFERENCE_TIME start, MediaTimeline* timeline, TrackPass* pass, LandingFinder* landings,
           TracksEnd* result) {
     const TimelineState before = timeline->State();
+    const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
     const REFERENCE_TIME length = timeline->Length(track, stream, packet, measured.frameTime);
     const bool header = IsStreamHeader(stream, packet);
     const REFERENCE_TIME slot = pass->Summed();
@@ -81,6 +82,7 @@ void Take(int track, const MeasuredTrack& measured, AVPacket* packet, const AVSt
     if (!header) pass->Take(stream, packet, length, start);
     if (!landings) return;
     LandingPacket landing = Landing(track, stream, packet, header, start, length, slot);
+    landing.stamp = stamp == AV_NOPTS_VALUE ? INT64_MIN : stamp;
     if (before.known[1]) landing.soundBefore = std::max(before.reach[1], before.due[1]) - start;
     landings->Take(landing, before);
 }
@@ -97,8 +99,7 @@ bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<Measur
     if (size < 0 || !packet) return false;
     demuxer->LimitBytes(2 * size + kPassSlackBytes);
     LandingFinder finder(tracks.size() > 1, tracks.empty() || !tracks[0].untimed);
-    for (int64_t left = size + kPassSlackPackets; left > 0 && ffmpeg::av_read_frame(format, packet) >= 0;
-         --left) {
+    for (int64_t left = size + kPassSlackPackets; left > 0 && demuxer->Read(packet) >= 0; --left) {
         for (size_t track = 0; track < passes.size(); ++track)
             if (passes[track].Owns(packet))
                 Take(int(track), tracks[track], packet, format->streams[packet->stream_index], start,

@@ -495,20 +495,22 @@ GraphPlay PlayThroughGraph(Graph& graph, CaptureRenderer* video, CaptureRenderer
 
 // A seek through the graph replays straight play: after SetPositions the first picture is the one straight
 // play shows at the position (the last that starts at or before it, the first for a time before it), then
-// come straight play's pictures at its times, and the sound from the piece that plays at the position on;
-// past the end nothing comes. The positions fall inside the first group of pictures, a millisecond before
-// and at a key picture, in a B-picture that shows before the key picture it follows in decoding order,
-// inside a picture held long, before the first picture, in the last picture and past the end.
+// come straight play's pictures at its times, and the sound from the piece that plays at the position on,
+// that piece cut to start with the sample that plays at the position; past the end nothing comes. The
+// positions fall inside the first group of pictures, a millisecond before and at a key picture, in a
+// B-picture that shows before the key picture it follows in decoding order, inside a picture held long,
+// before the first picture, in the last picture and past the end.
 TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
     struct Case {
         const char* file;
         std::vector<REFERENCE_TIME> positionsMs;
+        int soundRate;
     };
     const Case cases[] = {
-        {"bframes.avi", {100, 479, 480, 1190, 1500}},
-        {"open_gop.mp4", {20, 440, 479, 480, 1170}},
-        {"variable_rate.mkv", {150, 799, 800, 1500, 2380, 2600}},
-        {"sound_first.webm", {0, 100, 491, 492, 1190}},
+        {"bframes.avi", {100, 479, 480, 1190, 1500}, 44100},
+        {"open_gop.mp4", {20, 440, 479, 480, 1170}, 22050},
+        {"variable_rate.mkv", {150, 799, 800, 1500, 2380, 2600}, 0},
+        {"sound_first.webm", {0, 100, 491, 492, 1190}, 22050},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -540,8 +542,15 @@ TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
             ASSERT_EQ(graph.seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
                                                   AM_SEEKING_NoPositioning),
                       S_OK);
-            const GraphPlay seek = PlayThroughGraph(graph, video, sound, position);
+            GraphPlay seek = PlayThroughGraph(graph, video, sound, position);
             EXPECT_EQ(seek.pictures, expected.pictures);
+            if (!expected.sound.empty() && !seek.sound.empty() && expected.sound.front().first < position) {
+                const REFERENCE_TIME sample = 10000000 / c.soundRate + 1;
+                EXPECT_LE(seek.sound.front().first, position);
+                EXPECT_GT(seek.sound.front().first, position - sample)
+                    << "cut at the sample that plays there";
+                expected.sound.front().first = seek.sound.front().first;
+            }
             EXPECT_EQ(seek.sound, expected.sound);
             if (!straight.sound.empty() && straight.sound.front().first <= position &&
                 position < straight.sound.back().second) {

@@ -172,18 +172,45 @@ REFERENCE_TIME LastLate(int n) {
     return (n + 12 * (n == kNumberedPictures - 1)) * kClipFrameTime;
 }
 
-// Straight play gives every picture of a numbered clip once, in order, at the time its file gives it:
+// At 15 frames a second an AVI's slot n is n / 15 s, rounded once.
+REFERENCE_TIME Fifteen(int n) {
+    return (REFERENCE_TIME(n) * 10000000 * 2 + 15) / 30;
+}
+// Pictures 0-4 at 0, 0.04, 0.08, then 30.08 and 30.12 s.
+REFERENCE_TIME Slides(int n) {
+    return (n + 749 * (n > 2)) * kClipFrameTime;
+}
+// Pictures 0-9 a frame apart, 10-22 from 12 s on.
+REFERENCE_TIME Paused(int n) {
+    return n < 10 ? n * kClipFrameTime : 120000000 + (n - 10) * kClipFrameTime;
+}
+// An MP4 of B-pictures without an edit list: its second picture shows 595 ticks of 12,800 after its
+// first, the rest a frame apart.
+REFERENCE_TIME NoEditList(int n) {
+    return n == 0 ? 0 : 64844 + n * kClipFrameTime;
+}
+
+// Straight play gives every picture of a numbered clip once, in order, at the time its file gives it
+// (those a clip was made without, or lost where it was cut, are not there):
 // its presentation stamp, or where the file tells only decoding slots (an AVI) or nothing (an elementary
 // stream), its slot in presentation order; a picture lasts until the next one starts, the last a frame
-// time; the length is where the pictures and sound end, also where the file's stamps are damaged (the
-// last Ogg page's granule position 2^63-1, every page's from the third lost, every other picture's stamps
-// 0.5 s back); an AVI's first picture shows with its sound.
+// time; the length is where the pictures and sound end. So it is where the file's stamps or its header
+// are damaged, in every container: the last Ogg page's granule position 2^63-1, every page's from the
+// third lost, every other picture's stamps 0.5 s back, a first stamp an hour away or a first Ogg page
+// 2^40 granules out; one picture or sound stamp 30 or 1000 s ahead, or 2 s back, a Matroska cluster an
+// hour ahead, FLV stamps a byte out, 2^30 ms ahead from a third of the file on, all 0 or going back, all
+// stamps of a program stream equal, an AVI's rate or scale 2^32-1, an MP4 edit list that plays the
+// media 200 times hours apart; lengths an MP4, Matroska, FLV, MP3 or AVI header states hours or years
+// beyond its tracks, and a file cut short. Pictures held 30 s, or paused while the sound goes on, keep
+// their times, and so do an AVI's pictures after empty chunks and at 15 a second. An AVI's first picture
+// shows with its sound.
 TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
     struct Case {
         const char* file;
         REFERENCE_TIME (*made)(int);
         int pictures = kNumberedPictures;
         bool inStepWithSound = false;
+        REFERENCE_TIME frame = kClipFrameTime;
     };
     const Case cases[] = {
         {"bframes.avi", EveryFrame, kNumberedPictures, true},
@@ -203,6 +230,36 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
         {"last_granule.ogv", EveryFrame},
         {"lost_granules.ogv", EveryFrame},
         {"back_and_forth.mpg", EveryFrame},
+        {"first_stamp_ahead.mpg", EveryFrame},
+        {"first_stamp_back.mpg", EveryFrame},
+        {"first_granule.ogv", EveryFrame},
+        {"damaged_pts.mp4", NoEditList},
+        {"damaged_pts.mkv", EveryFrame},
+        {"damaged_sound.mkv", EveryFrame},
+        {"back_2s.mkv", EveryFrame, 75},
+        {"jump_and_back.mkv", EveryFrame},
+        {"alternating.webm", EveryFrame},
+        {"damaged_stamps.flv", EveryFrame},
+        {"forward_jump.flv", EveryFrame},
+        {"zero_stamps.flv", EveryFrame},
+        {"backward.flv", EveryFrame},
+        {"equal_stamps.mpg", EveryFrame},
+        {"huge_rate.avi", EveryFrame, kNumberedPictures, true},
+        {"huge_scale.avi", EveryFrame, kNumberedPictures, true},
+        {"edit_list.mp4", EveryFrame},
+        {"long_header.mp4", EveryFrame},
+        {"long_timescale.mp4", EveryFrame},
+        {"long_duration.mkv", EveryFrame},
+        {"long_metadata.flv", EveryFrame},
+        {"long_strh.avi", EveryFrame, kNumberedPictures, true},
+        {"cut_short.mp4", EveryFrame, 51},
+        {"cut_short.mkv", EveryFrame, 59},
+        {"slideshow.mp4", Slides, 5},
+        {"picture_pause.mkv", Paused, 23},
+        {"empty_chunks.avi", EveryFrame, 4},
+        {"drops_pcm.avi", EveryFrame, 26, true},
+        {"fifteen_fps.avi", Fifteen, 45, true, 666667},
+        {"long_chunks.avi", EveryFrame, 50, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -210,6 +267,7 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
         std::unique_ptr<MediaFileReader> reader = OpenMovie(data);
         ASSERT_TRUE(reader);
         std::vector<MediaUnit> pictures;
+        std::vector<int> numbers;
         REFERENCE_TIME end = 0, soundStart = -1;
         for (MediaUnit unit; reader->Next(&unit);) {
             end = std::max(end, unit.stop);
@@ -217,25 +275,52 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
                 if (soundStart < 0) soundStart = unit.start;
                 continue;
             }
-            EXPECT_EQ(PictureNumber(unit.bytes), int(pictures.size())) << "at " << unit.start;
+            numbers.push_back(PictureNumber(unit.bytes));
+            EXPECT_GT(numbers.back(), numbers.size() > 1 ? numbers[numbers.size() - 2] : -1)
+                << "at " << unit.start;
             pictures.push_back(std::move(unit));
         }
         ASSERT_EQ(pictures.size(), size_t(c.pictures));
+        EXPECT_EQ(numbers[0], 0);
         const REFERENCE_TIME first = pictures[0].start;
         for (int n = 0; n < c.pictures; ++n) {
-            SCOPED_TRACE("picture " + std::to_string(n));
-            EXPECT_EQ(pictures[n].start - first, c.made(n));
+            SCOPED_TRACE("picture " + std::to_string(numbers[n]));
+            EXPECT_EQ(pictures[n].start - first, c.made(numbers[n]));
             const bool last = n + 1 == c.pictures;
-            EXPECT_EQ(pictures[n].stop, last ? pictures[n].start + kClipFrameTime : pictures[n + 1].start);
+            EXPECT_EQ(pictures[n].stop, last ? pictures[n].start + c.frame : pictures[n + 1].start);
         }
         EXPECT_GE(first, 0);
         EXPECT_LT(first, 2 * kClipFrameTime);
-        EXPECT_LE(std::abs(reader->Info().duration - end), kClipFrameTime)
+        EXPECT_LE(std::abs(reader->Info().duration - end), c.frame)
             << reader->Info().duration << ": where the pictures and the sound end (" << end
             << "), within a frame";
         if (c.inStepWithSound) {
             EXPECT_EQ(first, soundStart);
         }
+    }
+}
+
+// Program streams whose every other picture stamp lies half a second back, packed so that a packet holds
+// several pictures or pictures span packets, measure as long as they play: the steps back never stretch
+// the time line.
+TEST(MediaFileReaderTest, StampsSteppingBackAndForthDoNotStretchTheTimeLine) {
+    struct Case {
+        const char* file;
+        int pictures;
+    };
+    for (const Case& c : {Case{"back_and_forth.mpg", kNumberedPictures}, Case{"back_and_forth_3s.mpg", 75}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> data = ReadMovieFile(c.file);
+        std::unique_ptr<MediaFileReader> reader = OpenMovie(data);
+        ASSERT_TRUE(reader);
+        const REFERENCE_TIME made = c.pictures * kClipFrameTime;
+        EXPECT_LE(std::abs(reader->Info().duration - made), kClipFrameTime) << reader->Info().duration;
+        int pictures = 0;
+        REFERENCE_TIME last = 0;
+        for (MediaUnit unit; reader->Next(&unit);)
+            if (unit.video) ++pictures, last = unit.start;
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_LT(last, made);
     }
 }
 

@@ -1,11 +1,13 @@
 // The continued time line of a movie file, packet by packet: in a format whose stamps may jump, a packet
 // that goes back further than its track allows from the farthest time the track reached, or lies more
 // than 10 s beyond where it was due, shifts its track's stamps so that time goes on from where it was
-// due, to the other track's shift or one it had before where that puts it in line; a jump in one track
-// leaves the other where it is; small steps back cannot add up; a track's first packet is held against
-// the file's last one; a presentation stamp hours from its packet's decoding stamp is dropped, so are the
-// stamps of a packet whose place the file does not tell, of a chained file's header packet and beyond the
-// farthest time; stamps stand in other formats; no sum of times overflows.
+// due, to the other track's shift or one it had before where that puts it in line (the nearest, where
+// none does closely); a jump in one track leaves the other where it is; small steps back cannot add up; a
+// track's first packet is held against the file's last one; a presentation stamp hours from its packet's
+// decoding stamp is dropped, so are the stamps of a packet whose place the file does not tell, of a
+// chained file's header packet and beyond the farthest time. In other formats a stamp that leaves the line
+// is dropped, but for a picture held as long as its packet says or a picture track paused while its sound
+// goes on. A time line starts where the first stamps that agree say; no sum of times overflows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/dshow/ffmpeg_library.h"
+#include "platform/dshow/media_first_stamps.h"
 #include "platform/dshow/media_timeline.h"
 
 namespace {
@@ -192,13 +195,49 @@ TEST_F(MediaTimelineTest, StampsGoOnFromWhereTheyWereDueAcrossJumps) {
         {"a stamp beyond the farthest time (thousands of years) is none",
          {{0, 0, 0}, {0, kHours << 24, kHours << 24}, {0, 2 * kStep, 2 * kStep}},
          {{0, 0, false}, {kNone, kNone, false}, {2 * kStep, 2 * kStep, false}}},
-        {"in a format whose stamps do not jump, every stamp stands",
-         {{0, 0, kStep}, {0, kStep, 2 * kStep + kHours}, {0, 0, kStep, -1}},
-         {{0, kStep, false}, {kStep, 2 * kStep + kHours, false}, {0, kStep, false}},
+        {"of the shifts that put a stamp within 10 s beyond where it was due, it takes the nearest",
+         {{0, 0, kNone}, {0, kStep - 5 * kTenth, kNone}, {0, 2 * kStep + 2 * kTenth, kNone}},
+         {{0, kNone, false}, {kStep, kNone, true}, {2 * kStep + 2 * kTenth, kNone, true}}},
+        {"where stamps should run straight, one hours ahead is dropped and the packet goes on; the next "
+         "stands",
+         {{0, 0, kNone}, {0, kHours, kNone}, {0, 2 * kStep, kNone}},
+         {{0, kNone, false}, {kNone, kNone, false}, {2 * kStep, kNone, false}},
+         false},
+        {"there a stamp behind the track's farthest time is dropped too",
+         {{0, 0, kNone}, {0, kStep, kNone}, {0, 0, kNone}, {0, 3 * kStep, kNone}},
+         {{0, kNone, false}, {kStep, kNone, false}, {kNone, kNone, false}, {3 * kStep, kNone, false}},
+         false},
+        {"there a presentation stamp hours from its decoding stamp is dropped, the packet goes by the other",
+         {{0, 0, kStep}, {0, kStep, 2 * kStep + kHours}, {0, 2 * kStep, 3 * kStep}},
+         {{0, kStep, false}, {kStep, kNone, false}, {2 * kStep, 3 * kStep, false}},
+         false},
+        {"there a picture whose packet says it is held 30 s keeps the next picture's stamp 30 s on",
+         {{0, 0, kNone, 0, 30 * kStep}, {0, 30 * kStep, kNone}},
+         {{0, kNone, false}, {30 * kStep, kNone, false}},
+         false},
+        {"but a picture that says it lasts a second does not",
+         {{0, 0, kNone}, {0, 30 * kStep, kNone}},
+         {{0, kNone, false}, {kNone, kNone, false}},
+         false},
+        {"there a picture track that pauses while its sound goes on keeps its stamps",
+         {{0, 0, kNone},
+          {1, 0, 0, 0, 5 * kStep},
+          {1, 5 * kStep, 5 * kStep, 0, 5 * kStep},
+          {1, 10 * kStep, 10 * kStep, 0, 5 * kStep},
+          {0, 12 * kStep, kNone}},
+         {{0, kNone, false},
+          {0, 0, false},
+          {5 * kStep, 5 * kStep, false},
+          {10 * kStep, 10 * kStep, false},
+          {12 * kStep, kNone, false}},
+         false},
+        {"there the stamps of a packet whose place is not told stand",
+         {{0, 0, kStep}, {0, kStep, 2 * kStep}, {0, 2 * kStep, 3 * kStep, -1}},
+         {{0, kStep, false}, {kStep, 2 * kStep, false}, {2 * kStep, 3 * kStep, false}},
          false},
         {"there too a stamp beyond the farthest time is none",
-         {{0, 0, kStep}, {0, kHours << 24, kStep}},
-         {{0, kStep, false}, {kNone, kStep, false}},
+         {{0, 0, kStep}, {0, kHours << 24, 2 * kStep}},
+         {{0, kStep, false}, {kNone, 2 * kStep, false}},
          false},
     };
     parameters_[0].codec_id = AV_CODEC_ID_THEORA;
@@ -249,6 +288,40 @@ TEST_F(MediaTimelineTest, APacketOfSoundLastsAtMostTwiceTheLongestBeforeIt) {
             packet.duration = c.lengths[i];
             EXPECT_EQ(timeline.Length(c.track, &streams_[c.track], &packet, 0), c.taken[i]) << i;
         }
+    }
+}
+
+// Where the file's first stamps are damaged, the time line starts where those after them say: the first
+// packet, hours away, goes on from the start (placed there where stamps may jump, dropped where they
+// should run straight), and the next stands. A track whose stamps tell nothing has none at all.
+TEST_F(MediaTimelineTest, ItStartsWhereTheFirstStampsThatAgreeSay) {
+    FirstStampsVerdict verdict;
+    verdict.known[0] = verdict.damaged[0] = true;
+    verdict.start[0] = 10 * kTenthUnits;  // 1 s
+    verdict.untimed[1] = true;
+    for (const bool jumps : {true, false}) {
+        SCOPED_TRACE(jumps ? "stamps may jump" : "stamps run straight");
+        input_.flags = jumps ? AVFMT_TS_DISCONT : 0;
+        const REFERENCE_TIME stepBacks[kTimelineTracks] = {kTenthUnits, kTenthUnits};
+        MediaTimeline timeline(&format_, false, stepBacks);
+        timeline.Begin(verdict);
+        std::vector<Taken> taken;
+        for (const Packet& p : std::vector<Packet>{{0, kHours, kNone}, {1, 0, 0}, {0, 2 * kStep, kNone}}) {
+            AVPacket packet{};
+            packet.dts = p.dts;
+            packet.pts = p.pts;
+            packet.duration = p.length;
+            const AVStream* stream = &streams_[p.track];
+            const bool moved = timeline.Take(p.track, stream, &packet, PacketLength(stream, &packet, 0));
+            taken.push_back({packet.dts, packet.pts, moved});
+        }
+        EXPECT_EQ(taken[0].dts, jumps ? kStep : kNone) << "the damaged first stamp";
+        EXPECT_EQ(taken[1].dts, kNone) << "a track that tells nothing";
+        EXPECT_EQ(taken[2].dts, 2 * kStep) << "the stamp after it stands";
+        EXPECT_EQ(taken[2].moved, jumps) << "back to the shift it had";
+        timeline.Rewind();
+        EXPECT_TRUE(timeline.State().known[0]);
+        EXPECT_EQ(timeline.State().due[0], verdict.start[0]);
     }
 }
 

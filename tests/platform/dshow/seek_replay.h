@@ -2,7 +2,8 @@
 // play from the picture shown at the asked time. That picture is the last one that starts at or before
 // the time (the first picture for a time before it), and nothing is shown at or past where the pictures
 // and the sound end. From it on every picture is straight play's (the same bytes) with the same start
-// and stop, and the sound comes in straight play's pieces from the one that plays at the asked time.
+// and stop, and the sound comes in straight play's pieces from the one that plays at the asked time,
+// that one cut to start with the sample that plays at the time.
 #pragma once
 
 #include <algorithm>
@@ -88,7 +89,13 @@ inline std::string SeekMismatch(MediaFileReader& reader, const StraightPlay& str
         } else {
             const size_t index = heard + piece++;
             if (index >= sound.size()) return "sound after the last piece" + when;
-            if (unit.start != sound[index].start || unit.stop != sound[index].stop)
+            const PlayedUnit& expected = sound[index];
+            const bool cut = at > 0 && expected.start < at;
+            const REFERENCE_TIME sample = 10000000 / std::max(reader.Info().sampleRate, 1) + 1;
+            if (cut && (unit.start > at || unit.start <= at - sample || unit.stop != expected.stop))
+                return "sound piece " + std::to_string(index) + when + ", not cut at " + std::to_string(at) +
+                       " to end at " + std::to_string(expected.stop);
+            if (!cut && (unit.start != sound[index].start || unit.stop != sound[index].stop))
                 return "sound piece " + std::to_string(index) + when + ", not at " +
                        std::to_string(sound[index].start) + "-" + std::to_string(sound[index].stop);
         }

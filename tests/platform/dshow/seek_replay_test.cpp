@@ -1,9 +1,10 @@
 // A seek replays straight play, in every movie fixture the tests have (tests/text_movie/fixtures: every
-// container, files whose stamps jump, wrap or lie, files that tell no times, pictures held for seconds,
-// pictures a decoder gives out only from an earlier key picture): after straight play, a seek to every
-// 10 ms and to every picture's start and a millisecond before it shows the picture straight play shows at
-// that time, then straight play's pictures at the same times, with its sound from that time. After a seek
-// to a picture's start the file is read to its end.
+// container, files whose stamps jump, wrap, lie or tell nothing, headers that lie, files cut short, files
+// that tell no times, pictures held for seconds, pictures a decoder gives out only from an earlier key
+// picture or whole only some pictures after a recovery point, sound decoded in second-long frames): after
+// straight play, a seek to every 10 ms and to every picture's start and a millisecond before it shows the
+// picture straight play shows at that time, then straight play's pictures at the same times, with its sound
+// from that time. After a seek to a picture's start the file is read to its end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,9 +22,10 @@ namespace {
 
 constexpr REFERENCE_TIME kGridStep = 100000;  // 10 ms
 constexpr size_t kPicturesAfterAGridSeek = 4;
+constexpr REFERENCE_TIME kLongestFixture = 600000000;
 
 std::vector<std::string> MovieFixtures() {
-    const std::set<std::string> movies = {".avi", ".flv", ".h264", ".hevc", ".m1v", ".m2v",  ".mkv",
+    const std::set<std::string> movies = {".avi", ".flv", ".h264", ".hevc", ".m1v", ".m2v",  ".mkv", ".mp3",
                                           ".mp4", ".mpg", ".ogv",  ".png",  ".ts",  ".webm", ".wmv"};
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(MovieFilePath("")))
@@ -41,6 +43,8 @@ TEST_P(SeekReplayTest, ASeekReplaysStraightPlay) {
     ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &reader), S_OK);
     const StraightPlay straight = PlayStraight(*reader);
     ASSERT_FALSE(straight.pictures.empty() && straight.sound.empty());
+    // Every fixture plays well within a minute; a time far beyond is a damaged stamp believed.
+    ASSERT_LT(straight.end, kLongestFixture);
     std::set<REFERENCE_TIME> starts;
     for (const PlayedUnit& picture : straight.pictures)
         starts.insert(std::max<REFERENCE_TIME>(picture.start, 0));

@@ -1,0 +1,133 @@
+// Recovery points of H.264 packets.
+#include "platform/dshow/media_recovery_point.h"
+
+#include <vector>
+
+#include "platform/dshow/ffmpeg_library.h"
+
+namespace {
+
+constexpr int kIdrSlice = 5;
+constexpr int kSupplementalInfo = 6;
+constexpr int kRecoveryPointMessage = 6;
+
+// Reads bits of a NAL unit's payload, its emulation prevention bytes taken out.
+class BitReader {
+  public:
+    BitReader(const uint8_t* data, size_t size) {
+        int zeros = 0;
+        for (size_t i = 0; i < size; ++i) {
+            if (data[i] == 3 && zeros >= 2) {
+                zeros = 0;
+                continue;
+            }
+            zeros = data[i] == 0 ? zeros + 1 : 0;
+            bytes_.push_back(data[i]);
+        }
+    }
+    bool Byte(int* value) {
+        if (bit_ % 8 != 0 || bit_ / 8 >= bytes_.size()) return false;
+        *value = bytes_[bit_ / 8];
+        bit_ += 8;
+        return true;
+    }
+    bool Bit(int* value) {
+        if (bit_ / 8 >= bytes_.size()) return false;
+        *value = (bytes_[bit_ / 8] >> (7 - bit_ % 8)) & 1;
+        ++bit_;
+        return true;
+    }
+    // An unsigned Exp-Golomb number.
+    bool Golomb(int* value) {
+        int zeros = 0, bit = 0;
+        while (Bit(&bit) && bit == 0)
+            if (++zeros > 30) return false;
+        if (bit != 1) return false;
+        int rest = 0;
+        for (int i = 0; i < zeros; ++i) {
+            if (!Bit(&bit)) return false;
+            rest = rest << 1 | bit;
+        }
+        *value = (1 << zeros) - 1 + rest;
+        return true;
+    }
+    void Skip(size_t bytes) { bit_ = (bit_ / 8 + bytes) * 8; }
+    size_t Left() const { return bit_ / 8 < bytes_.size() ? bytes_.size() - bit_ / 8 : 0; }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    size_t bit_ = 0;
+};
+
+// A message's type or size: bytes of 0xFF summed, then the last.
+bool MessageNumber(BitReader& reader, int* value) {
+    *value = 0;
+    for (int byte = 0xFF; byte == 0xFF;) {
+        if (!reader.Byte(&byte)) return false;
+        *value += byte;
+    }
+    return true;
+}
+
+// The recovery point message of a supplemental information NAL unit; -1 where it has none.
+int RecoveryOf(const uint8_t* nal, size_t size) {
+    BitReader reader(nal + 1, size - 1);
+    int type = 0, length = 0;
+    while (reader.Left() > 1 && MessageNumber(reader, &type) && MessageNumber(reader, &length)) {
+        int frames = 0;
+        if (type == kRecoveryPointMessage) return reader.Golomb(&frames) ? frames : -1;
+        reader.Skip(size_t(length));
+    }
+    return -1;
+}
+
+// The verdict of one NAL unit; -1 for one that tells nothing.
+int NalVerdict(const uint8_t* nal, size_t size) {
+    if (size == 0) return -1;
+    const int type = nal[0] & 0x1F;
+    if (type == kIdrSlice) return 0;
+    return type == kSupplementalInfo ? RecoveryOf(nal, size) : -1;
+}
+
+// Calls `take` on each NAL unit of a packet stored with length prefixes of `prefix` bytes, or (0) with
+// start codes; stops where `take` returns true.
+template <typename Take>
+void EachNal(const uint8_t* data, size_t size, int prefix, Take take) {
+    if (prefix > 0) {
+        for (size_t at = 0; at + size_t(prefix) <= size;) {
+            size_t length = 0;
+            for (int i = 0; i < prefix; ++i) length = length << 8 | data[at + i];
+            at += size_t(prefix);
+            if (length > size - at || take(data + at, length)) return;
+            at += length;
+        }
+        return;
+    }
+    size_t start = SIZE_MAX;
+    for (size_t i = 0; i + 2 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+        if (start != SIZE_MAX) {
+            size_t end = i;
+            while (end > start && data[end - 1] == 0) --end;
+            if (take(data + start, end - start)) return;
+        }
+        start = i + 3;
+        i += 2;
+    }
+    if (start != SIZE_MAX && start < size) take(data + start, size - start);
+}
+
+}  // namespace
+
+int RecoveryFrames(const AVCodecParameters* stream, const AVPacket* packet) {
+    if (stream->codec_id != AV_CODEC_ID_H264 || !packet->data || packet->size <= 0) return 0;
+    // An avcC record (first byte 1) names the length prefixes' size; without one the units have start codes.
+    const bool lengthPrefixed = stream->extradata_size >= 5 && stream->extradata[0] == 1;
+    const int prefix = lengthPrefixed ? (stream->extradata[4] & 3) + 1 : 0;
+    int verdict = -1;
+    EachNal(packet->data, size_t(packet->size), prefix, [&](const uint8_t* nal, size_t size) {
+        verdict = NalVerdict(nal, size);
+        return verdict >= 0;
+    });
+    return verdict;
+}
