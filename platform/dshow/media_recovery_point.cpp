@@ -59,12 +59,12 @@ class BitReader {
     size_t bit_ = 0;
 };
 
-// A message's type or size: bytes of 0xFF summed, then the last.
-bool MessageNumber(BitReader& reader, int* value) {
+// A message's type or size: bytes of 0xFF summed, then the last; false past the unit's end.
+bool MessageNumber(BitReader& reader, size_t* value) {
     *value = 0;
     for (int byte = 0xFF; byte == 0xFF;) {
-        if (!reader.Byte(&byte)) return false;
-        *value += byte;
+        if (!reader.Byte(&byte) || *value > reader.Left() * 0xFF) return false;
+        *value += size_t(byte);
     }
     return true;
 }
@@ -72,11 +72,12 @@ bool MessageNumber(BitReader& reader, int* value) {
 // The recovery point message of a supplemental information NAL unit; -1 where it has none.
 int RecoveryOf(const uint8_t* nal, size_t size) {
     BitReader reader(nal + 1, size - 1);
-    int type = 0, length = 0;
+    size_t type = 0, length = 0;
     while (reader.Left() > 1 && MessageNumber(reader, &type) && MessageNumber(reader, &length)) {
         int frames = 0;
         if (type == kRecoveryPointMessage) return reader.Golomb(&frames) ? frames : -1;
-        reader.Skip(size_t(length));
+        if (length > reader.Left()) return -1;
+        reader.Skip(length);
     }
     return -1;
 }
