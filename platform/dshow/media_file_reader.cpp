@@ -30,6 +30,8 @@ constexpr int kMostChannels = 32;
 constexpr size_t kVideoQueueLimit = 64;
 constexpr size_t kVideoQueueBytes = size_t(64) << 20;
 constexpr size_t kSoundQueueLimit = 64;
+// Buffers of pictures handed out and given back, kept for the pictures to come.
+constexpr size_t kSparePictures = 2;
 // A decoder holds at most 16 pictures for reordering (H.264's limit), and one more it is giving out.
 constexpr size_t kMostHeldPictures = 17;
 // A seek by time steps back at most this many times (from a frame before the key picture it landed on,
@@ -462,6 +464,9 @@ bool MediaFileReader::Next(MediaUnit* unit) {
               : 0;
     const bool takeVideo = video && (!sound || frameDue <= soundQueue_.front().start - soundLead_);
     std::deque<MediaUnit>& queue = takeVideo ? videoQueue_ : soundQueue_;
+    // The picture the caller had comes back, its buffer for a picture to come.
+    if (unit->video && unit->bytes.capacity() > 0 && spare_.size() < kSparePictures)
+        spare_.push_back(std::move(unit->bytes));
     *unit = std::move(queue.front());
     queue.pop_front();
     firstFrameFirst_ = firstFrameFirst_ && !takeVideo;
@@ -646,28 +651,44 @@ void MediaFileReader::PassHeldFrame(REFERENCE_TIME stop) {
     holding_ = false;
 }
 
+// A picture is converted straight into its unit's rows, bottom-up through a negative stride, into a
+// buffer a unit handed out before gave back (Next). Rows that are not whole multiples of the converter's
+// block (a picture a few pixels wide) go through a scratch picture with room to spare, as the
+// converter may write a block past a row's end.
 void MediaFileReader::QueueFrame(const AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME stop) {
+    constexpr int kConverterBlock = 64;
     const int width = info_.width, height = info_.height;
     const AVPixelFormat target = layout_ == FrameLayout::kRgb32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
     scaler_ = ffmpeg::sws_getCachedContext(scaler_, frame->width, frame->height, AVPixelFormat(frame->format),
                                            width, height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!scaler_) return;
     const int rowBytes = RowBytes(layout_, width);
-    const int scratchPitch = (rowBytes + 63) / 64 * 64;
-    scratch_.resize(size_t(scratchPitch) * size_t(height) + 64);
-    uint8_t* rows[4] = {scratch_.data(), nullptr, nullptr, nullptr};
-    int pitches[4] = {scratchPitch, 0, 0, 0};
-    if (ffmpeg::sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, rows, pitches) != height)
-        return;
     MediaUnit unit;
     unit.video = true;
     unit.start = start;
     unit.stop = stop;
-    unit.bytes.assign(size_t(rowBytes) * size_t(height), 0);
-    const size_t pixelBytes = size_t(width) * (layout_ == FrameLayout::kRgb32 ? 4 : 3);
-    for (int row = 0; row < height; ++row)
-        std::memcpy(unit.bytes.data() + size_t(height - 1 - row) * size_t(rowBytes),
-                    scratch_.data() + size_t(row) * size_t(scratchPitch), pixelBytes);
+    if (!spare_.empty()) {
+        unit.bytes = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    unit.bytes.resize(size_t(rowBytes) * size_t(height));
+    const bool direct = rowBytes % kConverterBlock == 0;
+    const int pitch =
+        direct ? rowBytes : (rowBytes + kConverterBlock - 1) / kConverterBlock * kConverterBlock;
+    if (!direct) scratch_.resize(size_t(pitch) * size_t(height) + kConverterBlock);
+    uint8_t* rows[4] = {direct ? unit.bytes.data() + size_t(height - 1) * size_t(rowBytes) : scratch_.data(),
+                        nullptr, nullptr, nullptr};
+    int pitches[4] = {direct ? -rowBytes : pitch, 0, 0, 0};
+    if (ffmpeg::sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, rows, pitches) != height)
+        return;
+    if (!direct) {
+        const size_t pixelBytes = size_t(width) * (layout_ == FrameLayout::kRgb32 ? 4 : 3);
+        for (int row = 0; row < height; ++row) {
+            uint8_t* to = unit.bytes.data() + size_t(height - 1 - row) * size_t(rowBytes);
+            std::memcpy(to, scratch_.data() + size_t(row) * size_t(pitch), pixelBytes);
+            std::memset(to + pixelBytes, 0, size_t(rowBytes) - pixelBytes);
+        }
+    }
     videoQueue_.push_back(std::move(unit));
 }
 

@@ -82,7 +82,8 @@ class MediaFileReader {
     // A track not wanted is not decoded.
     void SetWantedTracks(bool video, bool sound);
     void SetSoundLead(REFERENCE_TIME lead) { soundLead_ = lead; }
-    // The next unit; false after the last one.
+    // The next unit; false after the last one. A picture `unit` held is given back: its buffer serves a
+    // picture to come.
     bool Next(MediaUnit* unit);
     // Goes to `position`: next come the frame shown at it and the sound that ends after it, as straight
     // play gives them.
@@ -149,6 +150,7 @@ class MediaFileReader {
     int resamplerFormat_ = -1;
     int resamplerChannels_ = 0;
     std::vector<uint8_t> scratch_;
+    std::vector<std::vector<uint8_t>> spare_;  // buffers of pictures handed out, given back by Next
     MediaFileInfo info_;
     FrameLayout layout_ = FrameLayout::kRgb32;
     REFERENCE_TIME startTime_ = 0;  // the file's first time, which is media time 0
