@@ -26,10 +26,13 @@ constexpr int kHighestRate = 192000;
 constexpr int kMostChannels = 32;
 // How many units of one track are decoded ahead while waiting for a unit of the other (frames: at least
 // one, and no more than fit in the byte limit). Files interleave their tracks in stretches of up to a
-// second or two (an MP4 may hold all its picture before its sound): what comes first waits for the other.
+// second or two (an MP4 may hold all its picture before its sound): what comes first waits for the other,
+// pictures beyond the first as the packets they are decoded from (at most as many, or bytes, again).
 constexpr size_t kVideoQueueLimit = 64;
 constexpr size_t kVideoQueueBytes = size_t(64) << 20;
 constexpr size_t kSoundQueueLimit = 64;
+constexpr size_t kWaitingPacketLimit = 4096;
+constexpr int64_t kWaitingPacketBytes = int64_t(64) << 20;
 // Buffers of pictures handed out and given back, kept for the pictures to come.
 constexpr size_t kSparePictures = 2;
 // A decoder holds at most 16 pictures for reordering (H.264's limit), and one more it is giving out.
@@ -143,6 +146,7 @@ HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
 }
 
 MediaFileReader::~MediaFileReader() {
+    DropWaitingPackets();
     ffmpeg::sws_freeContext(scaler_);
     ffmpeg::swr_free(&resampler_);
     ffmpeg::avcodec_free_context(&video_);
@@ -433,7 +437,10 @@ void MediaFileReader::SetWantedTracks(bool video, bool sound) {
     wantSound_ = sound && sound_;
     videoEnded_ = !wantVideo_ || (demuxEnded_ && videoQueue_.empty());
     soundEnded_ = !wantSound_ || (demuxEnded_ && soundQueue_.empty());
-    if (!wantVideo_) videoQueue_.clear();
+    if (!wantVideo_) {
+        videoQueue_.clear();
+        DropWaitingPackets();
+    }
     if (!wantSound_) soundQueue_.clear();
 }
 
@@ -446,16 +453,24 @@ bool MediaFileReader::QueuesFull() const {
     const size_t videoQueued = videoQueue_.size();
     return videoQueued >= kVideoQueueLimit ||
            (videoQueued > 0 && videoQueued * frameBytes >= kVideoQueueBytes) ||
-           soundQueue_.size() >= kSoundQueueLimit;
+           soundQueue_.size() >= kSoundQueueLimit || waiting_.size() >= kWaitingPacketLimit ||
+           waitingBytes_ >= kWaitingPacketBytes;
 }
 
 bool MediaFileReader::NeedsMore() const {
-    if (demuxEnded_ || QueuesFull()) return false;
+    if (demuxEnded_) return false;
+    if (!videoEnded_ && videoQueue_.empty() && !waiting_.empty()) return true;
+    if (QueuesFull()) return false;
     return (!videoEnded_ && videoQueue_.empty()) || (!soundEnded_ && soundQueue_.empty());
 }
 
 bool MediaFileReader::Next(MediaUnit* unit) {
-    while (NeedsMore()) ReadPacket();
+    while (NeedsMore()) {
+        if (videoQueue_.empty() && !waiting_.empty())
+            TakeWaitingPacket();
+        else
+            ReadPacket();
+    }
     const bool video = !videoQueue_.empty(), sound = !soundQueue_.empty();
     if (!video && !sound) return false;
     // The first frame falls due at the position reading starts from, whatever its own time.
@@ -477,6 +492,7 @@ bool MediaFileReader::Next(MediaUnit* unit) {
 // it is shown unless the position lies past where it and the sound end.
 void MediaFileReader::EndTracks() {
     demuxEnded_ = true;
+    while (!waiting_.empty()) TakeWaitingPacket();
     if (wantSound_) Decode(sound_, nullptr, false);
     if (wantVideo_) DrainVideo();
     if (holding_) {
@@ -504,7 +520,9 @@ void MediaFileReader::ReadPacket() {
         ffmpeg::av_packet_unref(packet_);
         return;
     }
-    if (wantVideo_ && video)
+    if (wantVideo_ && video && !videoQueue_.empty())
+        Wait(length);
+    else if (wantVideo_ && video)
         TakeVideoPacket(packet_, length);
     else if (wantSound_ && sound)
         Decode(sound_, packet_, false);
@@ -520,6 +538,29 @@ REFERENCE_TIME MediaFileReader::PlaceOnTimeline(bool video) {
     if (!video && !soundPacketSeen_) soundUnplaced_ = !timeline_.Told() && packet_->pos >= 0 && !untimed_;
     soundPacketSeen_ = soundPacketSeen_ || !video;
     return length;
+}
+
+// While a picture is ready to be handed out, the picture's packets after it wait undecoded (the unit
+// handed out next may be sound stored after them).
+void MediaFileReader::Wait(REFERENCE_TIME length) {
+    AVPacket* packet = ffmpeg::av_packet_clone(packet_);
+    if (!packet) return;
+    waitingBytes_ += packet->size;
+    waiting_.push_back({packet, length});
+}
+
+void MediaFileReader::TakeWaitingPacket() {
+    WaitingPacket waiting = waiting_.front();
+    waiting_.pop_front();
+    waitingBytes_ -= waiting.packet->size;
+    TakeVideoPacket(waiting.packet, waiting.length);
+    ffmpeg::av_packet_free(&waiting.packet);
+}
+
+void MediaFileReader::DropWaitingPackets() {
+    for (WaitingPacket& waiting : waiting_) ffmpeg::av_packet_free(&waiting.packet);
+    waiting_.clear();
+    waitingBytes_ = 0;
 }
 
 // A packet whose bytes the demuxer gives again (an edit list of an MP4 that plays its media again) at a
@@ -863,6 +904,7 @@ bool MediaFileReader::SeekToLanding(const TimelineLanding& landing) {
 
 void MediaFileReader::Restart() {
     demuxer_->DropAhead();
+    DropWaitingPackets();
     videoQueue_.clear();
     soundQueue_.clear();
     if (video_) ffmpeg::avcodec_flush_buffers(video_);

@@ -109,6 +109,9 @@ class MediaFileReader {
     REFERENCE_TIME PlaceOnTimeline(bool video);
     bool AheadOfKey();
     bool Repeated(bool video);
+    void Wait(REFERENCE_TIME length);
+    void TakeWaitingPacket();
+    void DropWaitingPackets();
     void TakeVideoPacket(AVPacket* packet, REFERENCE_TIME length);
     void Decode(AVCodecContext* codec, const AVPacket* packet, bool video);
     void DrainVideo();
@@ -190,6 +193,12 @@ class MediaFileReader {
     bool soundSeen_ = false;
     REFERENCE_TIME firstSound_ = 0;
     bool firstFrameFirst_ = true;
+    struct WaitingPacket {
+        AVPacket* packet;
+        REFERENCE_TIME length;
+    };
+    std::deque<WaitingPacket> waiting_;  // picture packets read while a picture was ready, undecoded
+    int64_t waitingBytes_ = 0;
     std::deque<MediaUnit> videoQueue_;
     std::deque<MediaUnit> soundQueue_;
 };
