@@ -22,7 +22,7 @@
 
 #include "platform/dshow/base_filter.h"
 #include "platform/dshow/graph_filters.h"
-#include "platform/dshow/media_file_reader.h"
+#include "platform/dshow/media/media_file_reader.h"
 #include "platform/dshow/seek_positions.h"
 #include "platform/dshow/video_types.h"
 #include "platform/kernel/clock.h"

@@ -22,9 +22,9 @@
 #include "platform/dsound/audio_output_override.h"
 #include "platform/kernel/clock.h"
 #include "tests/platform/dshow/capture_renderer.h"
+#include "tests/platform/dshow/media/seek_replay.h"
 #include "tests/platform/dshow/movie_file_fixtures.h"
 #include "tests/platform/dshow/push_source.h"
-#include "tests/platform/dshow/seek_replay.h"
 #include "tests/wait_until.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dshow/media_landings.h"
+#include "platform/dshow/media/media_landings.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Decoding slots of the pictures in a decoder.
-#include "platform/dshow/media_picture_slots.h"
+#include "platform/dshow/media/media_picture_slots.h"
 
 #include <algorithm>
 
-#include "platform/dshow/media_demuxer.h"
+#include "platform/dshow/media/media_demuxer.h"
 
 namespace {
 

@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "platform/dshow/dshow.h"
-#include "platform/dshow/media_demuxer.h"
-#include "platform/dshow/media_landings.h"
-#include "platform/dshow/media_picture_slots.h"
-#include "platform/dshow/media_timeline.h"
+#include "platform/dshow/media/media_demuxer.h"
+#include "platform/dshow/media/media_landings.h"
+#include "platform/dshow/media/media_picture_slots.h"
+#include "platform/dshow/media/media_timeline.h"
 
 struct AVCodecContext;
 struct AVFormatContext;

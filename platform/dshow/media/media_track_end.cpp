@@ -1,9 +1,9 @@
 // The pass over a movie file's packets that finds where its tracks end.
-#include "platform/dshow/media_track_end.h"
+#include "platform/dshow/media/media_track_end.h"
 
 #include <algorithm>
 
-#include "platform/dshow/ffmpeg_library.h"
+#include "platform/dshow/media/ffmpeg_library.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Landings for seeking on a movie file's continued time line.
-#include "platform/dshow/media_landings.h"
+#include "platform/dshow/media/media_landings.h"
 
 #include <algorithm>
 

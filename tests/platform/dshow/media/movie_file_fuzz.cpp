@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/dshow/media_file_reader.h"
+#include "platform/dshow/media/media_file_reader.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/dshow/media_timeline.h"
+#include "platform/dshow/media/media_timeline.h"
 
 struct TimelineLanding {
     int64_t bytePosition = 0;  // where reading starts again

@@ -1,10 +1,10 @@
 // The continued time line of a movie file.
-#include "platform/dshow/media_timeline.h"
+#include "platform/dshow/media/media_timeline.h"
 
 #include <algorithm>
 
-#include "platform/dshow/ffmpeg_library.h"
-#include "platform/dshow/media_first_stamps.h"
+#include "platform/dshow/media/ffmpeg_library.h"
+#include "platform/dshow/media/media_first_stamps.h"
 
 namespace {
 

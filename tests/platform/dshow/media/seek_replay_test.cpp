@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/dshow/media/seek_replay.h"
 #include "tests/platform/dshow/movie_file_fixtures.h"
-#include "tests/platform/dshow/seek_replay.h"
 
 namespace {
 

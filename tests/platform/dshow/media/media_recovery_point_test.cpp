@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dshow/ffmpeg_library.h"
-#include "platform/dshow/media_recovery_point.h"
+#include "platform/dshow/media/ffmpeg_library.h"
+#include "platform/dshow/media/media_recovery_point.h"
 
 namespace {
 

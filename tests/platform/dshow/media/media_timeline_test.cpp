@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dshow/ffmpeg_library.h"
-#include "platform/dshow/media_first_stamps.h"
-#include "platform/dshow/media_timeline.h"
+#include "platform/dshow/media/ffmpeg_library.h"
+#include "platform/dshow/media/media_first_stamps.h"
+#include "platform/dshow/media/media_timeline.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The movie file reader: libavformat demuxes from the byte source, libavcodec decodes the two tracks,
 // libswscale turns frames into DIB rows and libswresample sound into 16-bit PCM.
-#include "platform/dshow/media_file_reader.h"
+#include "platform/dshow/media/media_file_reader.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 
-#include "platform/dshow/ffmpeg_library.h"
-#include "platform/dshow/media_cut_short.h"
-#include "platform/dshow/media_first_stamps.h"
-#include "platform/dshow/media_recovery_point.h"
-#include "platform/dshow/media_track_end.h"
+#include "platform/dshow/media/ffmpeg_library.h"
+#include "platform/dshow/media/media_cut_short.h"
+#include "platform/dshow/media/media_first_stamps.h"
+#include "platform/dshow/media/media_recovery_point.h"
+#include "platform/dshow/media/media_track_end.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dshow/media_demuxer.h"
-#include "platform/dshow/media_landings.h"
-#include "platform/dshow/media_timeline.h"
+#include "platform/dshow/media/media_demuxer.h"
+#include "platform/dshow/media/media_landings.h"
+#include "platform/dshow/media/media_timeline.h"
 
 struct AVFormatContext;
 

@@ -17,10 +17,10 @@
 # stream and the front-indexed MP4 cut short, the program stream with bytes of every packet changed. Inputs
 # a fuzzer run found are kept beside them (huge_picture.mpg: a program stream whose sequence header
 # promises a picture of 16 million pixels, once a timeout). Run from the repository root:
-#   tests/platform/dshow/make_movie_file_corpus.sh
+#   tests/platform/dshow/media/make_movie_file_corpus.sh
 set -euo pipefail
 fixtures=tests/text_movie/fixtures
-out=tests/platform/dshow/movie_file_fuzz_corpus
+out=tests/platform/dshow/media/movie_file_fuzz_corpus
 mkdir -p "$out"
 cp "$fixtures"/clip.mpg "$fixtures"/clip_sound.mpg "$fixtures"/clip.mp4 "$fixtures"/clip_sound.mp4 \
   "$fixtures"/still.png "$fixtures"/joined_clips.mpg "$fixtures"/damaged_stamp.mpg "$fixtures"/jumping_stamps.mpg \

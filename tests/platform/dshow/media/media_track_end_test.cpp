@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/dshow/media_file_reader.h"
+#include "platform/dshow/media/media_file_reader.h"
 #include "tests/platform/dshow/movie_file_fixtures.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "platform/dshow/media_timeline.h"
+#include "platform/dshow/media/media_timeline.h"
 
 // How many told stamps of each track are judged.
 constexpr int kFirstStampsJudged = 8;

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dshow/media_file_reader.h"
+#include "platform/dshow/media/media_file_reader.h"
 
 struct PlayedUnit {
     REFERENCE_TIME start = 0;

@@ -28,7 +28,7 @@
 
 #include <cstdint>
 
-#include "platform/dshow/media_demuxer.h"
+#include "platform/dshow/media/media_demuxer.h"
 
 struct FirstStampsVerdict;
 

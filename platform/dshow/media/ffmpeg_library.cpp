@@ -1,4 +1,4 @@
-#include "platform/dshow/ffmpeg_library.h"
+#include "platform/dshow/media/ffmpeg_library.h"
 
 #include <dlfcn.h>
 

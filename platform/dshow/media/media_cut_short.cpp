@@ -1,9 +1,9 @@
 // The sizes containers state, against the file's.
-#include "platform/dshow/media_cut_short.h"
+#include "platform/dshow/media/media_cut_short.h"
 
 #include <cstring>
 
-#include "platform/dshow/ffmpeg_library.h"
+#include "platform/dshow/media/ffmpeg_library.h"
 
 namespace {
 

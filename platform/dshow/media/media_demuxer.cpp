@@ -1,12 +1,12 @@
 // Byte sources over a file of the kernel stand-in or memory, and libavformat demuxing from them through
 // a byte context whose reads and seeks go to the demuxer's own position in the source.
-#include "platform/dshow/media_demuxer.h"
+#include "platform/dshow/media/media_demuxer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "platform/dshow/ffmpeg_library.h"
+#include "platform/dshow/media/ffmpeg_library.h"
 #include "platform/kernel/kernel32.h"
 
 namespace {

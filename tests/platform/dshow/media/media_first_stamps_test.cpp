@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/dshow/media_first_stamps.h"
+#include "platform/dshow/media/media_first_stamps.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // which holds everything after its header, unless it was written without going back.
 #pragma once
 
-#include "platform/dshow/media_demuxer.h"
+#include "platform/dshow/media/media_demuxer.h"
 
 struct AVInputFormat;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dshow/media_picture_slots.h"
+#include "platform/dshow/media/media_picture_slots.h"
 
 namespace {
 

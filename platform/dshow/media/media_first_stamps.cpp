@@ -1,5 +1,5 @@
 // The judgement of a movie file's first stamps.
-#include "platform/dshow/media_first_stamps.h"
+#include "platform/dshow/media/media_first_stamps.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // Recovery points of H.264 packets.
-#include "platform/dshow/media_recovery_point.h"
+#include "platform/dshow/media/media_recovery_point.h"
 
 #include <vector>
 
-#include "platform/dshow/ffmpeg_library.h"
+#include "platform/dshow/media/ffmpeg_library.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dshow/media_demuxer.h"
-#include "platform/dshow/media_file_reader.h"
+#include "platform/dshow/media/media_demuxer.h"
+#include "platform/dshow/media/media_file_reader.h"
 
 namespace {
 
