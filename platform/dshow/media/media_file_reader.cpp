@@ -11,7 +11,6 @@
 #include "platform/dshow/media/media_cut_short.h"
 #include "platform/dshow/media/media_first_stamps.h"
 #include "platform/dshow/media/media_recovery_point.h"
-#include "platform/dshow/media/media_track_end.h"
 
 namespace {
 
@@ -232,12 +231,9 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
         return !cut && stated <= HeldSum(end, kLongestStatedExcess) ? stated
                                                                     : std::max<REFERENCE_TIME>(end, 0);
     }
-    std::vector<MeasuredTrack> tracks;
-    if (video_) tracks.push_back({videoStream_, info_.frameTime, timeline_.Untimed(0)});
-    if (sound_) tracks.push_back({soundStream_, 0, timeline_.Untimed(video_ ? 1 : 0)});
     TracksEnd end;
-    const bool found =
-        FindTracksEnd(demuxer_.get(), source_->Size(), tracks, startTime_, timeline_, landings, &end);
+    const bool found = FindTracksEnd(demuxer_.get(), source_->Size(), MeasuredTracks(), startTime_, timeline_,
+                                     landings, &end);
     landings_ = std::move(end.landings);
     Land(nullptr);
     if (!found) return stated;
@@ -332,9 +328,8 @@ bool MediaFileReader::IndexEnd(REFERENCE_TIME* end, bool* cut) {
 }
 
 // Where the tracks end by the stamps of the file's tail, read by a demuxer of its own: the tail's packets
-// are read ahead, their stamps judged as a file's first are, then read again along a time line that
-// starts where they agree. A track ends where its farthest packet in line ends, shown (a packet that
-// tells only its decoding time shows the track's lead after it).
+// are read ahead and their stamps judged as a file's first are, then the pass that finds where tracks
+// end reads them again along a time line that starts where they agree.
 bool MediaFileReader::TailEnd(REFERENCE_TIME* end) {
     const int64_t size = source_->Size();
     std::unique_ptr<MediaDemuxer> tail;
@@ -347,40 +342,28 @@ bool MediaFileReader::TailEnd(REFERENCE_TIME* end) {
     if (!packet) return false;
     MediaTimeline timeline = StartTimeline();
     FirstStamps stamps(INT32_MAX);
-    const auto track = [&](const AVPacket* p) {
-        return p->stream_index < int(format->nb_streams) ? TrackOf(p->stream_index) : -1;
-    };
     while (tail->ReadAhead(packet) >= 0) {
-        const int t = track(packet);
-        if (t >= 0)
-            JudgeStamps(&stamps, timeline, t, format->streams[packet->stream_index], packet,
-                        IsVideo(t) ? info_.frameTime : 0);
-        ffmpeg::av_packet_unref(packet);
-    }
-    timeline.Begin(stamps.Judge());
-    bool found = false;
-    REFERENCE_TIME reach[kTimelineTracks] = {-kFarthestMediaTime, -kFarthestMediaTime};
-    while (tail->Read(packet) >= 0) {
-        const int t = track(packet);
-        const AVStream* stream = format->streams[packet->stream_index];
-        if (t >= 0) {
-            const REFERENCE_TIME length =
-                timeline.Length(t, stream, packet, IsVideo(t) ? info_.frameTime : 0);
-            timeline.Take(t, stream, packet, length);
-            if (timeline.Told()) {
-                const bool shownTold = packet->pts != AV_NOPTS_VALUE;
-                const REFERENCE_TIME shown =
-                    StreamTimeUnits(shownTold ? packet->pts : packet->dts, stream->time_base) +
-                    (shownTold ? 0 : timeline.State().lead[t]);
-                reach[t] = std::max(reach[t], HeldSum(shown, length));
-                found = true;
-            }
-        }
+        const int track = packet->stream_index < int(format->nb_streams) ? TrackOf(packet->stream_index) : -1;
+        if (track >= 0)
+            JudgeStamps(&stamps, timeline, track, format->streams[packet->stream_index], packet,
+                        IsVideo(track) ? info_.frameTime : 0);
         ffmpeg::av_packet_unref(packet);
     }
     ffmpeg::av_packet_free(&packet);
-    *end = std::max(reach[0], reach[1]) - startTime_;
-    return found;
+    timeline.Begin(stamps.Judge());
+    TracksEnd tracksEnd;
+    if (!FindTracksEnd(tail.get(), size, MeasuredTracks(), startTime_, timeline, false, &tracksEnd))
+        return false;
+    *end = tracksEnd.end;
+    return true;
+}
+
+// The tracks as the pass that finds where they end reads them: the picture first.
+std::vector<MeasuredTrack> MediaFileReader::MeasuredTracks() const {
+    std::vector<MeasuredTrack> tracks;
+    if (video_) tracks.push_back({videoStream_, info_.frameTime, timeline_.Untimed(0)});
+    if (sound_) tracks.push_back({soundStream_, 0, timeline_.Untimed(video_ ? 1 : 0)});
+    return tracks;
 }
 
 // The file opened again, reading from its start as it did when it was opened: a demuxer that has read

@@ -33,6 +33,7 @@
 #include "platform/dshow/media/media_landings.h"
 #include "platform/dshow/media/media_picture_slots.h"
 #include "platform/dshow/media/media_timeline.h"
+#include "platform/dshow/media/media_track_end.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -103,6 +104,7 @@ class MediaFileReader {
     REFERENCE_TIME MeasureLength();
     bool IndexEnd(REFERENCE_TIME* end, bool* cut);
     bool TailEnd(REFERENCE_TIME* end);
+    std::vector<MeasuredTrack> MeasuredTracks() const;
     bool Rewind();
     bool ReadLink(int64_t linkPosition);
     void ReadPacket();
