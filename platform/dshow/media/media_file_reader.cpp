@@ -512,10 +512,10 @@ void MediaFileReader::ReadPacket() {
     ffmpeg::av_packet_unref(packet_);
 }
 
-// The tracks as the length pass numbers them: the picture first. Returns how long the packet lasts.
+// Puts the packet on the time line, in its track (TrackOf). Returns how long the packet lasts.
 REFERENCE_TIME MediaFileReader::PlaceOnTimeline(bool video) {
     const AVStream* stream = format_->streams[packet_->stream_index];
-    const int track = video || !video_ ? 0 : 1;
+    const int track = TrackOf(packet_->stream_index);
     const REFERENCE_TIME length = timeline_.Length(track, stream, packet_, video ? info_.frameTime : 0);
     timeline_.Take(track, stream, packet_, length);
     if (!video && !soundPacketSeen_) soundUnplaced_ = !timeline_.Told() && packet_->pos >= 0 && !untimed_;
