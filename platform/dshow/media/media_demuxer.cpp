@@ -106,7 +106,7 @@ std::unique_ptr<MediaByteSource> MemoryBytes(const uint8_t* data, size_t size) {
 }
 
 HRESULT MediaDemuxer::Open(MediaByteSource* source, const AVInputFormat* format,
-                           std::unique_ptr<MediaDemuxer>* out) {
+                           std::unique_ptr<MediaDemuxer>* out, MediaDemuxing demuxing) {
     out->reset();
     std::unique_ptr<MediaDemuxer> demuxer(new MediaDemuxer(source));
     auto* buffer = static_cast<uint8_t*>(ffmpeg::av_malloc(kIoBufferBytes));
@@ -122,9 +122,12 @@ HRESULT MediaDemuxer::Open(MediaByteSource* source, const AVInputFormat* format,
     demuxer->format_->pb = demuxer->io_;
     demuxer->format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     demuxer->format_->io_open = RefuseNestedOpen;
+    if (demuxing == MediaDemuxing::kStamps)
+        demuxer->format_->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
     // On failure the context is freed and the pointer cleared; the byte context stays ours.
     if (ffmpeg::avformat_open_input(&demuxer->format_, "", format, nullptr) < 0 ||
-        ffmpeg::avformat_find_stream_info(demuxer->format_, nullptr) < 0)
+        (demuxing == MediaDemuxing::kProbed &&
+         ffmpeg::avformat_find_stream_info(demuxer->format_, nullptr) < 0))
         return VFW_E_UNKNOWN_FILE_TYPE;
     *out = std::move(demuxer);
     return S_OK;

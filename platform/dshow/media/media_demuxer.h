@@ -51,14 +51,21 @@ std::unique_ptr<MediaByteSource> OpenFileBytes(const std::string& windowsPath);
 // A copy of the bytes.
 std::unique_ptr<MediaByteSource> MemoryBytes(const uint8_t* data, size_t size);
 
+// What a demuxer learns of a file's streams when it opens.
+enum class MediaDemuxing {
+    kProbed,  // the first packets are read and decoded to learn what the header does not tell
+    kHeader,  // only the header is read: a stream it does not name appears when its first packet comes
+    kStamps,  // as kHeader, and packets come as the file stores them, unparsed, with the stamps it tells
+};
+
 class MediaDemuxer {
   public:
-    // S_OK with the demuxer (its header read and its streams probed: the first packets are read and
-    // decoded to learn what the header does not tell); E_OUTOFMEMORY; VFW_E_UNKNOWN_FILE_TYPE when no
-    // demuxer reads the bytes or probes its streams, or when `format` (null: any) does not read them. The
-    // source outlives it.
+    // S_OK with the demuxer (its header read, its streams learned as `demuxing` says); E_OUTOFMEMORY;
+    // VFW_E_UNKNOWN_FILE_TYPE when no demuxer reads the bytes or probes its streams, or when `format`
+    // (null: any) does not read them. The source outlives it.
     static HRESULT Open(MediaByteSource* source, const AVInputFormat* format,
-                        std::unique_ptr<MediaDemuxer>* demuxer);
+                        std::unique_ptr<MediaDemuxer>* demuxer,
+                        MediaDemuxing demuxing = MediaDemuxing::kProbed);
     ~MediaDemuxer();
     MediaDemuxer(const MediaDemuxer&) = delete;
     MediaDemuxer& operator=(const MediaDemuxer&) = delete;

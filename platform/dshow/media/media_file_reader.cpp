@@ -11,6 +11,7 @@
 #include "platform/dshow/media/media_cut_short.h"
 #include "platform/dshow/media/media_first_stamps.h"
 #include "platform/dshow/media/media_recovery_point.h"
+#include "platform/dshow/media/media_stamp_probes.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ constexpr REFERENCE_TIME kLongestStatedExcess = 10000000;
 // The file's first packets read ahead to judge its first stamps: at most this many, or bytes.
 constexpr int kMostJudgedPackets = 1024;
 constexpr int64_t kMostJudgedBytes = int64_t(8) << 20;
-// The tail of a file read to learn where its tracks end, where the demuxer has no index of every packet.
-constexpr int64_t kTailBytes = int64_t(1) << 20;
+// What is read at each place a file is looked across from, at most: a picture's packets and more.
+constexpr int64_t kProbeBytes = int64_t(1) << 20;
 
 void QuietLibraries() {
     static std::once_flag once;
@@ -114,13 +115,14 @@ AVChannelLayout LayoutOf(const AVChannelLayout& given, int channels) {
 
 }  // namespace
 
-HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source,
-                              std::unique_ptr<MediaFileReader>* out) {
+HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source, std::unique_ptr<MediaFileReader>* out,
+                              const MediaOpenBounds& bounds) {
     out->reset();
     if (!ffmpeg::Load()) return E_FAIL;
     QuietLibraries();
     std::unique_ptr<MediaFileReader> reader(new MediaFileReader());
     reader->source_ = std::move(source);
+    reader->bounds_ = bounds;
     const HRESULT opened = MediaDemuxer::Open(reader->source_.get(), nullptr, &reader->demuxer_);
     if (FAILED(opened)) return opened;
     reader->format_ = reader->demuxer_->Format();
@@ -203,33 +205,51 @@ bool MediaFileReader::OpenSound() {
 
 // The time line's tracks are the picture and the sound, the sound first where there is no picture.
 MediaTimeline MediaFileReader::StartTimeline() const {
-    const REFERENCE_TIME stepBack[kTimelineTracks] = {AllowedStepBack(video_ != nullptr, info_.frameTime),
-                                                      AllowedStepBack(false, 0)};
+    REFERENCE_TIME stepBack[kTimelineTracks];
+    StepBack(stepBack);
     return MediaTimeline(format_, untimed_, stepBack, video_ == nullptr,
                          int64_t(kMostHeldPictures) * info_.frameTime);
+}
+
+void MediaFileReader::StepBack(REFERENCE_TIME (&stepBack)[kTimelineTracks]) const {
+    stepBack[0] = AllowedStepBack(video_ != nullptr, info_.frameTime);
+    stepBack[1] = AllowedStepBack(false, 0);
 }
 
 // A header's length stands, but where stamps may jump (chained Ogg) only when the pass finds none, and
 // never far beyond where the tracks end (a damaged header, or a file cut short); an estimate, or none,
 // gives way to where the tracks end. Where stamps should run straight, the tracks' end is learned from the
-// demuxer's index of every packet, else from the file's tail; elsewhere by a pass over every packet,
-// whose landings are kept for seeking where stamps may jump or some tell none. The estimate is kept only
-// when the pass reads none of the tracks. The pass reads the reader's own demuxer, and the file is then
-// opened afresh.
+// demuxer's index of every packet, else from the file's tail. Where they may jump, a file too large to
+// read whole is looked across (StraightEnd); one that is not, or whose places disagree, is read whole by a
+// pass over every packet, whose landings are kept for seeking where stamps may jump or some tell none (a
+// file looked across finds them on its first seek). The estimate is kept only when the pass reads none of
+// the tracks. The pass reads the reader's own demuxer, and the file is then opened afresh.
 REFERENCE_TIME MediaFileReader::MeasureLength() {
     const REFERENCE_TIME stated =
         format_->duration > 0 ? StreamTimeUnits(format_->duration, AV_TIME_BASE_Q) : 0;
     const bool statedByStream =
         stated > 0 && format_->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
-    const bool landings = timeline_.FollowsJumps() || untimed_ || (video_ && timeline_.Untimed(0)) ||
-                          (sound_ && timeline_.Untimed(video_ ? 1 : 0));
+    const bool untimed =
+        untimed_ || (video_ && timeline_.Untimed(0)) || (sound_ && timeline_.Untimed(video_ ? 1 : 0));
+    const bool landings = timeline_.FollowsJumps() || untimed;
     seekOnLandings_ = landings;
+    const auto heldEnd = [&](REFERENCE_TIME end, bool cut) {
+        return !cut && stated <= HeldSum(end, kLongestStatedExcess) ? stated
+                                                                    : std::max<REFERENCE_TIME>(end, 0);
+    };
     if (statedByStream && !landings) {
         REFERENCE_TIME end = 0;
         bool cut = StoredShort(format_->iformat, source_.get());
-        if (!IndexEnd(&end, &cut) && !TailEnd(&end)) return stated;
-        return !cut && stated <= HeldSum(end, kLongestStatedExcess) ? stated
-                                                                    : std::max<REFERENCE_TIME>(end, 0);
+        TracksEnd tail;
+        std::unique_ptr<MediaDemuxer> look;
+        if (IndexEnd(&end, &cut)) return heldEnd(end, cut);
+        if (!(look = OpenLook(MediaDemuxing::kProbed)) || !TailEnd(look.get(), &tail, nullptr)) return stated;
+        return heldEnd(tail.end, cut);
+    }
+    REFERENCE_TIME straightEnd = 0;
+    if (!untimed && StraightEnd(&straightEnd)) {
+        landingsDue_ = true;
+        return statedByStream ? heldEnd(straightEnd, false) : std::max<REFERENCE_TIME>(straightEnd, 0);
     }
     TracksEnd end;
     const bool found = FindTracksEnd(demuxer_.get(), source_->Size(), MeasuredTracks(), startTime_, timeline_,
@@ -237,7 +257,7 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
     landings_ = std::move(end.landings);
     Land(nullptr);
     if (!found) return stated;
-    if (statedByStream && end.jumps == 0 && stated <= HeldSum(end.end, kLongestStatedExcess)) return stated;
+    if (statedByStream && end.jumps == 0) return heldEnd(end.end, false);
     if (end.packets == 1 && !sound_) return 0;  // a single picture
     return std::max<REFERENCE_TIME>(end.end, 0);
 }
@@ -327,35 +347,115 @@ bool MediaFileReader::IndexEnd(REFERENCE_TIME* end, bool* cut) {
     return found;
 }
 
+// A second demuxer over the file, to read it elsewhere than where the reader stands; null when the file
+// has no size, or does not open again.
+std::unique_ptr<MediaDemuxer> MediaFileReader::OpenLook(MediaDemuxing demuxing) {
+    std::unique_ptr<MediaDemuxer> look;
+    if (source_->Size() <= 0 || FAILED(MediaDemuxer::Open(source_.get(), format_->iformat, &look, demuxing)))
+        return nullptr;
+    return look;
+}
+
+// The time line's track of a stream of another demuxer of the file: the stream of the same number (its
+// track, program stream or serial number) and kind.
+int MediaFileReader::LookTrack(const AVStream* stream) const {
+    for (const int own : {videoStream_, soundStream_}) {
+        if (own < 0) continue;
+        const AVStream* ours = format_->streams[own];
+        if (stream->id == ours->id && stream->codecpar->codec_type == ours->codecpar->codec_type)
+            return TrackOf(own);
+    }
+    return -1;
+}
+
 // Where the tracks end by the stamps of the file's tail, read by a demuxer of its own: the tail's packets
 // are read ahead and their stamps judged as a file's first are, then the pass that finds where tracks
-// end reads them again along a time line that starts where they agree.
-bool MediaFileReader::TailEnd(REFERENCE_TIME* end) {
+// end reads them again along a time line that starts where they agree. `first`: the tail's first stamps.
+bool MediaFileReader::TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* first) {
     const int64_t size = source_->Size();
-    std::unique_ptr<MediaDemuxer> tail;
-    if (size <= 0 || FAILED(MediaDemuxer::Open(source_.get(), format_->iformat, &tail))) return false;
-    AVFormatContext* format = tail->Format();
-    const int64_t from = std::max<int64_t>(0, size - kTailBytes);
-    if (from > 0 && ffmpeg::av_seek_frame(format, -1, from, AVSEEK_FLAG_BYTE) < 0) return false;
-    tail->LimitBytes(2 * kTailBytes);
+    AVFormatContext* format = look->Format();
+    const int64_t from = std::max<int64_t>(0, size - bounds_.tailBytes);
+    look->DropAhead();
+    if (ffmpeg::av_seek_frame(format, -1, from, AVSEEK_FLAG_BYTE) < 0) return false;
+    look->LimitBytes(2 * bounds_.tailBytes);
     AVPacket* packet = ffmpeg::av_packet_alloc();
     if (!packet) return false;
     MediaTimeline timeline = StartTimeline();
     FirstStamps stamps(INT32_MAX);
-    while (tail->ReadAhead(packet) >= 0) {
-        const int track = packet->stream_index < int(format->nb_streams) ? TrackOf(packet->stream_index) : -1;
-        if (track >= 0)
-            JudgeStamps(&stamps, timeline, track, format->streams[packet->stream_index], packet,
-                        IsVideo(track) ? info_.frameTime : 0);
+    StampProbe tail;
+    tail.position = from;
+    while (look->ReadAhead(packet) >= 0) {
+        const AVStream* stream = format->streams[packet->stream_index];
+        const int track = LookTrack(stream);
+        if (track >= 0) {
+            JudgeStamps(&stamps, timeline, track, stream, packet, IsVideo(track) ? info_.frameTime : 0);
+            const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            if (!tail.known[track] && stamp != AV_NOPTS_VALUE) {
+                tail.known[track] = true;
+                tail.time[track] = StreamTimeUnits(stamp, stream->time_base);
+            }
+        }
         ffmpeg::av_packet_unref(packet);
     }
     ffmpeg::av_packet_free(&packet);
     timeline.Begin(stamps.Judge());
+    if (first) *first = tail;
+    std::vector<MeasuredTrack> tracks = MeasuredTracks();
+    for (MeasuredTrack& track : tracks) {
+        const int own = track.stream;
+        track.stream = -1;
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            if (LookTrack(format->streams[i]) == TrackOf(own)) track.stream = int(i);
+    }
+    return FindTracksEnd(look, size, tracks, startTime_, timeline, false, end);
+}
+
+// Where stamps may jump, a file too large to read whole is looked across: where the stamps of its head,
+// of places spread between and of its tail lie on one straight time line (media_stamp_probes.h), and the
+// tail's own stamps do not jump, its tracks end where the tail's stamps say. The places between are read
+// as the file stores them, unparsed (a parser would read on to the next picture's start), by a demuxer
+// that reads no more than the header when it opens, as does the tail's.
+bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
+    const int64_t size = source_->Size();
+    if (size <= bounds_.wholeBytes || size <= 0) return false;
+    std::unique_ptr<MediaDemuxer> stamps = OpenLook(MediaDemuxing::kStamps);
+    std::unique_ptr<MediaDemuxer> look = OpenLook(MediaDemuxing::kProbed);
+    if (!stamps || !look) return false;
+    const int tracks = video_ && sound_ ? 2 : 1;
+    const StreamTrack trackOf = [this](const AVStream* stream) { return LookTrack(stream); };
+    std::vector<StampProbe> probes(1);
+    for (int track = 0; track < kTimelineTracks; ++track) {
+        probes[0].known[track] = timeline_.State().known[track];
+        probes[0].time[track] = timeline_.State().due[track];
+    }
+    // The places between lie before the tail, which the last place starts.
+    const int64_t tail = std::max<int64_t>(0, size - bounds_.tailBytes);
+    const int count = std::max(bounds_.probes, 0) + 1;
+    for (int i = 1; i < count; ++i) {
+        const int64_t position = int64_t(static_cast<long double>(size) * i / count);
+        if (position > probes.back().position && position < tail)
+            probes.push_back(ProbeStamps(stamps.get(), position, trackOf, tracks, timeline_, kProbeBytes));
+    }
+    StampProbe last;
     TracksEnd tracksEnd;
-    if (!FindTracksEnd(tail.get(), size, MeasuredTracks(), startTime_, timeline, false, &tracksEnd))
-        return false;
+    if (!TailEnd(look.get(), &tracksEnd, &last) || tracksEnd.jumps > 0) return false;
+    if (last.position > probes.back().position) probes.push_back(last);
+    REFERENCE_TIME stepBack[kTimelineTracks];
+    StepBack(stepBack);
+    if (!StampsRunStraight(probes, stepBack)) return false;
     *end = tracksEnd.end;
     return true;
+}
+
+// The landings of a file looked across on open, found by the pass over every packet from the file's
+// start, which the first seek then reads from.
+void MediaFileReader::FindLandings() {
+    if (!landingsDue_) return;
+    landingsDue_ = false;
+    if (!Rewind()) return;
+    TracksEnd end;
+    FindTracksEnd(demuxer_.get(), source_->Size(), MeasuredTracks(), startTime_, timeline_, true, &end);
+    landings_ = std::move(end.landings);
 }
 
 // The tracks as the pass that finds where they end reads them: the picture first.
@@ -807,6 +907,7 @@ void MediaFileReader::Seek(REFERENCE_TIME position) {
 // tracks wanted at the position, with the time line as the pass had it there, or an earlier one where that
 // comes late.
 void MediaFileReader::SeekOnLandings(REFERENCE_TIME position) {
+    FindLandings();
     const bool firstWanted = video_ ? wantVideo_ : wantSound_;
     const bool secondWanted = video_ && wantSound_;
     const TimelineLanding* landing = nullptr;

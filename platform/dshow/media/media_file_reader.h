@@ -19,7 +19,8 @@
 // The file's length is its demuxer's where a header states it (and, where stamps may jump, the length
 // pass finds none jumping; and it does not lie far beyond where the pass finds the tracks end); where
 // FFmpeg only estimates it (from a few time stamps or the bit rate) or does not know it, it is where the
-// tracks end (media_track_end.h), and a single picture has none.
+// tracks end (media_track_end.h), and a single picture has none. Where stamps may jump, a large file is
+// looked across rather than read whole (MediaOpenBounds).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,7 @@
 #include "platform/dshow/media/media_demuxer.h"
 #include "platform/dshow/media/media_landings.h"
 #include "platform/dshow/media/media_picture_slots.h"
+#include "platform/dshow/media/media_stamp_probes.h"
 #include "platform/dshow/media/media_timeline.h"
 #include "platform/dshow/media/media_track_end.h"
 
@@ -39,6 +41,7 @@ struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
+struct AVStream;
 struct SwrContext;
 struct SwsContext;
 
@@ -65,11 +68,23 @@ struct MediaUnit {
     std::vector<uint8_t> bytes;
 };
 
+// How much of a file an open reads. Where the demuxer has no index of every packet, the last `tailBytes`
+// tell where the tracks end. Where stamps may jump, a file up to `wholeBytes` is read whole: that costs
+// little, and sees every jump. A larger one is looked across (media_stamp_probes.h): its head, its tail
+// and `probes` places between; where they lie on one straight time line, the length is where the tail's
+// stamps end, and the pass that finds the landings for seeking runs on the first seek instead.
+struct MediaOpenBounds {
+    int64_t tailBytes = int64_t(1) << 20;
+    int64_t wholeBytes = int64_t(8) << 20;
+    int probes = 16;
+};
+
 class MediaFileReader {
   public:
     // S_OK with the reader; VFW_E_UNKNOWN_FILE_TYPE when no demuxer reads the bytes,
     // VFW_E_UNSUPPORTED_STREAM when the file holds no track that decodes.
-    static HRESULT Open(std::unique_ptr<MediaByteSource> source, std::unique_ptr<MediaFileReader>* reader);
+    static HRESULT Open(std::unique_ptr<MediaByteSource> source, std::unique_ptr<MediaFileReader>* reader,
+                        const MediaOpenBounds& bounds = MediaOpenBounds());
     ~MediaFileReader();
     MediaFileReader(const MediaFileReader&) = delete;
     MediaFileReader& operator=(const MediaFileReader&) = delete;
@@ -98,12 +113,17 @@ class MediaFileReader {
     bool OpenVideo();
     bool OpenSound();
     MediaTimeline StartTimeline() const;
+    void StepBack(REFERENCE_TIME (&stepBack)[kTimelineTracks]) const;
     void JudgeFirstStamps();
     int TrackOf(int stream) const;
     bool IsVideo(int track) const;
     REFERENCE_TIME MeasureLength();
     bool IndexEnd(REFERENCE_TIME* end, bool* cut);
-    bool TailEnd(REFERENCE_TIME* end);
+    std::unique_ptr<MediaDemuxer> OpenLook(MediaDemuxing demuxing);
+    int LookTrack(const AVStream* stream) const;
+    bool TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* first);
+    bool StraightEnd(REFERENCE_TIME* end);
+    void FindLandings();
     std::vector<MeasuredTrack> MeasuredTracks() const;
     bool Rewind();
     bool ReadLink(int64_t linkPosition);
@@ -163,8 +183,10 @@ class MediaFileReader {
     MediaTimeline timeline_;
     TimelineLandings landings_;    // where a seek starts reading where stamps may jump or the file gives none
     bool seekOnLandings_ = false;  // a seek reads from them
-    PictureSlots slots_;           // the decoding slots of the pictures in the decoder
-    bool slotTimed_ = false;       // the pictures' presentation stamps are made up: they take their slots
+    bool landingsDue_ = false;     // they are still to be found (the file was looked across on open)
+    MediaOpenBounds bounds_;
+    PictureSlots slots_;      // the decoding slots of the pictures in the decoder
+    bool slotTimed_ = false;  // the pictures' presentation stamps are made up: they take their slots
     REFERENCE_TIME soundLead_ = 0;
     REFERENCE_TIME floor_ = 0;  // units that end before it are dropped (after a seek)
     REFERENCE_TIME nextVideo_ = 0;

@@ -33,6 +33,16 @@ inline uint64_t UnitHash(const std::vector<uint8_t>& bytes) {
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+// Bounds that look a small movie file across on open as a large one is (a tail of a quarter of the file,
+// sixteen places between), where its stamps may jump.
+inline MediaOpenBounds LookedAcross(size_t size) {
+    MediaOpenBounds bounds;
+    bounds.tailBytes = std::max<int64_t>(int64_t(size) / 4, 1);
+    bounds.wholeBytes = 0;
+    bounds.probes = 16;
+    return bounds;
+}
+
 // Reads every unit from where the reader stands.
 inline StraightPlay PlayStraight(MediaFileReader& reader) {
     StraightPlay play;

@@ -4,7 +4,8 @@
 // picture or whole only some pictures after a recovery point, sound decoded in second-long frames): after
 // straight play, a seek to every 10 ms and to every picture's start and a millisecond before it shows the
 // picture straight play shows at that time, then straight play's pictures at the same times, with its sound
-// from that time. After a seek to a picture's start the file is read to its end.
+// from that time. After a seek to a picture's start the file is read to its end. Files whose stamps may jump
+// are also opened looked across, as a large one is, their landings found on the first seek.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,23 +25,35 @@ constexpr REFERENCE_TIME kGridStep = 100000;  // 10 ms
 constexpr size_t kPicturesAfterAGridSeek = 4;
 constexpr REFERENCE_TIME kLongestFixture = 600000000;
 
-std::vector<std::string> MovieFixtures() {
+struct Fixture {
+    std::string name;
+    bool lookedAcross = false;
+};
+
+std::vector<Fixture> MovieFixtures() {
     const std::set<std::string> movies = {".avi", ".flv", ".h264", ".hevc", ".m1v", ".m2v",  ".mkv", ".mp3",
                                           ".mp4", ".mpg", ".ogv",  ".png",  ".ts",  ".webm", ".wmv"};
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(MovieFilePath("")))
-        if (movies.count(entry.path().extension().string()))
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    const std::set<std::string> jumping = {".mpg", ".ogv", ".ts"};
+    std::vector<Fixture> fixtures;
+    for (const auto& entry : std::filesystem::directory_iterator(MovieFilePath(""))) {
+        const std::string extension = entry.path().extension().string();
+        if (!movies.count(extension)) continue;
+        fixtures.push_back({entry.path().filename().string(), false});
+        if (jumping.count(extension)) fixtures.push_back({entry.path().filename().string(), true});
+    }
+    std::sort(fixtures.begin(), fixtures.end(), [](const Fixture& a, const Fixture& b) {
+        return a.name != b.name ? a.name < b.name : a.lookedAcross < b.lookedAcross;
+    });
+    return fixtures;
 }
 
-class SeekReplayTest : public ::testing::TestWithParam<std::string> {};
+class SeekReplayTest : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(SeekReplayTest, ASeekReplaysStraightPlay) {
-    const std::vector<uint8_t> data = ReadMovieFile(GetParam());
+    const std::vector<uint8_t> data = ReadMovieFile(GetParam().name);
+    const MediaOpenBounds bounds = GetParam().lookedAcross ? LookedAcross(data.size()) : MediaOpenBounds();
     std::unique_ptr<MediaFileReader> reader;
-    ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &reader), S_OK);
+    ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &reader, bounds), S_OK);
     const StraightPlay straight = PlayStraight(*reader);
     ASSERT_FALSE(straight.pictures.empty() && straight.sound.empty());
     // Every fixture plays well within a minute; a time far beyond is a damaged stamp believed.
@@ -59,8 +72,9 @@ TEST_P(SeekReplayTest, ASeekReplaysStraightPlay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SeekReplayTest, ::testing::ValuesIn(MovieFixtures()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
+                         [](const ::testing::TestParamInfo<Fixture>& info) {
+                             std::string name =
+                                 info.param.name + (info.param.lookedAcross ? "_looked_across" : "");
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;

@@ -1,0 +1,88 @@
+// Stamps at places spread over a movie file, and whether one straight time line runs through them.
+#include "platform/dshow/media/media_stamp_probes.h"
+
+#include <algorithm>
+
+#include "platform/dshow/media/ffmpeg_library.h"
+
+namespace {
+
+// A stretch between two places goes on at most this many times its share of the file's time (by its
+// bytes), and a step more: a file's rate varies (a still scene costs few bytes) but not by this much
+// between places a thirty-second of the file apart.
+constexpr REFERENCE_TIME kStretchSlack = 4;
+
+bool Complete(const StampProbe& probe, int tracks) {
+    for (int track = 0; track < tracks; ++track)
+        if (!probe.known[track]) return false;
+    return true;
+}
+
+void TakeStamp(StampProbe* probe, int track, const AVStream* stream, const AVPacket* packet) {
+    const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (stamp == AV_NOPTS_VALUE || probe->known[track]) return;
+    probe->known[track] = true;
+    probe->time[track] = StreamTimeUnits(stamp, stream->time_base);
+}
+
+// Whether `to` goes on straight from `from`, `share` of the file's time on (by bytes).
+bool Continues(const StampProbe& from, const StampProbe& to, REFERENCE_TIME share,
+               const REFERENCE_TIME (&stepBack)[kTimelineTracks]) {
+    const REFERENCE_TIME farthest =
+        HeldSum(std::min(share, kFarthestMediaTime) * kStretchSlack, kLongestTimelineStep);
+    for (int track = 0; track < kTimelineTracks; ++track) {
+        if (!from.known[track] || !to.known[track]) continue;
+        const REFERENCE_TIME step = to.time[track] - from.time[track];
+        if (step < -stepBack[track] || step > farthest) return false;
+    }
+    return true;
+}
+
+bool TracksTogether(const StampProbe& probe) {
+    return !probe.known[0] || !probe.known[1] ||
+           std::abs(probe.time[0] - probe.time[1]) <= kLongestTimelineStep;
+}
+
+}  // namespace
+
+StampProbe ProbeStamps(MediaDemuxer* demuxer, int64_t position, const StreamTrack& trackOf, int tracks,
+                       const MediaTimeline& timeline, int64_t bytes) {
+    StampProbe probe;
+    probe.position = position;
+    AVFormatContext* format = demuxer->Format();
+    demuxer->DropAhead();
+    if (ffmpeg::av_seek_frame(format, -1, position, AVSEEK_FLAG_BYTE) < 0) return probe;
+    demuxer->LimitBytes(bytes);
+    AVPacket* packet = ffmpeg::av_packet_alloc();
+    while (packet && !Complete(probe, tracks) && !probe.foreign && demuxer->Read(packet) >= 0) {
+        const AVStream* stream = format->streams[packet->stream_index];
+        const int track = trackOf(stream);
+        if (track >= 0 && track < tracks) {
+            probe.foreign = timeline.DropUntold(track, stream, packet);
+            TakeStamp(&probe, track, stream, packet);
+        }
+        ffmpeg::av_packet_unref(packet);
+    }
+    ffmpeg::av_packet_free(&packet);
+    demuxer->LimitBytes(-1);
+    return probe;
+}
+
+bool StampsRunStraight(const std::vector<StampProbe>& probes,
+                       const REFERENCE_TIME (&stepBack)[kTimelineTracks]) {
+    if (probes.size() < 2) return false;
+    for (const StampProbe& probe : probes)
+        if (!probe.known[0] || probe.foreign || !TracksTogether(probe)) return false;
+    const StampProbe& first = probes.front();
+    const StampProbe& last = probes.back();
+    const int64_t bytes = last.position - first.position;
+    const REFERENCE_TIME length = last.time[0] - first.time[0];
+    if (bytes <= 0 || length < 0) return false;
+    for (size_t i = 1; i < probes.size(); ++i) {
+        const int64_t stretch = probes[i].position - probes[i - 1].position;
+        const REFERENCE_TIME share =
+            stretch <= 0 ? 0 : REFERENCE_TIME(static_cast<long double>(length) * stretch / bytes);
+        if (!Continues(probes[i - 1], probes[i], share, stepBack)) return false;
+    }
+    return true;
+}

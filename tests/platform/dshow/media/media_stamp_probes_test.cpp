@@ -1,0 +1,111 @@
+// Looking a movie file across instead of reading it whole: stamps at places that go on straight agree;
+// a place whose stamps step back (clips joined end to end), leap hours ahead, or go on far further than
+// the stretch's share of the bytes, tracks far apart, a place with no stamp of the first track and a
+// chained file's next link do not. Every fixture whose stamps may jump, opened looked across as a large
+// file is, has the length and plays the pictures and sound it has read whole: the joined, wrapped,
+// chained and damaged ones are found out and read whole.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dshow/media/media_stamp_probes.h"
+#include "tests/platform/dshow/media/seek_replay.h"
+#include "tests/platform/dshow/movie_file_fixtures.h"
+
+namespace {
+
+constexpr REFERENCE_TIME kSecond = 10000000;
+constexpr REFERENCE_TIME kStepBack[kTimelineTracks] = {200000, 1000000};
+
+// A place `at` bytes in whose picture stamp is `picture` seconds, its sound `sound` (negative: none).
+StampProbe Place(int64_t at, double picture, double sound = -1) {
+    StampProbe probe;
+    probe.position = at;
+    probe.known[0] = picture >= 0;
+    probe.time[0] = REFERENCE_TIME(picture * kSecond);
+    probe.known[1] = sound >= 0;
+    probe.time[1] = REFERENCE_TIME(sound * kSecond);
+    return probe;
+}
+
+// Ten places a tenth of a 600-s file apart, stamps going on straight from `from` seconds.
+std::vector<StampProbe> Straight(double from = 0) {
+    std::vector<StampProbe> probes;
+    for (int i = 0; i <= 10; ++i) probes.push_back(Place(i * 1000, from + i * 60.0, from + i * 60.0 + 0.3));
+    return probes;
+}
+
+TEST(StampProbesTest, PlacesAgreeOnlyWhereOneStraightLineRunsThroughThem) {
+    struct Case {
+        const char* what;
+        std::vector<StampProbe> probes;
+        bool straight;
+    };
+    std::vector<Case> cases = {{"stamps that go on", Straight(), true},
+                               {"stamps that go on from an hour in", Straight(3600), true},
+                               {"a rate that varies fourfold", {}, true},
+                               {"a join whose stamps start again", Straight(), false},
+                               {"a picture a frame behind the one before", Straight(), true},
+                               {"a jump hours ahead and back", Straight(), false},
+                               {"a stretch going on ten times its share", {}, false},
+                               {"the tracks a minute apart", Straight(), false},
+                               {"a place with no picture stamp", Straight(), false},
+                               {"a place with no sound stamp", Straight(), true},
+                               {"a chained file's next link", Straight(), false},
+                               {"the head alone", {Place(0, 0, 0)}, false}};
+    cases[2].probes = {Place(0, 0), Place(1000, 20), Place(2000, 120), Place(3000, 140), Place(4000, 240)};
+    cases[3].probes[6].time[0] = cases[3].probes[6].time[1] = 10 * kSecond;
+    cases[4].probes[6] = Place(6000, 299.99, 300.29);
+    cases[5].probes[4].time[0] = cases[5].probes[4].time[1] = 40000 * kSecond;
+    cases[6].probes = {Place(0, 0),      Place(1000, 10),  Place(2000, 20),  Place(3000, 30),
+                       Place(4000, 280), Place(5000, 290), Place(6000, 300), Place(7000, 310),
+                       Place(8000, 320), Place(9000, 330)};
+    cases[7].probes[3].time[1] += 60 * kSecond;
+    cases[8].probes[7].known[0] = false;
+    cases[9].probes[7].known[1] = false;
+    cases[10].probes[8].foreign = true;
+    for (const Case& c : cases) EXPECT_EQ(StampsRunStraight(c.probes, kStepBack), c.straight) << c.what;
+}
+
+class LookedAcrossTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LookedAcrossTest, PlaysAsTheFileReadWhole) {
+    const std::vector<uint8_t> data = ReadMovieFile(GetParam());
+    ASSERT_FALSE(data.empty());
+    std::unique_ptr<MediaFileReader> whole, across;
+    ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &whole), S_OK);
+    ASSERT_EQ(
+        MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &across, LookedAcross(data.size())),
+        S_OK);
+    EXPECT_EQ(across->Info().duration, whole->Info().duration);
+    const StraightPlay expected = PlayStraight(*whole);
+    const StraightPlay played = PlayStraight(*across);
+    ASSERT_EQ(played.pictures.size(), expected.pictures.size());
+    for (size_t i = 0; i < expected.pictures.size(); ++i) {
+        EXPECT_EQ(played.pictures[i].start, expected.pictures[i].start) << "picture " << i;
+        EXPECT_EQ(played.pictures[i].hash, expected.pictures[i].hash) << "picture " << i;
+    }
+    ASSERT_EQ(played.sound.size(), expected.sound.size());
+    for (size_t i = 0; i < expected.sound.size(); ++i)
+        EXPECT_EQ(played.sound[i].start, expected.sound[i].start) << "sound " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, LookedAcrossTest,
+                         ::testing::Values("back_and_forth.mpg", "back_and_forth_3s.mpg", "chained.ogv",
+                                           "damaged_stamp.mpg", "drifting_stamps.mpg", "first_granule.ogv",
+                                           "first_stamp_ahead.mpg", "huge_granule.ogv", "intra_refresh.ts",
+                                           "joined_clips.mpg", "joined_sound.mpg", "joined_sound.ts",
+                                           "jumping_stamps.mpg", "last_granule.ogv", "lost_granules.ogv",
+                                           "one_frame_clips.mpg", "open_gop.ts", "still_scenes.ogv",
+                                           "theora_vorbis.ogv", "wrapped_stamps.ts"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+}  // namespace
