@@ -49,6 +49,9 @@ constexpr REFERENCE_TIME kLongestStatedExcess = 10000000;
 // The file's first packets read ahead to judge its first stamps: at most this many, or bytes.
 constexpr int kMostJudgedPackets = 1024;
 constexpr int64_t kMostJudgedBytes = int64_t(8) << 20;
+// A seek in a file looked across reads this far beyond the position for the sound that follows the
+// landings before it.
+constexpr REFERENCE_TIME kLandingReach = 10000000;
 // What is read at each place a file is looked across from, at most: a picture's packets and more.
 constexpr int64_t kProbeBytes = int64_t(1) << 20;
 
@@ -262,23 +265,42 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
     return std::max<REFERENCE_TIME>(end.end, 0);
 }
 
+// Packets of `demuxer` read ahead (reading gives them again), their stamps judged on `timeline` as a
+// file's first are: until each track has told `judged` stamps, or the limits of a judgement (all the
+// demuxer gives, where `judged` is unbounded). `first`: each track's first told stamp; `firstPosition`:
+// where the first track's first packet is stored.
+FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const MediaTimeline& timeline,
+                                               int judged, StampProbe* first, int64_t* firstPosition) {
+    const bool bounded = judged < INT32_MAX;
+    FirstStamps stamps(judged);
+    const AVFormatContext* format = demuxer->Format();
+    const int tracks = video_ && sound_ ? 2 : 1;
+    int64_t bytes = 0;
+    for (int read = 0;
+         (!bounded || (read < kMostJudgedPackets && bytes < kMostJudgedBytes && !stamps.Enough(tracks))) &&
+         demuxer->ReadAhead(packet_) >= 0;
+         ++read) {
+        bytes += packet_->size;
+        const AVStream* stream = format->streams[packet_->stream_index];
+        const int track = LookTrack(stream);
+        if (track == 0 && firstPosition && *firstPosition < 0) *firstPosition = packet_->pos;
+        if (track >= 0) {
+            JudgeStamps(&stamps, timeline, track, stream, packet_, IsVideo(track) ? info_.frameTime : 0);
+            const int64_t stamp = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
+            if (first && !first->known[track] && stamp != AV_NOPTS_VALUE) {
+                first->known[track] = true;
+                first->time[track] = StreamTimeUnits(stamp, stream->time_base);
+            }
+        }
+        ffmpeg::av_packet_unref(packet_);
+    }
+    return stamps.Judge();
+}
+
 // The file's first packets are read ahead (reading starts with them) and their stamps judged: where the
 // first are damaged, the file's first time is where those after them say it starts.
 void MediaFileReader::JudgeFirstStamps() {
-    FirstStamps first;
-    const int tracks = video_ && sound_ ? 2 : 1;
-    int64_t bytes = 0;
-    for (int read = 0; read < kMostJudgedPackets && bytes < kMostJudgedBytes && !first.Enough(tracks) &&
-                       demuxer_->ReadAhead(packet_) >= 0;
-         ++read) {
-        bytes += packet_->size;
-        const int track = TrackOf(packet_->stream_index);
-        if (track >= 0)
-            JudgeStamps(&first, timeline_, track, format_->streams[packet_->stream_index], packet_,
-                        IsVideo(track) ? info_.frameTime : 0);
-        ffmpeg::av_packet_unref(packet_);
-    }
-    const FirstStampsVerdict verdict = first.Judge();
+    const FirstStampsVerdict verdict = JudgeAhead(demuxer_.get(), timeline_, kFirstStampsJudged, nullptr);
     // The file's first time is FFmpeg's, unless it lies far from where the tracks' first stamps that
     // agree show (it is the damaged first stamp's, or the stamps after it were taken as wrapped): then the
     // earliest of the tracks' starts, each its stream's own where that agrees, else the judged one.
@@ -359,6 +381,9 @@ std::unique_ptr<MediaDemuxer> MediaFileReader::OpenLook(MediaDemuxing demuxing) 
 // The time line's track of a stream of another demuxer of the file: the stream of the same number (its
 // track, program stream or serial number) and kind.
 int MediaFileReader::LookTrack(const AVStream* stream) const {
+    if (stream->index >= 0 && unsigned(stream->index) < format_->nb_streams &&
+        format_->streams[stream->index] == stream)
+        return TrackOf(stream->index);
     for (const int own : {videoStream_, soundStream_}) {
         if (own < 0) continue;
         const AVStream* ours = format_->streams[own];
@@ -378,27 +403,10 @@ bool MediaFileReader::TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* fi
     look->DropAhead();
     if (ffmpeg::av_seek_frame(format, -1, from, AVSEEK_FLAG_BYTE) < 0) return false;
     look->LimitBytes(2 * bounds_.tailBytes);
-    AVPacket* packet = ffmpeg::av_packet_alloc();
-    if (!packet) return false;
     MediaTimeline timeline = StartTimeline();
-    FirstStamps stamps(INT32_MAX);
     StampProbe tail;
     tail.position = from;
-    while (look->ReadAhead(packet) >= 0) {
-        const AVStream* stream = format->streams[packet->stream_index];
-        const int track = LookTrack(stream);
-        if (track >= 0) {
-            JudgeStamps(&stamps, timeline, track, stream, packet, IsVideo(track) ? info_.frameTime : 0);
-            const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-            if (!tail.known[track] && stamp != AV_NOPTS_VALUE) {
-                tail.known[track] = true;
-                tail.time[track] = StreamTimeUnits(stamp, stream->time_base);
-            }
-        }
-        ffmpeg::av_packet_unref(packet);
-    }
-    ffmpeg::av_packet_free(&packet);
-    timeline.Begin(stamps.Judge());
+    timeline.Begin(JudgeAhead(look, timeline, INT32_MAX, &tail));
     if (first) *first = tail;
     std::vector<MeasuredTrack> tracks = MeasuredTracks();
     for (MeasuredTrack& track : tracks) {
@@ -414,7 +422,7 @@ bool MediaFileReader::TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* fi
 // of places spread between and of its tail lie on one straight time line (media_stamp_probes.h), and the
 // tail's own stamps do not jump, its tracks end where the tail's stamps say. The places between are read
 // as the file stores them, unparsed (a parser would read on to the next picture's start), by a demuxer
-// that reads no more than the header when it opens, as does the tail's.
+// that reads no more than the header when it opens.
 bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
     const int64_t size = source_->Size();
     if (size <= bounds_.wholeBytes || size <= 0) return false;
@@ -448,14 +456,70 @@ bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
 }
 
 // The landings of a file looked across on open, found by the pass over every packet from the file's
-// start, which the first seek then reads from.
+// start.
 void MediaFileReader::FindLandings() {
-    if (!landingsDue_) return;
     landingsDue_ = false;
     if (!Rewind()) return;
     TracksEnd end;
     FindTracksEnd(demuxer_.get(), source_->Size(), MeasuredTracks(), startTime_, timeline_, true, &end);
     landings_ = std::move(end.landings);
+}
+
+// The landings of the stretch of a file looked across from `from` to a little beyond `until`. From the
+// file's start, they are those of the whole file's pass. Elsewhere the reader's demuxer searches by time
+// for `from`, the stamps it reads there are judged as a file's first are, and the pass that finds
+// landings reads on along a time line begun where they agree: in a file whose stamps run straight, the
+// time line reading from the start has there, but for what the packets before told it, so a landing
+// before both tracks have told a stamp in the stretch is dropped, and so is one on the first picture read
+// there (whose stamp a demuxer may make up otherwise after a search: an Ogg page's first packet, from
+// the page's end). A stretch whose time line jumps fails.
+bool MediaFileReader::LandingsFrom(REFERENCE_TIME from, REFERENCE_TIME until) {
+    MediaTimeline timeline = timeline_;
+    int64_t firstPosition = -1;
+    if (from <= 0) {
+        if (!Rewind()) return false;
+        timeline = timeline_;
+    } else {
+        const int64_t time = ffmpeg::av_rescale_q(from + startTime_, kMediaTimeBase, AV_TIME_BASE_Q);
+        Restart();
+        if (ffmpeg::avformat_seek_file(format_, -1, INT64_MIN, time, time, 0) < 0 &&
+            ffmpeg::av_seek_frame(format_, -1, time, AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        timeline = StartTimeline();
+        timeline.Begin(JudgeAhead(demuxer_.get(), timeline, kFirstStampsJudged, nullptr, &firstPosition));
+    }
+    TracksEnd end;
+    if (!FindTracksEnd(demuxer_.get(), source_->Size(), MeasuredTracks(), startTime_, timeline, true, &end,
+                       HeldSum(until, kLandingReach)))
+        return false;
+    const bool sound = video_ && sound_;
+    landings_ = std::move(end.landings);
+    if (from > 0)
+        landings_.Keep([sound, firstPosition](const TimelineLanding& landing) {
+            return landing.keyPosition > firstPosition && landing.before.known[0] &&
+                   (!sound || landing.before.known[1]);
+        });
+    return end.jumps == 0 && !landings_.Chained();
+}
+
+// A seek in a file looked across reads from a landing in the stretch before the position, found by a pass
+// over that stretch alone (LandingsFrom), twice as long each time none there gives the position in time;
+// a stretch that reaches the file's start is read from it. Should the stretch show the file chained, the
+// landings of the whole file are found.
+void MediaFileReader::SeekNear(REFERENCE_TIME position) {
+    const bool firstWanted = video_ ? wantVideo_ : wantSound_;
+    const bool secondWanted = video_ && wantSound_;
+    for (REFERENCE_TIME window = std::max<REFERENCE_TIME>(bounds_.landingWindow, 1);; window *= 2) {
+        const REFERENCE_TIME from = std::max<REFERENCE_TIME>(position - window, 0);
+        if (!LandingsFrom(from, position)) break;
+        if (from == 0) return SeekOnLandings(position);
+        const TimelineLanding* landing = nullptr;
+        do landing = landings_.Before(position, firstWanted || !secondWanted, secondWanted, landing);
+        while (landing && (!Land(landing) || CameLate()));
+        if (landing) return;
+    }
+    FindLandings();
+    SeekOnLandings(position);
 }
 
 // The tracks as the pass that finds where they end reads them: the picture first.
@@ -895,6 +959,8 @@ void MediaFileReader::Seek(REFERENCE_TIME position) {
     firstFrameFirst_ = true;
     if (position == 0)
         Land(nullptr);
+    else if (landingsDue_)
+        SeekNear(position);
     else if (seekOnLandings_)
         SeekOnLandings(position);
     else
@@ -907,7 +973,6 @@ void MediaFileReader::Seek(REFERENCE_TIME position) {
 // tracks wanted at the position, with the time line as the pass had it there, or an earlier one where that
 // comes late.
 void MediaFileReader::SeekOnLandings(REFERENCE_TIME position) {
-    FindLandings();
     const bool firstWanted = video_ ? wantVideo_ : wantSound_;
     const bool secondWanted = video_ && wantSound_;
     const TimelineLanding* landing = nullptr;

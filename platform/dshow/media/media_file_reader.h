@@ -31,6 +31,7 @@
 
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/media/media_demuxer.h"
+#include "platform/dshow/media/media_first_stamps.h"
 #include "platform/dshow/media/media_landings.h"
 #include "platform/dshow/media/media_picture_slots.h"
 #include "platform/dshow/media/media_stamp_probes.h"
@@ -72,11 +73,13 @@ struct MediaUnit {
 // tell where the tracks end. Where stamps may jump, a file up to `wholeBytes` is read whole: that costs
 // little, and sees every jump. A larger one is looked across (media_stamp_probes.h): its head, its tail
 // and `probes` places between; where they lie on one straight time line, the length is where the tail's
-// stamps end, and the pass that finds the landings for seeking runs on the first seek instead.
+// stamps end, and a seek finds landings by a pass over the `landingWindow` before its position (twice as
+// long each time none there serves).
 struct MediaOpenBounds {
     int64_t tailBytes = int64_t(1) << 20;
     int64_t wholeBytes = int64_t(8) << 20;
     int probes = 16;
+    REFERENCE_TIME landingWindow = 10000000;
 };
 
 class MediaFileReader {
@@ -123,7 +126,11 @@ class MediaFileReader {
     int LookTrack(const AVStream* stream) const;
     bool TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* first);
     bool StraightEnd(REFERENCE_TIME* end);
+    FirstStampsVerdict JudgeAhead(MediaDemuxer* demuxer, const MediaTimeline& timeline, int judged,
+                                  StampProbe* first, int64_t* firstPosition = nullptr);
     void FindLandings();
+    bool LandingsFrom(REFERENCE_TIME from, REFERENCE_TIME until);
+    void SeekNear(REFERENCE_TIME position);
     std::vector<MeasuredTrack> MeasuredTracks() const;
     bool Rewind();
     bool ReadLink(int64_t linkPosition);

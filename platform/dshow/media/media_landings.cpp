@@ -22,6 +22,12 @@ void TimelineLandings::Offer(const TimelineLanding& landing) {
     landings_.push_back(landing);
 }
 
+void TimelineLandings::Keep(const std::function<bool(const TimelineLanding&)>& keep) {
+    landings_.erase(std::remove_if(landings_.begin(), landings_.end(),
+                                   [&](const TimelineLanding& landing) { return !keep(landing); }),
+                    landings_.end());
+}
+
 const TimelineLanding* TimelineLandings::Before(REFERENCE_TIME time, bool picture, bool sound,
                                                 const TimelineLanding* above) const {
     const TimelineLanding* found = nullptr;

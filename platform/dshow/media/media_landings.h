@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/dshow/media/media_timeline.h"
@@ -46,6 +47,8 @@ class TimelineLandings {
   public:
     static constexpr size_t kMostLandings = 4096;
     void Offer(const TimelineLanding& landing);
+    // Keeps only the landings `keep` takes.
+    void Keep(const std::function<bool(const TimelineLanding&)>& keep);
     // The last landing, in file order (before `above` where given), that gives the picture (when
     // `picture`) and the sound (when `sound`) at `time`; null when there is none.
     const TimelineLanding* Before(REFERENCE_TIME time, bool picture, bool sound,

@@ -80,6 +80,11 @@ void Take(int track, const MeasuredTrack& measured, AVPacket* packet, const AVSt
     const REFERENCE_TIME slot = pass->Summed();
     if (timeline->Take(track, stream, packet, length)) result->jumps++;
     if (!header) pass->Take(stream, packet, length, start);
+    if (track == 0 && timeline->Told() && stamp != AV_NOPTS_VALUE)
+        result->reached = std::max(
+            result->reached,
+            StreamTimeUnits(packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts, stream->time_base) -
+                start);
     if (!landings) return;
     LandingPacket landing = Landing(track, stream, packet, header, start, length, slot);
     landing.stamp = stamp == AV_NOPTS_VALUE ? INT64_MIN : stamp;
@@ -90,7 +95,8 @@ void Take(int track, const MeasuredTrack& measured, AVPacket* packet, const AVSt
 }  // namespace
 
 bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<MeasuredTrack>& tracks,
-                   REFERENCE_TIME start, MediaTimeline timeline, bool landings, TracksEnd* result) {
+                   REFERENCE_TIME start, MediaTimeline timeline, bool landings, TracksEnd* result,
+                   REFERENCE_TIME until) {
     *result = TracksEnd{};
     AVFormatContext* format = demuxer->Format();
     std::vector<TrackPass> passes;
@@ -99,7 +105,8 @@ bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<Measur
     if (size < 0 || !packet) return false;
     demuxer->LimitBytes(2 * size + kPassSlackBytes);
     LandingFinder finder(tracks.size() > 1, tracks.empty() || !tracks[0].untimed);
-    for (int64_t left = size + kPassSlackPackets; left > 0 && demuxer->Read(packet) >= 0; --left) {
+    for (int64_t left = size + kPassSlackPackets;
+         left > 0 && result->reached <= until && demuxer->Read(packet) >= 0; --left) {
         for (size_t track = 0; track < passes.size(); ++track)
             if (passes[track].Owns(packet))
                 Take(int(track), tracks[track], packet, format->streams[packet->stream_index], start,

@@ -28,14 +28,17 @@ struct MeasuredTrack {
 };
 
 struct TracksEnd {
-    REFERENCE_TIME end = 0;     // 100-ns units from the file's first time
-    int64_t packets = 0;        // packets of the tracks read
-    int64_t jumps = 0;          // packets that moved the time line
-    TimelineLandings landings;  // none unless asked for
+    REFERENCE_TIME end = 0;                        // 100-ns units from the file's first time
+    REFERENCE_TIME reached = -kFarthestMediaTime;  // the farthest told time of the first track
+    int64_t packets = 0;                           // packets of the tracks read
+    int64_t jumps = 0;                             // packets that moved the time line
+    TimelineLandings landings;                     // none unless asked for
 };
 
 // False when no packet of the tracks is read (the file holds none of them). `demuxer` reads the file of
 // `size` bytes; `start` is the file's first time; `timeline` the reader's time line as it starts. Track i
-// of `tracks` is track i of the time line. With `landings`, the result holds the file's landings.
+// of `tracks` is track i of the time line. With `landings`, the result holds the file's landings. The pass
+// stops early once the first track has told a time beyond `until`.
 bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<MeasuredTrack>& tracks,
-                   REFERENCE_TIME start, MediaTimeline timeline, bool landings, TracksEnd* result);
+                   REFERENCE_TIME start, MediaTimeline timeline, bool landings, TracksEnd* result,
+                   REFERENCE_TIME until = kFarthestMediaTime);

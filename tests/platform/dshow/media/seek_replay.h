@@ -34,9 +34,11 @@ inline uint64_t UnitHash(const std::vector<uint8_t>& bytes) {
 }
 
 // Bounds that look a small movie file across on open as a large one is (a tail of a quarter of the file,
-// sixteen places between), where its stamps may jump.
+// sixteen places between), where its stamps may jump; a seek looks for landings in the tenth of a second
+// before its position first.
 inline MediaOpenBounds LookedAcross(size_t size) {
     MediaOpenBounds bounds;
+    bounds.landingWindow = 1000000;
     bounds.tailBytes = std::max<int64_t>(int64_t(size) / 4, 1);
     bounds.wholeBytes = 0;
     bounds.probes = 16;

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ struct Fixture {
     std::string name;
     bool lookedAcross = false;
 };
+
+void PrintTo(const Fixture& fixture, std::ostream* out) {
+    *out << fixture.name << (fixture.lookedAcross ? ", looked across" : "");
+}
 
 std::vector<Fixture> MovieFixtures() {
     const std::set<std::string> movies = {".avi", ".flv", ".h264", ".hevc", ".m1v", ".m2v",  ".mkv", ".mp3",
