@@ -21,7 +21,7 @@ extern "C" {
     X(avutil, av_frame_unref) X(avutil, av_frame_move_ref) X(avutil, av_channel_layout_copy) X(avutil, av_channel_layout_default) \
     X(avutil, av_channel_layout_uninit) \
     X(avcodec, avcodec_find_decoder) X(avcodec, avcodec_alloc_context3) X(avcodec, avcodec_free_context) \
-    X(avcodec, avcodec_parameters_to_context) X(avcodec, avcodec_open2) X(avcodec, avcodec_flush_buffers) \
+    X(avcodec, avcodec_parameters_to_context) X(avcodec, avcodec_parameters_copy) X(avcodec, avcodec_open2) X(avcodec, avcodec_flush_buffers) \
     X(avcodec, avcodec_send_packet) X(avcodec, avcodec_receive_frame) X(avcodec, av_packet_alloc) \
     X(avcodec, av_packet_free) X(avcodec, av_packet_unref) X(avcodec, av_packet_clone) X(avcodec, av_packet_move_ref) \
     X(avformat, avio_alloc_context) X(avformat, avio_context_free) X(avformat, avformat_alloc_context) \

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kIoBufferBytes = 32768;
+constexpr int kSmallIoBufferBytes = 4096;
 
 class FileBytes : public MediaByteSource {
   public:
@@ -109,10 +110,12 @@ HRESULT MediaDemuxer::Open(MediaByteSource* source, const AVInputFormat* format,
                            std::unique_ptr<MediaDemuxer>* out, MediaDemuxing demuxing) {
     out->reset();
     std::unique_ptr<MediaDemuxer> demuxer(new MediaDemuxer(source));
-    auto* buffer = static_cast<uint8_t*>(ffmpeg::av_malloc(kIoBufferBytes));
+    // Packets read as stored are read a few at a place: a small buffer reads little beyond them.
+    const int bufferBytes = demuxing == MediaDemuxing::kStamps ? kSmallIoBufferBytes : kIoBufferBytes;
+    auto* buffer = static_cast<uint8_t*>(ffmpeg::av_malloc(bufferBytes));
     if (buffer)
-        demuxer->io_ = ffmpeg::avio_alloc_context(buffer, kIoBufferBytes, 0, demuxer.get(), ReadBytes,
-                                                  nullptr, SeekBytes);
+        demuxer->io_ =
+            ffmpeg::avio_alloc_context(buffer, bufferBytes, 0, demuxer.get(), ReadBytes, nullptr, SeekBytes);
     if (!demuxer->io_) {
         ffmpeg::av_free(buffer);
         return E_OUTOFMEMORY;

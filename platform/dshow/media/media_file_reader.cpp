@@ -273,7 +273,7 @@ FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const Medi
                                                int judged, StampProbe* first, int64_t* firstPosition) {
     const bool bounded = judged < INT32_MAX;
     FirstStamps stamps(judged);
-    const AVFormatContext* format = demuxer->Format();
+    AVFormatContext* format = demuxer->Format();
     const int tracks = video_ && sound_ ? 2 : 1;
     int64_t bytes = 0;
     for (int read = 0;
@@ -281,8 +281,9 @@ FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const Medi
          demuxer->ReadAhead(packet_) >= 0;
          ++read) {
         bytes += packet_->size;
-        const AVStream* stream = format->streams[packet_->stream_index];
+        AVStream* stream = format->streams[packet_->stream_index];
         const int track = LookTrack(stream);
+        if (track >= 0 && demuxer != demuxer_.get()) Adopt(stream);
         if (track == 0 && firstPosition && *firstPosition < 0) *firstPosition = packet_->pos;
         if (track >= 0) {
             JudgeStamps(&stamps, timeline, track, stream, packet_, IsVideo(track) ? info_.frameTime : 0);
@@ -393,6 +394,15 @@ int MediaFileReader::LookTrack(const AVStream* stream) const {
     return -1;
 }
 
+// A stream of another demuxer of the file that read only its header takes what this one's probe learned of
+// its track (a sound's rate, which the lengths of its packets to come are reckoned from).
+void MediaFileReader::Adopt(AVStream* stream) const {
+    const int track = LookTrack(stream);
+    if (track < 0 || stream->codecpar->sample_rate > 0 || stream->codecpar->width > 0) return;
+    ffmpeg::avcodec_parameters_copy(stream->codecpar,
+                                    format_->streams[IsVideo(track) ? videoStream_ : soundStream_]->codecpar);
+}
+
 // Where the tracks end by the stamps of the file's tail, read by a demuxer of its own: the tail's packets
 // are read ahead and their stamps judged as a file's first are, then the pass that finds where tracks
 // end reads them again along a time line that starts where they agree. `first`: the tail's first stamps.
@@ -401,6 +411,7 @@ bool MediaFileReader::TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* fi
     AVFormatContext* format = look->Format();
     const int64_t from = std::max<int64_t>(0, size - bounds_.tailBytes);
     look->DropAhead();
+    for (unsigned i = 0; i < format->nb_streams; ++i) Adopt(format->streams[i]);
     if (ffmpeg::av_seek_frame(format, -1, from, AVSEEK_FLAG_BYTE) < 0) return false;
     look->LimitBytes(2 * bounds_.tailBytes);
     MediaTimeline timeline = StartTimeline();
@@ -421,13 +432,14 @@ bool MediaFileReader::TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* fi
 // Where stamps may jump, a file too large to read whole is looked across: where the stamps of its head,
 // of places spread between and of its tail lie on one straight time line (media_stamp_probes.h), and the
 // tail's own stamps do not jump, its tracks end where the tail's stamps say. The places between are read
-// as the file stores them, unparsed (a parser would read on to the next picture's start), by a demuxer
-// that reads no more than the header when it opens.
+// as the file stores them, unparsed (a parser would read on to the next picture's start); both that
+// demuxer and the tail's read no more than the header when they open, the tail's taking what the reader's
+// own learned of each track.
 bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
     const int64_t size = source_->Size();
     if (size <= bounds_.wholeBytes || size <= 0) return false;
     std::unique_ptr<MediaDemuxer> stamps = OpenLook(MediaDemuxing::kStamps);
-    std::unique_ptr<MediaDemuxer> look = OpenLook(MediaDemuxing::kProbed);
+    std::unique_ptr<MediaDemuxer> look = OpenLook(MediaDemuxing::kHeader);
     if (!stamps || !look) return false;
     const int tracks = video_ && sound_ ? 2 : 1;
     const StreamTrack trackOf = [this](const AVStream* stream) { return LookTrack(stream); };

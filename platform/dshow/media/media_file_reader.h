@@ -124,6 +124,7 @@ class MediaFileReader {
     bool IndexEnd(REFERENCE_TIME* end, bool* cut);
     std::unique_ptr<MediaDemuxer> OpenLook(MediaDemuxing demuxing);
     int LookTrack(const AVStream* stream) const;
+    void Adopt(AVStream* stream) const;
     bool TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* first);
     bool StraightEnd(REFERENCE_TIME* end);
     FirstStampsVerdict JudgeAhead(MediaDemuxer* demuxer, const MediaTimeline& timeline, int judged,

@@ -58,6 +58,10 @@ StampProbe ProbeStamps(MediaDemuxer* demuxer, int64_t position, const StreamTrac
         const AVStream* stream = format->streams[packet->stream_index];
         const int track = trackOf(stream);
         if (track >= 0 && track < tracks) {
+            // Read unparsed, a packet's stamps are the file's own, though the demuxer may not tell its
+            // place (an Ogg page tells its packets' stamps by its granule position, and the place of its
+            // first packet only).
+            if (packet->pos < 0) packet->pos = position;
             probe.foreign = timeline.DropUntold(track, stream, packet);
             TakeStamp(&probe, track, stream, packet);
         }
