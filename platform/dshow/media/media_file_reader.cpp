@@ -734,13 +734,25 @@ bool MediaFileReader::Repeated(bool video) {
 // After a seek to a landing, the packets the demuxer gives out before the key packet are read for its
 // parser to be in step by the key packet, or were read before the key packet from the start too (sound
 // stored after it while the picture was held): they are neither decoded nor put on the time line, whose
-// state the landing holds as it was before the key packet.
+// state the landing holds as it was before the key packet. The key packet is the first track's packet
+// the landing names, or the one that many after it, none of them telling a place of its own; where the
+// parser is not in step (the packet named does not come, or one between tells a place), the landing is
+// missed, and reading from it ends.
 bool MediaFileReader::AheadOfKey() {
-    if (keyPosition_ < 0) return false;
+    if (keyPosition_ < 0 && keyAfter_ == 0) return false;
     const bool first = packet_->stream_index == (video_ ? videoStream_ : soundStream_);
-    if (!first || packet_->pos < keyPosition_) return true;
+    if (!first || (keyPosition_ >= 0 && packet_->pos < keyPosition_)) return true;
+    const bool named = keyPosition_ >= 0;
+    if (keyAfter_ > 0 && packet_->pos != (named ? keyPosition_ : -1)) {
+        landingMissed_ = true;
+        keyPosition_ = -1;
+        keyAfter_ = 0;
+        demuxEnded_ = videoEnded_ = soundEnded_ = true;
+        return true;
+    }
     keyPosition_ = -1;
-    return false;
+    if (named) return keyAfter_ > 0;
+    return --keyAfter_ > 0;
 }
 
 // After a seek by time, pictures are decoded from the first key packet on, whose time tells where the
@@ -989,7 +1001,7 @@ void MediaFileReader::SeekOnLandings(REFERENCE_TIME position) {
     const bool secondWanted = video_ && wantSound_;
     const TimelineLanding* landing = nullptr;
     do landing = landings_.Before(position, firstWanted || !secondWanted, secondWanted, landing);
-    while (landing && !landings_.First(landing) && (!Land(landing) || CameLate()));
+    while (landing && !landings_.First(landing) && (!Land(landing) || CameLate() || landingMissed_));
     if (!landing || landings_.First(landing)) Land(nullptr);
 }
 
@@ -1032,6 +1044,8 @@ bool MediaFileReader::LandByTime(REFERENCE_TIME target) {
 
 // Reads from a landing the pass found, or (null) from the file's start.
 bool MediaFileReader::Land(const TimelineLanding* landing) {
+    keyAfter_ = 0;
+    landingMissed_ = false;
     const bool landed = landings_.Chained() ? ReadLink(landing ? landing->linkPosition : 0)
                         : landing           ? true
                                             : Rewind();
@@ -1045,9 +1059,10 @@ bool MediaFileReader::Land(const TimelineLanding* landing) {
     Restart();
     fromStart_ = false;
     keyPosition_ = landing->keyPosition;
+    keyAfter_ = landing->keyAfter;
     landingKey_ = true;
     nextVideo_ = landing->time;
-    nextVideoKnown_ = landing->timeTold;
+    nextVideoKnown_ = landing->timeTold || landing->timeWorkedOut;
     slots_.Reset(!landing->timeTold, landing->slot);
     SoundFrom(landing->soundTime < kFarthestMediaTime ? landing->soundTime : landing->time);
     return true;

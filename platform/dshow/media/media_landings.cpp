@@ -40,6 +40,23 @@ const TimelineLanding* TimelineLandings::Before(REFERENCE_TIME time, bool pictur
     return found;
 }
 
+void StraightPictures::Take(const LandingPacket& packet) {
+    constexpr REFERENCE_TIME kSlotRounding = 1;
+    ordered_ = ordered_ && packet.inOrder;
+    slot_ = packet.decodedKnown ? packet.decoded : nextSlot_;
+    nextSlot_ = HeldSum(slot_, packet.length);
+    rose_ = slot_ >= farthestSlot_;
+    farthestSlot_ = std::max(farthestSlot_, slot_);
+    const bool own = packet.shownKnown && !(seen_ && packet.shown < start_);
+    if (packet.shownKnown)
+        start_ = own ? packet.shown : next_;
+    else
+        start_ = next_ > HeldSum(slot_, kSlotRounding) ? next_ : slot_;
+    rising_ = own || (rising_ && rose_);
+    seen_ = true;
+    next_ = HeldSum(start_, packet.length);
+}
+
 // The first sound after a key packet starts the landing's sound, unless it is stored before where the
 // landing reads from (a packet the demuxer gives out only once the next one of its track starts, and
 // the key packet came between): reading from the landing, it is lost, and the landing gives the sound
@@ -62,32 +79,57 @@ void LandingFinder::Take(const LandingPacket& packet, const TimelineState& befor
         landings_.SetChained();
     }
     inHeaders_ = packet.header;
-    if (packet.track == 0 && packet.key && packet.position >= 0 && (packet.shownKnown || !timed_))
-        Start(packet, before);
-    if (packet.track == 0 && packet.position >= 0) lastPosition_ = packet.position;
+    if (packet.track == 0) TakeFirst(packet, before);
     Commit();
 }
 
+// A time worked out for the key packet before stands once this picture shows it is straight play's.
+void LandingFinder::TakeFirst(const LandingPacket& packet, const TimelineState& before) {
+    pictures_.Take(packet);
+    if (!pending_.empty() && !pending_.back().checked) {
+        pending_.back().checked = true;
+        pending_.back().kept = pictures_.Kept();
+    }
+    if (packet.key) Start(packet, before);
+    if (packet.position < 0) {
+        sinceTold_++;
+        return;
+    }
+    toldBefore_ = lastPosition_;
+    lastPosition_ = packet.position;
+    sinceTold_ = 0;
+}
+
+// A key packet whose place is not told is named by the last packet of the track before it whose place
+// is, and reading starts from the one before that.
 void LandingFinder::Start(const LandingPacket& packet, const TimelineState& before) {
+    const bool told = packet.position >= 0 && (packet.shownKnown || !timed_);
+    const int64_t named = packet.position >= 0 ? packet.position : lastPosition_;
+    const bool workedOut = !told && named >= 0 && ownTimes_ && !packet.shownKnown && pictures_.Sure();
+    if (!told && !workedOut) return;
+    const int64_t earlier = packet.position >= 0 ? lastPosition_ : toldBefore_;
     Pending pending;
-    const bool earlier = lastPosition_ >= 0 && lastPosition_ < packet.position;
-    pending.landing.bytePosition = earlier ? lastPosition_ : packet.position;
-    pending.landing.keyPosition = packet.position;
+    pending.landing.bytePosition = earlier >= 0 && earlier < named ? earlier : named;
+    pending.landing.keyPosition = named;
+    pending.landing.keyAfter = packet.position >= 0 ? 0 : sinceTold_ + 1;
     pending.landing.keyStamp = packet.stamp;
     pending.landing.linkPosition = linkPosition_;
-    pending.landing.time = packet.shownKnown ? packet.shown : packet.slot;
+    pending.landing.time = packet.shownKnown ? packet.shown : workedOut ? pictures_.Start() : packet.slot;
     pending.landing.timeTold = packet.shownKnown;
-    pending.landing.slot = packet.slot;
+    pending.landing.timeWorkedOut = workedOut;
+    pending.landing.slot = workedOut ? pictures_.Slot() : packet.slot;
     pending.landing.soundBefore = packet.soundBefore;
     pending.landing.before = before;
     pending.soundKnown = !sound_;
+    pending.checked = !workedOut;
     pending_.push_back(pending);
 }
 
 // Landings go out in file order once their sound is known.
 void LandingFinder::Commit() {
-    while (!pending_.empty() && (pending_.front().soundKnown || pending_.size() > kMostPending)) {
-        Offer(pending_.front().landing);
+    while (!pending_.empty() &&
+           ((pending_.front().soundKnown && pending_.front().checked) || pending_.size() > kMostPending)) {
+        if (pending_.front().kept) Offer(pending_.front().landing);
         pending_.pop_front();
     }
 }
@@ -98,7 +140,8 @@ void LandingFinder::Offer(TimelineLanding landing) {
 }
 
 TimelineLandings LandingFinder::Finish() {
-    for (const Pending& pending : pending_) Offer(pending.landing);
+    for (const Pending& pending : pending_)
+        if (pending.kept) Offer(pending.landing);
     pending_.clear();
     return std::move(landings_);
 }

@@ -1,17 +1,22 @@
 // Landings: places in a movie file that a seek on its continued time line (media_timeline.h) reads the
 // file again from. A landing is a key packet of the first track (the picture, else the sound) whose place
-// in the file and presentation time the file tells. Read from the middle of a picture, the demuxer's
-// parser splits and stamps the next pictures otherwise than it did reading from the start (a picture's
-// headers may lie in the file's packet before the one its place names), and the demuxer gives packets
-// out of file order (a picture is held until the next one starts, and the sound stored meanwhile comes
-// first). So a seek reads from the place of the track's packet before the key packet, for the parser to
-// be in step by the key packet, and skips every packet that comes before the key packet; from there the
-// packets come as they came reading from the start, and the time line goes on from the state it had
-// before the key packet. A landing holds:
-// - the byte position reading starts from, and the key packet's place;
+// in the file, or the place of the track's last packet before it whose place is told, is known, and whose
+// presentation time the file tells, or (where the pictures show in the order they are decoded) straight
+// play works out from the last time told. Read from the middle of a picture, the demuxer's parser splits
+// and stamps the next pictures otherwise than it did reading from the start (a picture's headers may lie
+// in the file's packet before the one its place names, and the first picture a parser gives takes the
+// place and stamps of the file's packet it starts reading), and the demuxer gives packets out of file
+// order (a picture is held until the next one starts, and the sound stored meanwhile comes first). So a
+// seek reads from the place of the track's packet before the one whose place it names, for the parser to
+// be in step by then, and skips every packet that comes before the key packet; from there the packets
+// come as they came reading from the start, and the time line goes on from the state it had before the
+// key packet. Where several pictures start in one packet of the file (small pictures of a program
+// stream), the parser tells the place and stamps of only the first: a later key picture is the track's
+// packet that many after the one whose place is told. A landing holds:
+// - the byte position reading starts from, the place of the first track's packet it names, and how many
+//   of the track's packets after that one the key packet is;
 // - the time line's state before the key packet;
-// - when the key packet's picture shows (its own presentation time): reading from a landing gives every
-//   picture shown from then on;
+// - when the key packet's picture shows: reading from a landing gives every picture shown from then on;
 // - when the first sound after the key packet starts, and where the sound before it ends: reading from a
 //   landing gives every sound from the later of the two on (sound that overlaps the key packet's, as a
 //   clip's sound that outlasts its picture where the next clip starts, is read before it).
@@ -29,13 +34,18 @@
 
 struct TimelineLanding {
     int64_t bytePosition = 0;  // where reading starts again
-    int64_t keyPosition = 0;   // where the key packet is stored
+    int64_t keyPosition = 0;   // where the key packet is stored, else the first track's last packet before it
+    int64_t keyAfter = 0;      // the key packet is the first track's packet this many after that one
     int64_t linkPosition = 0;  // where the landing's link starts (in a chained file)
     int64_t keyStamp =
-        INT64_MIN;            // the key packet's own stamp as the file tells it (its stream's ticks), if any
-    REFERENCE_TIME time = 0;  // when the key packet's frame shows, on the continued time line (timeTold),
-    bool timeTold = true;     // else its decoding slot: the earliest it may show
-    REFERENCE_TIME slot = 0;  // the key packet's decoding slot in a file that gives no times
+        INT64_MIN;  // the key packet's own stamp as the file tells it (its stream's ticks), if any
+    // When the key packet's frame shows, on the continued time line: its own time (timeTold), or where
+    // straight play shows it (timeWorkedOut: StraightPictures), else its decoding slot, the earliest it
+    // may show (a file that gives no times).
+    REFERENCE_TIME time = 0;
+    bool timeTold = true;
+    bool timeWorkedOut = false;
+    REFERENCE_TIME slot = 0;  // the key packet's decoding slot, where its time is not told
     REFERENCE_TIME soundTime = kFarthestMediaTime;     // when the first sound after the key packet starts
     REFERENCE_TIME soundBefore = -kFarthestMediaTime;  // where the sound read before the key packet ends
     TimelineState before;                              // the time line before the key packet
@@ -76,7 +86,8 @@ struct LandingPacket {
     int64_t stamp =
         INT64_MIN;  // its decoding (else presentation) stamp as the file tells it, in its stream's ticks
     bool key = false;
-    bool header = false;  // a header of a chained file's next link (IsStreamHeader)
+    bool header = false;   // a header of a chained file's next link (IsStreamHeader)
+    bool inOrder = false;  // its picture shows after every one decoded before it (not known: false)
     bool shownKnown = false;
     REFERENCE_TIME shown = 0;  // presentation time
     bool decodedKnown = false;
@@ -86,13 +97,52 @@ struct LandingPacket {
     REFERENCE_TIME soundBefore = -kFarthestMediaTime;  // where the second track's packets before it end
 };
 
+// The times straight play gives the pictures of the first track (media_file_reader.h), worked out from
+// their packets alone, in the order they are decoded, from the file's start: a picture that tells its time
+// shows then, unless that steps back behind the picture before (then where that one ends); one that tells
+// none where the picture before it ends, or in its decoding slot where that is later by more than a
+// rounding. Its slot is its told decoding time, else where the slot before it ends. They are straight
+// play's where the decoder gives its pictures out in the order they are decoded (at once, or each as the
+// next is sent), and each takes its own slot: the reader's slots (media_picture_slots.h) give a picture
+// the earliest of those it keeps, its own where it reached the farthest slot before it and the next one
+// reached it.
+class StraightPictures {
+  public:
+    void Take(const LandingPacket& packet);
+    // The last picture taken: when it shows, and its decoding slot.
+    REFERENCE_TIME Start() const { return start_; }
+    REFERENCE_TIME Slot() const { return slot_; }
+    // Whether its time is straight play's, as far as the pictures taken tell: every picture so far shows
+    // in decoding order, and since the last that showed at its own time, each slot reached the farthest
+    // before it.
+    bool Sure() const { return ordered_ && rising_; }
+    // Whether, besides, the picture before it keeps its own slot (the last slot reached the farthest).
+    bool Kept() const { return ordered_ && rose_; }
+
+  private:
+    bool ordered_ = true;
+    bool rising_ = true;
+    bool rose_ = true;
+    bool seen_ = false;
+    REFERENCE_TIME start_ = 0;
+    REFERENCE_TIME slot_ = 0;
+    REFERENCE_TIME next_ = 0;      // where the last picture ends
+    REFERENCE_TIME nextSlot_ = 0;  // where the last slot ends
+    REFERENCE_TIME farthestSlot_ = -kFarthestMediaTime;
+};
+
 // Finds the landings of a file from its packets in the demuxer's order, each with the time line's state
 // before it. In a file that gives no times (an elementary stream) every key packet whose place is told
-// lands, at its decoding slot.
+// lands, at its decoding slot. Where the reader shows pictures at their own times, a key packet that tells
+// none lands at the time straight play gives it (StraightPictures), once the picture after it shows that
+// this time stands.
 class LandingFinder {
   public:
-    // `sound`: the time line has a second track (sound beside the picture); `timed`: the file gives times.
-    explicit LandingFinder(bool sound, bool timed = true) : sound_(sound), timed_(timed) {}
+    // `sound`: the time line has a second track (sound beside the picture); `timed`: the file gives times;
+    // `ownTimes`: the reader shows a picture that tells its time then (not in its decoding slot, as an
+    // AVI's), as where stamps may jump.
+    explicit LandingFinder(bool sound, bool timed = true, bool ownTimes = false)
+        : sound_(sound), timed_(timed), ownTimes_(timed && ownTimes) {}
     void Take(const LandingPacket& packet, const TimelineState& before);
     // The landings found, once every packet has been taken.
     TimelineLandings Finish();
@@ -101,16 +151,23 @@ class LandingFinder {
     struct Pending {
         TimelineLanding landing;
         bool soundKnown = false;
+        bool checked = true;  // its time stands (a time worked out waits for the next picture)
+        bool kept = true;
     };
+    void TakeFirst(const LandingPacket& packet, const TimelineState& before);
     void Start(const LandingPacket& packet, const TimelineState& before);
     void Commit();
     void Offer(TimelineLanding landing);
 
     bool sound_;
     bool timed_;
+    bool ownTimes_;
     std::deque<Pending> pending_;  // landings waiting for their sound, in file order
     int64_t linkPosition_ = 0;     // where the link of the packets now taken starts
     int64_t lastPosition_ = -1;    // of the first track's last packet whose place is told
+    int64_t toldBefore_ = -1;      // of the one before it whose place is told
+    int64_t sinceTold_ = 0;        // the first track's packets after the last whose place is told
+    StraightPictures pictures_;
     bool inHeaders_ = false;
     TimelineLandings landings_;
 };

@@ -51,6 +51,23 @@ class TrackPass {
     bool leadKnown_ = false;
 };
 
+// Whether the decoder gives the packet's picture out after every picture decoded before it: an MPEG-1 or
+// MPEG-2 picture coded on its own or from the pictures before it (I, P, or MPEG-1's D), not from the one
+// after it too (B). Its picture header, after the start code 00 00 01 00, holds 10 bits of temporal
+// reference and then 3 of the coding type. Of other codecs it is not known here.
+bool ShowsInOrder(const AVStream* stream, const AVPacket* packet) {
+    constexpr int kIntra = 1, kPredicted = 2, kDirectCurrent = 4;
+    const AVCodecID codec = stream->codecpar->codec_id;
+    if (codec != AV_CODEC_ID_MPEG1VIDEO && codec != AV_CODEC_ID_MPEG2VIDEO) return false;
+    const uint8_t* data = packet->data;
+    for (int i = 0; i + 5 < packet->size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] != 0) continue;
+        const int type = data[i + 5] >> 3 & 7;
+        return type == kIntra || type == kPredicted || type == kDirectCurrent;
+    }
+    return false;
+}
+
 // The packet as the landings see it, its stamps on the time line, from the file's first time.
 LandingPacket Landing(int track, const AVStream* stream, const AVPacket* packet, bool header,
                       REFERENCE_TIME start, REFERENCE_TIME length, REFERENCE_TIME slot) {
@@ -61,6 +78,7 @@ LandingPacket Landing(int track, const AVStream* stream, const AVPacket* packet,
     landing.position = packet->pos;
     landing.key = packet->flags & AV_PKT_FLAG_KEY;
     landing.header = header;
+    landing.inOrder = ShowsInOrder(stream, packet);
     landing.shownKnown = packet->pts != AV_NOPTS_VALUE;
     if (landing.shownKnown) landing.shown = StreamTimeUnits(packet->pts, stream->time_base) - start;
     landing.decodedKnown = packet->dts != AV_NOPTS_VALUE;
@@ -104,7 +122,7 @@ bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<Measur
     AVPacket* packet = ffmpeg::av_packet_alloc();
     if (size < 0 || !packet) return false;
     demuxer->LimitBytes(2 * size + kPassSlackBytes);
-    LandingFinder finder(tracks.size() > 1, tracks.empty() || !tracks[0].untimed);
+    LandingFinder finder(tracks.size() > 1, tracks.empty() || !tracks[0].untimed, timeline.FollowsJumps());
     for (int64_t left = size + kPassSlackPackets;
          left > 0 && result->reached <= until && demuxer->Read(packet) >= 0; --left) {
         for (size_t track = 0; track < passes.size(); ++track)

@@ -1,16 +1,24 @@
 // Landings for seeking on a movie file's continued time line: which key packets land a seek, where its
-// reading starts (at the picture before the key packet whose place is told), the time line's state it
-// holds (before the key packet), when its picture and its sound start, where a chained file's link
-// starts; the search for the last landing that gives the tracks wanted; at most their limit, spread over
-// the file.
+// reading starts (at the picture before the packet it names whose place is told), the packet it names and
+// how far after it the key packet comes, the time line's state it holds (before the key packet), when its
+// picture (told, or worked out as straight play works it out) and its sound start, where a chained file's
+// link starts; the search for the last landing that gives the tracks wanted; at most their limit, spread
+// over the file. In a program stream whose small pictures share the file's packets, every key picture
+// lands, and reading from a landing's bytes gives its key packet where the landing says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/dshow/media/ffmpeg_library.h"
+#include "platform/dshow/media/media_file_reader.h"
 #include "platform/dshow/media/media_landings.h"
+#include "platform/dshow/media/media_track_end.h"
+#include "tests/platform/dshow/movie_file_fixtures.h"
 
 namespace {
 
@@ -34,13 +42,37 @@ struct Landed {
     REFERENCE_TIME soundBefore = -kFarthestMediaTime;
 };
 
-// The landings of the packets, each packet's state before it marked by its index (as the shift), each
-// packet lasting 10 (its slot the lengths summed before it).
+// Every landing, in file order.
+std::vector<TimelineLanding> Listed(const TimelineLandings& landings) {
+    std::vector<TimelineLanding> found;
+    for (const TimelineLanding* landing = landings.Before(kFarthestMediaTime, true, false); landing;) {
+        found.insert(found.begin(), *landing);
+        landing = landing->time > 0 ? landings.Before(landing->time - 1, true, false) : nullptr;
+    }
+    return found;
+}
+
+// The landings of the packets, each packet's state before it marked by its index (as the shift), its slot
+// 10 times its index.
+std::vector<TimelineLanding> Find(const std::vector<LandingPacket>& packets, bool sound, bool timed,
+                                  bool* chained, bool ownTimes = false) {
+    LandingFinder finder(sound, timed, ownTimes);
+    for (size_t i = 0; i < packets.size(); ++i) {
+        LandingPacket packet = packets[i];
+        packet.slot = REFERENCE_TIME(i) * 10;
+        TimelineState before;
+        before.shift[0] = REFERENCE_TIME(i);
+        finder.Take(packet, before);
+    }
+    const TimelineLandings landings = finder.Finish();
+    *chained = landings.Chained();
+    return Listed(landings);
+}
+
 std::vector<TimelineLanding> Find(const std::vector<DemuxedPacket>& packets, bool sound, bool timed,
                                   bool* chained) {
-    LandingFinder finder(sound, timed);
-    for (size_t i = 0; i < packets.size(); ++i) {
-        const DemuxedPacket& p = packets[i];
+    std::vector<LandingPacket> taken;
+    for (const DemuxedPacket& p : packets) {
         LandingPacket packet;
         packet.track = p.track;
         packet.position = p.position;
@@ -50,19 +82,9 @@ std::vector<TimelineLanding> Find(const std::vector<DemuxedPacket>& packets, boo
         packet.shown = p.shown;
         packet.decodedKnown = packet.shownKnown;
         packet.decoded = p.shown;
-        packet.slot = REFERENCE_TIME(i) * 10;
-        TimelineState before;
-        before.shift[0] = REFERENCE_TIME(i);
-        finder.Take(packet, before);
+        taken.push_back(packet);
     }
-    const TimelineLandings landings = finder.Finish();
-    *chained = landings.Chained();
-    std::vector<TimelineLanding> found;
-    for (const TimelineLanding* landing = landings.Before(kFarthestMediaTime, true, false); landing;) {
-        found.insert(found.begin(), *landing);
-        landing = landing->time > 0 ? landings.Before(landing->time - 1, true, false) : nullptr;
-    }
-    return found;
+    return Find(taken, sound, timed, chained);
 }
 
 TEST(LandingFinderTest, ALandingReadsFromThePictureBeforeItsKeyWithTheStateBeforeTheKey) {
@@ -137,6 +159,192 @@ TEST(LandingFinderTest, ALandingReadsFromThePictureBeforeItsKeyWithTheStateBefor
             EXPECT_EQ(found[i].before.shift[0], c.landed[i].before);
             EXPECT_EQ(found[i].soundBefore, c.landed[i].soundBefore);
         }
+    }
+}
+
+// A picture of a program stream, lasting 10.
+struct Picture {
+    int64_t position;  // kNotTold: its packet of the file starts with another picture
+    bool key;
+    REFERENCE_TIME shown;    // kNotTold: no presentation time
+    REFERENCE_TIME decoded;  // kNotTold: no decoding time
+    bool inOrder = true;     // false: a B-picture
+};
+
+// A landing of a picture track alone: where it reads from, the packet it names, how many after that one
+// its key packet is, when its picture shows, whether that is worked out (else told), its decoding slot.
+struct WorkedOut {
+    int64_t bytePosition;
+    int64_t keyPosition;
+    int64_t keyAfter;
+    REFERENCE_TIME time;
+    bool workedOut;
+    REFERENCE_TIME slot;
+    bool operator==(const WorkedOut&) const = default;
+};
+
+void PrintTo(const WorkedOut& w, std::ostream* out) {
+    *out << "{from " << w.bytePosition << ", " << w.keyAfter << " after " << w.keyPosition << ", at "
+         << w.time << (w.workedOut ? " worked out" : "") << ", slot " << w.slot << "}";
+}
+
+TEST(LandingFinderTest, AKeyPictureThatTellsNoTimeLandsWhereStraightPlayShowsIt) {
+    struct Case {
+        const char* what;
+        std::vector<Picture> pictures;
+        std::vector<WorkedOut> landed;
+        bool ownTimes = true;
+    };
+    constexpr REFERENCE_TIME kNone = kNotTold;
+    const Case cases[] = {
+        {"key pictures that share a packet of the file with the picture before are named by the last packet "
+         "whose place is told, read from the one before it, and show where the picture before ends",
+         {{100, true, 10, 0},
+          {kNone, false, kNone, kNone},
+          {200, false, 30, 20},
+          {kNone, true, kNone, kNone},
+          {kNone, false, kNone, kNone},
+          {kNone, true, kNone, kNone},
+          {300, false, 70, 60}},
+         {{100, 100, 0, 10, false, 0}, {100, 200, 1, 40, true, 30}, {100, 200, 3, 60, true, 50}}},
+        {"a key picture that tells its place but no time names itself",
+         {{100, true, 10, 0}, {200, true, kNone, 10}},
+         {{100, 100, 0, 10, false, 0}, {100, 200, 0, 20, true, 10}}},
+        {"a key picture whose decoding slot lies later than the picture before ends shows in its slot",
+         {{100, true, 10, 0}, {200, false, kNone, 100}, {kNone, true, kNone, kNone}},
+         {{100, 100, 0, 10, false, 0}, {100, 200, 1, 110, true, 110}}},
+        {"a told time that steps back behind the picture before gives way to where that one ends",
+         {{100, true, 10, 0}, {200, false, 5, 10}, {kNone, true, kNone, kNone}},
+         {{100, 100, 0, 10, false, 0}, {100, 200, 1, 30, true, 20}}},
+        {"where the reader shows pictures in their decoding slots (an AVI's), no time is worked out",
+         {{100, true, 10, 0}, {kNone, true, kNone, kNone}},
+         {{100, 100, 0, 10, false, 0}},
+         false},
+        {"the last picture lands",
+         {{100, true, 10, 0}, {kNone, true, kNone, kNone}},
+         {{100, 100, 0, 10, false, 0}, {100, 100, 1, 20, true, 10}}},
+        {"after a B-picture the order the pictures show in is not known: no time is worked out",
+         {{100, true, 10, 0}, {kNone, false, kNone, kNone, false}, {kNone, true, kNone, kNone}},
+         {{100, 100, 0, 10, false, 0}}},
+        {"nor for a key picture a B-picture follows",
+         {{100, true, 10, 0}, {kNone, true, kNone, kNone}, {kNone, false, kNone, kNone, false}},
+         {{100, 100, 0, 10, false, 0}}},
+        {"a slot that steps back behind the farthest may go to the picture before it: no time is worked out "
+         "before it, nor after it till a picture shows at its own time",
+         {{100, true, 10, 0},
+          {kNone, true, kNone, kNone},
+          {200, false, kNone, 5},
+          {kNone, true, kNone, kNone},
+          {300, false, 40, 30},
+          {kNone, true, kNone, kNone}},
+         {{100, 100, 0, 10, false, 0}, {200, 300, 1, 50, true, 40}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<LandingPacket> packets;
+        for (const Picture& p : c.pictures) {
+            LandingPacket packet;
+            packet.position = p.position;
+            packet.key = p.key;
+            packet.inOrder = p.inOrder;
+            packet.shownKnown = p.shown != kNone;
+            packet.shown = p.shown;
+            packet.decodedKnown = p.decoded != kNone;
+            packet.decoded = p.decoded;
+            packet.length = 10;
+            packets.push_back(packet);
+        }
+        bool chained = false;
+        std::vector<WorkedOut> found;
+        for (const TimelineLanding& l : Find(packets, false, true, &chained, c.ownTimes)) {
+            EXPECT_NE(l.timeTold, l.timeWorkedOut);
+            found.push_back({l.bytePosition, l.keyPosition, l.keyAfter, l.time, l.timeWorkedOut, l.slot});
+        }
+        EXPECT_EQ(found, c.landed);
+    }
+}
+
+struct DemuxedPicture {
+    int64_t position;
+    bool key;
+    std::vector<uint8_t> bytes;
+};
+
+// The picture track's packets the demuxer gives reading the file from a byte position (-1: its start).
+std::vector<DemuxedPicture> DemuxPictures(const std::vector<uint8_t>& data, int64_t from) {
+    std::vector<DemuxedPicture> pictures;
+    const std::unique_ptr<MediaByteSource> source = MemoryBytes(data.data(), data.size());
+    std::unique_ptr<MediaDemuxer> demuxer;
+    if (MediaDemuxer::Open(source.get(), nullptr, &demuxer) != S_OK) return pictures;
+    AVFormatContext* format = demuxer->Format();
+    if (from >= 0 && ffmpeg::av_seek_frame(format, -1, from, AVSEEK_FLAG_BYTE) < 0) return pictures;
+    AVPacket* packet = ffmpeg::av_packet_alloc();
+    while (packet && demuxer->Read(packet) >= 0) {
+        if (format->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            pictures.push_back({packet->pos, (packet->flags & AV_PKT_FLAG_KEY) != 0,
+                                std::vector<uint8_t>(packet->data, packet->data + packet->size)});
+        ffmpeg::av_packet_unref(packet);
+    }
+    ffmpeg::av_packet_free(&packet);
+    return pictures;
+}
+
+// The landings the pass over the file finds, along the time line of its picture and sound.
+TimelineLandings PassLandings(const std::vector<uint8_t>& data, REFERENCE_TIME frameTime) {
+    const std::unique_ptr<MediaByteSource> source = MemoryBytes(data.data(), data.size());
+    std::unique_ptr<MediaDemuxer> demuxer;
+    if (MediaDemuxer::Open(source.get(), nullptr, &demuxer) != S_OK) return {};
+    const AVFormatContext* format = demuxer->Format();
+    std::vector<MeasuredTrack> tracks(2);
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const bool picture = format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        tracks[picture ? 0 : 1] = {int(i), picture ? frameTime : 0, false};
+    }
+    const REFERENCE_TIME stepBack[kTimelineTracks] = {AllowedStepBack(true, frameTime),
+                                                      AllowedStepBack(false, 0)};
+    const MediaTimeline timeline(format, false, stepBack);
+    const REFERENCE_TIME start = StreamTimeUnits(format->start_time, {1, AV_TIME_BASE});
+    TracksEnd end;
+    FindTracksEnd(demuxer.get(), int64_t(data.size()), tracks, start, timeline, true, &end);
+    return std::move(end.landings);
+}
+
+// shared_packets.mpg: 30 MPEG-1 pictures, a key picture every 3, most of them starting in a packet of
+// the file that another picture starts first.
+TEST(LandingFinderTest, EveryKeyPictureLandsWherePicturesShareThePacketsOfAProgramStream) {
+    const std::vector<uint8_t> data = ReadMovieFile("shared_packets.mpg");
+    std::unique_ptr<MediaFileReader> reader;
+    ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &reader), S_OK);
+    reader->SetWantedTracks(true, false);
+    std::vector<REFERENCE_TIME> starts;
+    for (MediaUnit unit; reader->Next(&unit);) starts.push_back(unit.start);
+    const std::vector<DemuxedPicture> pictures = DemuxPictures(data, -1);
+    ASSERT_EQ(pictures.size(), starts.size()) << "a packet a picture, shown in decoding order";
+    ASSERT_GE(std::count_if(pictures.begin(), pictures.end(),
+                            [](const DemuxedPicture& p) { return p.key && p.position < 0; }),
+              5)
+        << "key pictures that tell no place of their own";
+    const TimelineLandings landings = PassLandings(data, reader->Info().frameTime);
+    size_t key = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        if (pictures[i].key) key = i;
+        const TimelineLanding* landing = landings.Before(starts[i], true, false);
+        ASSERT_NE(landing, nullptr);
+        EXPECT_EQ(landing->time, starts[key]) << "a seek lands on key picture " << key;
+        if (key != i || landing->time != starts[i]) continue;
+        const std::vector<DemuxedPicture> read = DemuxPictures(data, landing->bytePosition);
+        const auto named = std::find_if(read.begin(), read.end(), [&](const DemuxedPicture& p) {
+            return p.position >= landing->keyPosition;
+        });
+        ASSERT_NE(named, read.end());
+        EXPECT_EQ(named->position, landing->keyPosition);
+        ASSERT_LT(landing->keyAfter, read.end() - named);
+        const DemuxedPicture& landed = named[landing->keyAfter];
+        EXPECT_TRUE(landed.key);
+        EXPECT_EQ(landed.bytes, pictures[i].bytes) << "the key packet, read from the landing";
+        EXPECT_EQ(read.end() - named - landing->keyAfter, ptrdiff_t(pictures.size() - i))
+            << "every picture after it";
     }
 }
 

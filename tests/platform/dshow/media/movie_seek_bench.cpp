@@ -1,6 +1,8 @@
 // A seek of the file source's reader in a 10-minute movie (64x48, 25 fps, a key picture every 250): Seek
 // plus reading until the first picture comes out, 1 s in, in the middle and 2 s before the end, of an MP4
-// and a Matroska file of H.264, an AVI of MPEG-4 part 2 with B-frames and a raw H.264 stream. Each timed
+// and a Matroska file of H.264, an AVI of MPEG-4 part 2 with B-frames and a raw H.264 stream; and of an
+// MPEG program stream (320x240 MPEG-1 with MPEG-1 layer II sound, a key picture every 12), whose small
+// pictures share packets, so that the demuxer tells the place of only some of them. Each timed
 // seek comes from far away in the file. Beside the time, the bytes the reader takes from its source for a
 // seek ("bytes", and "seeks" the source's seeks) against the file's size ("file"), and the same for the
 // first seek after the open ("first_bytes", "first_seeks"), which also reads what a demuxer loads only
@@ -66,15 +68,21 @@ class CountingBytes : public MediaByteSource {
 
 struct Movie {
     const char* name;
-    const char* options;  // ffmpeg's output options
+    const char* input;    // ffmpeg's input options
+    const char* options;  // its output options
 };
 
-// -g 250 for all: it is x264's default, while FFmpeg's MPEG-4 encoder would put a key picture every 12.
+constexpr const char* kSmallPicture = "-f lavfi -i testsrc=size=64x48:rate=25:duration=600";
+// -g 250 for the small pictures: it is x264's default, while FFmpeg's MPEG-4 encoder would put a key
+// picture every 12.
 const Movie kMovies[] = {
-    {"movie.mp4", "-c:v libx264 -threads 1 -pix_fmt yuv420p -g 250"},
-    {"movie.mkv", "-c:v libx264 -threads 1 -pix_fmt yuv420p -g 250"},
-    {"movie.avi", "-c:v mpeg4 -threads 1 -bf 2 -g 250"},
-    {"movie.h264", "-c:v libx264 -threads 1 -pix_fmt yuv420p -g 250 -f h264"},
+    {"movie.mp4", kSmallPicture, "-c:v libx264 -threads 1 -pix_fmt yuv420p -g 250"},
+    {"movie.mkv", kSmallPicture, "-c:v libx264 -threads 1 -pix_fmt yuv420p -g 250"},
+    {"movie.avi", kSmallPicture, "-c:v mpeg4 -threads 1 -bf 2 -g 250"},
+    {"movie.h264", kSmallPicture, "-c:v libx264 -threads 1 -pix_fmt yuv420p -g 250 -f h264"},
+    {"movie.mpg",
+     "-f lavfi -i testsrc=size=320x240:rate=25:duration=600 -f lavfi -i sine=frequency=440:duration=600",
+     "-c:v mpeg1video -threads 1 -g 12 -c:a mp2"},
 };
 
 // The movies, made once; their folder goes when the program ends.
@@ -108,10 +116,8 @@ class Movies {
         folder_ = pattern;
         for (const Movie& movie : kMovies) {
             const std::string path = folder_ + "/" + movie.name;
-            const std::string command =
-                "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
-                "testsrc=size=64x48:rate=25:duration=600 " +
-                std::string(movie.options) + " '" + path + "'";
+            const std::string command = std::string("ffmpeg -hide_banner -loglevel error -nostdin -y ") +
+                                        movie.input + " " + movie.options + " '" + path + "'";
             if (std::system(command.c_str()) != 0) {
                 error_ = std::string("ffmpeg did not make ") + movie.name;
                 return;
@@ -240,6 +246,7 @@ BENCHMARK_CAPTURE(OpenMovie, mp4, "movie.mp4")->ComputeStatistics("min", Least);
 BENCHMARK_CAPTURE(OpenMovie, mkv, "movie.mkv")->ComputeStatistics("min", Least);
 BENCHMARK_CAPTURE(OpenMovie, avi, "movie.avi")->ComputeStatistics("min", Least);
 BENCHMARK_CAPTURE(OpenMovie, h264, "movie.h264")->ComputeStatistics("min", Least);
+BENCHMARK_CAPTURE(OpenMovie, mpg, "movie.mpg")->ComputeStatistics("min", Least);
 BENCHMARK_CAPTURE(SeekMovie, mp4_start, "movie.mp4", Where::kStart)->ComputeStatistics("min", Least);
 BENCHMARK_CAPTURE(SeekMovie, mp4_middle, "movie.mp4", Where::kMiddle)->ComputeStatistics("min", Least);
 BENCHMARK_CAPTURE(SeekMovie, mp4_end, "movie.mp4", Where::kEnd)->ComputeStatistics("min", Least);
@@ -252,3 +259,6 @@ BENCHMARK_CAPTURE(SeekMovie, avi_end, "movie.avi", Where::kEnd)->ComputeStatisti
 BENCHMARK_CAPTURE(SeekMovie, h264_start, "movie.h264", Where::kStart)->ComputeStatistics("min", Least);
 BENCHMARK_CAPTURE(SeekMovie, h264_middle, "movie.h264", Where::kMiddle)->ComputeStatistics("min", Least);
 BENCHMARK_CAPTURE(SeekMovie, h264_end, "movie.h264", Where::kEnd)->ComputeStatistics("min", Least);
+BENCHMARK_CAPTURE(SeekMovie, mpg_start, "movie.mpg", Where::kStart)->ComputeStatistics("min", Least);
+BENCHMARK_CAPTURE(SeekMovie, mpg_middle, "movie.mpg", Where::kMiddle)->ComputeStatistics("min", Least);
+BENCHMARK_CAPTURE(SeekMovie, mpg_end, "movie.mpg", Where::kEnd)->ComputeStatistics("min", Least);
