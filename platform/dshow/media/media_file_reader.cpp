@@ -812,15 +812,15 @@ void MediaFileReader::DrainVideo() {
 // decoding slot, or where the picture before it ended where that is later than the slot by more than
 // the slots' rounding.
 REFERENCE_TIME MediaFileReader::FrameTime(const AVFrame* frame, int held) {
-    constexpr REFERENCE_TIME kSlotRounding = 1;
-    REFERENCE_TIME slot = 0;
-    const bool slotted = slots_.Take(held, &slot);
-    if (!slotTimed_ && frame->pts != AV_NOPTS_VALUE) {
-        const REFERENCE_TIME shown = MediaTime(frame->pts, videoStream_);
-        return pictureSeen_ && shown < heldStart_ ? nextVideo_ : shown;
-    }
-    if (slotted) return nextVideoKnown_ && nextVideo_ > HeldSum(slot, kSlotRounding) ? nextVideo_ : slot;
-    return nextVideo_;
+    PictureStartFacts facts;
+    facts.slotted = slots_.Take(held, &facts.slot);
+    facts.shownKnown = !slotTimed_ && frame->pts != AV_NOPTS_VALUE;
+    if (facts.shownKnown) facts.shown = MediaTime(frame->pts, videoStream_);
+    facts.seen = pictureSeen_;
+    facts.previousStart = heldStart_;
+    facts.nextKnown = nextVideoKnown_;
+    facts.next = nextVideo_;
+    return StraightPictureStart(facts);
 }
 
 REFERENCE_TIME MediaFileReader::FrameLength(const AVFrame* frame) const {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/dshow/media/media_picture_slots.h"
+
 namespace {
 
 // Landings waiting for their sound; past this many the oldest goes out as it stands.
@@ -41,17 +43,21 @@ const TimelineLanding* TimelineLandings::Before(REFERENCE_TIME time, bool pictur
 }
 
 void StraightPictures::Take(const LandingPacket& packet) {
-    constexpr REFERENCE_TIME kSlotRounding = 1;
     ordered_ = ordered_ && packet.inOrder;
     slot_ = packet.decodedKnown ? packet.decoded : nextSlot_;
     nextSlot_ = HeldSum(slot_, packet.length);
     rose_ = slot_ >= farthestSlot_;
     farthestSlot_ = std::max(farthestSlot_, slot_);
     const bool own = packet.shownKnown && !(seen_ && packet.shown < start_);
-    if (packet.shownKnown)
-        start_ = own ? packet.shown : next_;
-    else
-        start_ = next_ > HeldSum(slot_, kSlotRounding) ? next_ : slot_;
+    PictureStartFacts facts;
+    facts.shownKnown = packet.shownKnown;
+    facts.shown = packet.shown;
+    facts.seen = seen_;
+    facts.previousStart = start_;
+    facts.slotted = facts.nextKnown = true;
+    facts.slot = slot_;
+    facts.next = next_;
+    start_ = StraightPictureStart(facts);
     rising_ = own || (rising_ && rose_);
     seen_ = true;
     next_ = HeldSum(start_, packet.length);

@@ -35,3 +35,11 @@ bool PictureSlots::Take(int held, REFERENCE_TIME* slot) {
     pending_.erase(pending_.begin());
     return true;
 }
+
+REFERENCE_TIME StraightPictureStart(const PictureStartFacts& facts) {
+    constexpr REFERENCE_TIME kSlotRounding = 1;
+    if (facts.shownKnown) return facts.seen && facts.shown < facts.previousStart ? facts.next : facts.shown;
+    if (facts.slotted)
+        return facts.nextKnown && facts.next > HeldSum(facts.slot, kSlotRounding) ? facts.next : facts.slot;
+    return facts.next;
+}

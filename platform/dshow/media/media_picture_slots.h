@@ -11,6 +11,24 @@
 
 #include "platform/dshow/dshow.h"
 
+// What tells where straight play starts a picture.
+struct PictureStartFacts {
+    bool shownKnown = false;  // its own presentation time is told
+    REFERENCE_TIME shown = 0;
+    bool seen = false;  // a picture came before it, starting at `previousStart`
+    REFERENCE_TIME previousStart = 0;
+    bool slotted = false;  // its decoding slot is known
+    REFERENCE_TIME slot = 0;
+    bool nextKnown = false;  // where the picture before it ends is known
+    REFERENCE_TIME next = 0;
+};
+
+// A picture starts at its own presentation time, unless that steps back behind the picture before (a
+// damaged stamp: it goes where that one ended); else in its decoding slot, or where the picture before
+// ended where that is later than the slot by more than the slots' rounding; else where the picture
+// before ended.
+REFERENCE_TIME StraightPictureStart(const PictureStartFacts& facts);
+
 class PictureSlots {
   public:
     // From a landing (or the start): the next packet without a decoding stamp of its own takes `next`
