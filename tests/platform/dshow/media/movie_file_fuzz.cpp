@@ -1,13 +1,13 @@
 // Any bytes given to DirectShow's file source as a movie file: the demuxing and decoding reader refuses
-// them or opens them, and then hands out units in either frame layout, seeks, and goes on; every unit
-// has the size its track promises. Seeds (make_movie_file_corpus.sh): the MPEG-1 and MPEG-4 clips with and
-// without sound, a picture, files whose time stamps jump (program streams of two clips joined, one stamp or
-// every stamp moved hours ahead, forty one-frame clips joined; two transport streams with sound joined; two
-// Ogg links chained, an Ogg granule position thousands of years out), the numbered clips of every container
-// and the damaged ones (an Ogg granule position 2^63-1 or lost, picture stamps stepping back and forth),
-// the sound clip in Matroska and in an MP4 indexed at its front, that MP4 and the program stream cut short,
-// the program stream with a byte of every packet changed, and a program stream whose header promises a
-// picture of 4089 x 4079.
+// them or opens them, read whole or looked across as a large file is, and then hands out units in either
+// frame layout, seeks, and goes on; every unit has the size its track promises. Seeds
+// (make_movie_file_corpus.sh): the MPEG-1 and MPEG-4 clips with and without sound, a picture, files whose
+// time stamps jump (program streams of two clips joined, one stamp or every stamp moved hours ahead, forty
+// one-frame clips joined; two transport streams with sound joined; two Ogg links chained, an Ogg granule
+// position thousands of years out), the numbered clips of every container and the damaged ones (an Ogg
+// granule position 2^63-1 or lost, picture stamps stepping back and forth), the sound clip in Matroska and in
+// an MP4 indexed at its front, that MP4 and the program stream cut short, the program stream with a byte of
+// every packet changed, and a program stream whose header promises a picture of 4089 x 4079.
 #include <cstdint>
 #include <cstdlib>
 
@@ -55,9 +55,20 @@ void Read(MediaFileReader& reader, int count, int64_t* pixels) {
     *pixels -= framePixels * kFramesAhead;
 }
 
-void Play(const uint8_t* data, size_t size, FrameLayout layout, int64_t* pixels) {
+// Bounds that look the input across on open where its stamps may jump (a tail of a quarter of it, 16
+// places between), and find a seek's landings in the tenth of a second before it first.
+MediaOpenBounds LookedAcross(size_t size) {
+    MediaOpenBounds bounds;
+    bounds.tailBytes = int64_t(size / 4) + 1;
+    bounds.wholeBytes = 0;
+    bounds.landingWindow = 1000000;
+    return bounds;
+}
+
+void Play(const uint8_t* data, size_t size, FrameLayout layout, const MediaOpenBounds& bounds,
+          int64_t* pixels) {
     std::unique_ptr<MediaFileReader> reader;
-    if (FAILED(MediaFileReader::Open(MemoryBytes(data, size), &reader))) return;
+    if (FAILED(MediaFileReader::Open(MemoryBytes(data, size), &reader, bounds))) return;
     Check(reader->Info().hasVideo || reader->Info().hasSound);
     reader->SetFrameLayout(layout);
     reader->SetSoundLead(2000000);
@@ -74,7 +85,7 @@ void Play(const uint8_t* data, size_t size, FrameLayout layout, int64_t* pixels)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     int64_t pixels = kMostPixels;
-    Play(data, size, FrameLayout::kRgb32, &pixels);
-    Play(data, size, FrameLayout::kRgb24, &pixels);
+    Play(data, size, FrameLayout::kRgb32, MediaOpenBounds(), &pixels);
+    Play(data, size, FrameLayout::kRgb24, LookedAcross(size), &pixels);
     return 0;
 }
