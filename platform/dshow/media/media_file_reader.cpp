@@ -12,6 +12,7 @@
 #include "platform/dshow/media/media_first_stamps.h"
 #include "platform/dshow/media/media_recovery_point.h"
 #include "platform/dshow/media/media_stamp_probes.h"
+#include "platform/dshow/media/media_start_codes.h"
 
 namespace {
 
@@ -249,6 +250,8 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
         if (!(look = OpenLook(MediaDemuxing::kProbed)) || !TailEnd(look.get(), &tail, nullptr)) return stated;
         return heldEnd(tail.end, cut);
     }
+    REFERENCE_TIME scannedEnd = 0;
+    if (untimed && ScanPictures(&scannedEnd)) return scannedEnd;
     REFERENCE_TIME straightEnd = 0;
     if (!untimed && StraightEnd(&straightEnd)) {
         landingsDue_ = true;
@@ -464,6 +467,36 @@ bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
     StepBack(stepBack);
     if (!StampsRunStraight(probes, stepBack)) return false;
     *end = tracksEnd.end;
+    return true;
+}
+
+// A video elementary stream alone (H.264, HEVC, MPEG-1 or MPEG-2 video) is scanned for its start codes
+// rather than read through the demuxer's parser (media_start_codes.h): its pictures, a frame each, are its
+// length (a single picture has none), and each key picture lands a seek at its decoding slot, reading from
+// where its access unit starts. False for any other file, or a stream the scan refuses.
+bool MediaFileReader::ScanPictures(REFERENCE_TIME* end) {
+    const AVInputFormat* format = format_->iformat;
+    if (sound_ || !video_ || !format || !format->name) return false;
+    const AVCodecID codec = format_->streams[videoStream_]->codecpar->codec_id;
+    const std::string name = format->name;
+    ScannedCodec scanned = ScannedCodec::kMpegVideo;
+    if (name == "h264" && codec == AV_CODEC_ID_H264)
+        scanned = ScannedCodec::kH264;
+    else if (name == "hevc" && codec == AV_CODEC_ID_HEVC)
+        scanned = ScannedCodec::kHevc;
+    else if (name != "mpegvideo" || (codec != AV_CODEC_ID_MPEG1VIDEO && codec != AV_CODEC_ID_MPEG2VIDEO))
+        return false;
+    StartCodeScan scan;
+    if (!ScanStartCodes(source_.get(), scanned, &scan) || scan.pictures == 0) return false;
+    for (const ScannedKey& key : scan.keys) {
+        TimelineLanding landing;
+        landing.bytePosition = landing.keyPosition = key.position;
+        landing.time = landing.slot = landing.soundTime = key.picture * info_.frameTime;
+        landing.timeTold = false;
+        landing.before = timeline_.State();
+        landings_.Offer(landing);
+    }
+    *end = scan.pictures == 1 ? 0 : scan.pictures * info_.frameTime;
     return true;
 }
 

@@ -20,7 +20,8 @@
 // pass finds none jumping; and it does not lie far beyond where the pass finds the tracks end); where
 // FFmpeg only estimates it (from a few time stamps or the bit rate) or does not know it, it is where the
 // tracks end (media_track_end.h), and a single picture has none. Where stamps may jump, a large file is
-// looked across rather than read whole (MediaOpenBounds).
+// looked across rather than read whole (MediaOpenBounds); a video elementary stream is scanned for its
+// start codes (media_start_codes.h).
 #pragma once
 
 #include <cstdint>
@@ -129,6 +130,7 @@ class MediaFileReader {
     bool StraightEnd(REFERENCE_TIME* end);
     FirstStampsVerdict JudgeAhead(MediaDemuxer* demuxer, const MediaTimeline& timeline, int judged,
                                   StampProbe* first, int64_t* firstPosition = nullptr);
+    bool ScanPictures(REFERENCE_TIME* end);
     void FindLandings();
     bool LandingsFrom(REFERENCE_TIME from, REFERENCE_TIME until);
     void SeekNear(REFERENCE_TIME position);

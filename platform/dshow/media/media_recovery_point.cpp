@@ -1,9 +1,8 @@
 // Recovery points of H.264 packets.
 #include "platform/dshow/media/media_recovery_point.h"
 
-#include <vector>
-
 #include "platform/dshow/media/ffmpeg_library.h"
+#include "platform/dshow/media/media_nal_bits.h"
 
 namespace {
 
@@ -11,56 +10,8 @@ constexpr int kIdrSlice = 5;
 constexpr int kSupplementalInfo = 6;
 constexpr int kRecoveryPointMessage = 6;
 
-// Reads bits of a NAL unit's payload, its emulation prevention bytes taken out.
-class BitReader {
-  public:
-    BitReader(const uint8_t* data, size_t size) {
-        int zeros = 0;
-        for (size_t i = 0; i < size; ++i) {
-            if (data[i] == 3 && zeros >= 2) {
-                zeros = 0;
-                continue;
-            }
-            zeros = data[i] == 0 ? zeros + 1 : 0;
-            bytes_.push_back(data[i]);
-        }
-    }
-    bool Byte(int* value) {
-        if (bit_ % 8 != 0 || bit_ / 8 >= bytes_.size()) return false;
-        *value = bytes_[bit_ / 8];
-        bit_ += 8;
-        return true;
-    }
-    bool Bit(int* value) {
-        if (bit_ / 8 >= bytes_.size()) return false;
-        *value = (bytes_[bit_ / 8] >> (7 - bit_ % 8)) & 1;
-        ++bit_;
-        return true;
-    }
-    // An unsigned Exp-Golomb number.
-    bool Golomb(int* value) {
-        int zeros = 0, bit = 0;
-        while (Bit(&bit) && bit == 0)
-            if (++zeros > 30) return false;
-        if (bit != 1) return false;
-        int rest = 0;
-        for (int i = 0; i < zeros; ++i) {
-            if (!Bit(&bit)) return false;
-            rest = rest << 1 | bit;
-        }
-        *value = (1 << zeros) - 1 + rest;
-        return true;
-    }
-    void Skip(size_t bytes) { bit_ = (bit_ / 8 + bytes) * 8; }
-    size_t Left() const { return bit_ / 8 < bytes_.size() ? bytes_.size() - bit_ / 8 : 0; }
-
-  private:
-    std::vector<uint8_t> bytes_;
-    size_t bit_ = 0;
-};
-
 // A message's type or size: bytes of 0xFF summed, then the last; false past the unit's end.
-bool MessageNumber(BitReader& reader, size_t* value) {
+bool MessageNumber(NalBits& reader, size_t* value) {
     *value = 0;
     for (int byte = 0xFF; byte == 0xFF;) {
         if (!reader.Byte(&byte) || *value > reader.Left() * 0xFF) return false;
@@ -69,9 +20,11 @@ bool MessageNumber(BitReader& reader, size_t* value) {
     return true;
 }
 
-// The recovery point message of a supplemental information NAL unit; -1 where it has none.
-int RecoveryOf(const uint8_t* nal, size_t size) {
-    BitReader reader(nal + 1, size - 1);
+}  // namespace
+
+int SeiRecoveryFrames(const uint8_t* nal, size_t size) {
+    if (size == 0) return -1;
+    NalBits reader(nal + 1, size - 1);
     size_t type = 0, length = 0;
     while (reader.Left() > 1 && MessageNumber(reader, &type) && MessageNumber(reader, &length)) {
         int frames = 0;
@@ -82,12 +35,14 @@ int RecoveryOf(const uint8_t* nal, size_t size) {
     return -1;
 }
 
+namespace {
+
 // The verdict of one NAL unit; -1 for one that tells nothing.
 int NalVerdict(const uint8_t* nal, size_t size) {
     if (size == 0) return -1;
     const int type = nal[0] & 0x1F;
     if (type == kIdrSlice) return 0;
-    return type == kSupplementalInfo ? RecoveryOf(nal, size) : -1;
+    return type == kSupplementalInfo ? SeiRecoveryFrames(nal, size) : -1;
 }
 
 // Calls `take` on each NAL unit of a packet stored with length prefixes of `prefix` bytes, or (0) with
