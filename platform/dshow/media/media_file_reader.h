@@ -111,6 +111,8 @@ class MediaFileReader {
     // The next frame falls due at the position last sought (0 at the start), whatever its own time: the
     // picture shown at the position reading starts from (set by Seek too).
     void PutFirstFrameFirst() { firstFrameFirst_ = true; }
+    // Pictures decoded and ready to be handed out: the picture's packets after them wait undecoded.
+    size_t PicturesReady() const { return videoQueue_.size(); }
 
   private:
     MediaFileReader() = default;

@@ -5,7 +5,8 @@
 // and after seeks to either side of a jump. Where stamps may jump or wrap, a seek shows the frame at the
 // time asked and the frames after it at the times they have played from the start, the sound from there
 // too, the length is where the pictures and the sound end, and the sound across a join goes on in step
-// with the picture.
+// with the picture. The first picture of a file whose sound is stored after its first pictures comes
+// without the pictures after it decoded, and every picture still comes, in order, beside the sound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -378,6 +379,32 @@ TEST(MediaFileReaderTest, SoundAcrossAJoinGoesOnInStepWithThePicture) {
         const Played sought = PlayOn(*reader, DueFrame(straight.frames, kSeek));
         EXPECT_EQ(ToneEnd(sought.sound, kSeek, rate), toneEnd);
     }
+}
+
+TEST(MediaFileReaderTest, PicturesWaitingForSoundWaitUndecoded) {
+    // The Ogg file stores 24 pictures before its first sound.
+    const std::vector<uint8_t> data = ReadMovieFile("theora_vorbis.ogv");
+    std::unique_ptr<MediaFileReader> reader;
+    ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &reader), S_OK);
+    ASSERT_TRUE(reader->Info().hasSound);
+    MediaUnit unit;
+    ASSERT_TRUE(reader->Next(&unit));
+    EXPECT_TRUE(unit.video);
+    EXPECT_LE(reader->PicturesReady(), size_t(1));
+    int pictures = unit.video ? 1 : 0, sound = unit.video ? 0 : 1;
+    REFERENCE_TIME last = unit.video ? unit.start : -1;
+    while (reader->Next(&unit)) {
+        EXPECT_LE(reader->PicturesReady(), size_t(1));
+        if (!unit.video) {
+            ++sound;
+            continue;
+        }
+        EXPECT_GT(unit.start, last);
+        last = unit.start;
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 30);
+    EXPECT_GT(sound, 0);
 }
 
 }  // namespace
