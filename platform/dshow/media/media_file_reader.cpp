@@ -412,11 +412,9 @@ void MediaFileReader::Adopt(AVStream* stream) const {
 bool MediaFileReader::TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* first) {
     const int64_t size = source_->Size();
     AVFormatContext* format = look->Format();
-    const int64_t from = std::max<int64_t>(0, size - bounds_.tailBytes);
-    look->DropAhead();
     for (unsigned i = 0; i < format->nb_streams; ++i) Adopt(format->streams[i]);
-    if (ffmpeg::av_seek_frame(format, -1, from, AVSEEK_FLAG_BYTE) < 0) return false;
-    look->LimitBytes(2 * bounds_.tailBytes);
+    int64_t from = std::max<int64_t>(0, size - bounds_.tailBytes);
+    if (!SeekTail(look, &from)) return false;
     MediaTimeline timeline = StartTimeline();
     StampProbe tail;
     tail.position = from;
@@ -430,6 +428,39 @@ bool MediaFileReader::TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* fi
             if (LookTrack(format->streams[i]) == TrackOf(own)) track.stream = int(i);
     }
     return FindTracksEnd(look, size, tracks, startTime_, timeline, false, end);
+}
+
+// Sends `look` to the file's tail, from `from` on: by bytes, else to the last key packet of its index
+// (moving `from` there) where that lies within a few tails of the end. A demuxer that finds no place by
+// bytes (Matroska's) reads on from where it stood: a tail that starts far before `from` is no tail.
+bool MediaFileReader::SeekTail(MediaDemuxer* look, int64_t* from) {
+    constexpr int64_t kMostTails = 8;
+    const int64_t size = source_->Size();
+    AVFormatContext* format = look->Format();
+    look->DropAhead();
+    AVPacket* packet = ffmpeg::av_packet_alloc();
+    if (!packet) return false;
+    const bool read =
+        ffmpeg::av_seek_frame(format, -1, *from, AVSEEK_FLAG_BYTE) >= 0 && look->ReadAhead(packet) >= 0;
+    const bool landed = read && (packet->pos < 0 || packet->pos >= *from - bounds_.tailBytes);
+    ffmpeg::av_packet_free(&packet);
+    if (landed) {
+        look->LimitBytes(2 * bounds_.tailBytes);
+        return true;
+    }
+    look->DropAhead();
+    int stream = -1;
+    for (unsigned i = 0; i < format->nb_streams && stream < 0; ++i)
+        if (LookTrack(format->streams[i]) == 0) stream = int(i);
+    const int count = stream < 0 ? 0 : ffmpeg::avformat_index_get_entries_count(format->streams[stream]);
+    const AVIndexEntry* last =
+        count > 0 ? ffmpeg::avformat_index_get_entry(format->streams[stream], count - 1) : nullptr;
+    if (!last || last->pos < 0 || size - last->pos > kMostTails * bounds_.tailBytes ||
+        ffmpeg::av_seek_frame(format, stream, last->timestamp, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    *from = last->pos;
+    look->LimitBytes(size - last->pos + bounds_.tailBytes);
+    return true;
 }
 
 // Where stamps may jump, a file too large to read whole is looked across: where the stamps of its head,

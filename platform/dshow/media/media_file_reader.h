@@ -129,6 +129,7 @@ class MediaFileReader {
     int LookTrack(const AVStream* stream) const;
     void Adopt(AVStream* stream) const;
     bool TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* first);
+    bool SeekTail(MediaDemuxer* look, int64_t* from);
     bool StraightEnd(REFERENCE_TIME* end);
     FirstStampsVerdict JudgeAhead(MediaDemuxer* demuxer, const MediaTimeline& timeline, int judged,
                                   StampProbe* first, int64_t* firstPosition = nullptr);

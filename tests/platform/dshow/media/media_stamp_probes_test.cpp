@@ -3,9 +3,11 @@
 // the stretch's share of the bytes, tracks far apart, a place with no stamp of the first track and a
 // chained file's next link do not. Every fixture whose stamps may jump, opened looked across as a large
 // file is, has the length and plays the pictures and sound it has read whole: the joined, wrapped,
-// chained and damaged ones are found out and read whole.
+// chained and damaged ones are found out and read whole. Where stamps run straight, a tail of a quarter of
+// the file gives the length the whole file's tail does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -70,19 +72,18 @@ TEST(StampProbesTest, PlacesAgreeOnlyWhereOneStraightLineRunsThroughThem) {
     for (const Case& c : cases) EXPECT_EQ(StampsRunStraight(c.probes, kStepBack), c.straight) << c.what;
 }
 
-class LookedAcrossTest : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(LookedAcrossTest, PlaysAsTheFileReadWhole) {
-    const std::vector<uint8_t> data = ReadMovieFile(GetParam());
+// Opened within `bounds`, the fixture has the length, and plays the pictures and sound, it has opened as
+// it is by default.
+void ExpectPlaysAsByDefault(const std::string& name, MediaOpenBounds (*bounds)(size_t size)) {
+    const std::vector<uint8_t> data = ReadMovieFile(name);
     ASSERT_FALSE(data.empty());
-    std::unique_ptr<MediaFileReader> whole, across;
+    std::unique_ptr<MediaFileReader> whole, bounded;
     ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &whole), S_OK);
-    ASSERT_EQ(
-        MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &across, LookedAcross(data.size())),
-        S_OK);
-    EXPECT_EQ(across->Info().duration, whole->Info().duration);
+    ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &bounded, bounds(data.size())),
+              S_OK);
+    EXPECT_EQ(bounded->Info().duration, whole->Info().duration);
     const StraightPlay expected = PlayStraight(*whole);
-    const StraightPlay played = PlayStraight(*across);
+    const StraightPlay played = PlayStraight(*bounded);
     ASSERT_EQ(played.pictures.size(), expected.pictures.size());
     for (size_t i = 0; i < expected.pictures.size(); ++i) {
         EXPECT_EQ(played.pictures[i].start, expected.pictures[i].start) << "picture " << i;
@@ -93,6 +94,26 @@ TEST_P(LookedAcrossTest, PlaysAsTheFileReadWhole) {
         EXPECT_EQ(played.sound[i].start, expected.sound[i].start) << "sound " << i;
 }
 
+// A tail of an eighth of the file.
+MediaOpenBounds ShortTail(size_t size) {
+    MediaOpenBounds bounds;
+    bounds.tailBytes = std::max<int64_t>(int64_t(size) / 8, 1);
+    return bounds;
+}
+
+std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+class LookedAcrossTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LookedAcrossTest, PlaysAsTheFileReadWhole) {
+    ExpectPlaysAsByDefault(GetParam(), LookedAcross);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, LookedAcrossTest,
                          ::testing::Values("back_and_forth.mpg", "back_and_forth_3s.mpg", "chained.ogv",
                                            "damaged_stamp.mpg", "drifting_stamps.mpg", "first_granule.ogv",
@@ -101,11 +122,21 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, LookedAcrossTest,
                                            "jumping_stamps.mpg", "last_granule.ogv", "lost_granules.ogv",
                                            "one_frame_clips.mpg", "open_gop.ts", "still_scenes.ogv",
                                            "theora_vorbis.ogv", "wrapped_stamps.ts"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         TestName);
+
+// Where stamps run straight and no index holds every packet, the length is where the tail's stamps end:
+// a tail found by bytes, or, where the demuxer finds no place by bytes (Matroska's reads on from where it
+// stood), from the index's last key picture.
+class ShortTailTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ShortTailTest, GivesTheLengthOfTheWholeTail) {
+    ExpectPlaysAsByDefault(GetParam(), ShortTail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ShortTailTest,
+                         ::testing::Values("alternating.webm", "back_2s.mkv", "cut_short.mkv",
+                                           "long_duration.mkv", "picture_pause.mkv", "variable_rate.mkv",
+                                           "h264_aac.flv", "long_clusters.mkv"),
+                         TestName);
 
 }  // namespace
