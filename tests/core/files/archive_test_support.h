@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ class TempFolder {
         std::string pattern = (std::filesystem::temp_directory_path() / "korvalund_files_XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back(0);
-        linux_ = mkdtemp(buffer.data());
+        const char* made = mkdtemp(buffer.data());
+        if (!made) throw std::runtime_error("no temporary folder could be made from " + pattern);
+        linux_ = made;
     }
     ~TempFolder() {
         std::error_code ec;
