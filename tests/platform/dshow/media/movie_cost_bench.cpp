@@ -20,15 +20,19 @@
 // - BM_Play, 1280x720 only: the first 60 s (1500 pictures) from the file's start, after an untimed open.
 //   The reader: pictures only, Next after Next. FFmpeg alone: packets read, the video track's decoded,
 //   each picture converted into one buffer used again.
+//
 // Counters: reader_ms and ffmpeg_ms (the least over the rounds; for seeks the mean over the positions of
 // each one's least), ratio (of those), bytes and ffmpeg_bytes (read from the file; for seeks a seek's
 // mean), file (its size), differ (pictures the two sides gave that are not the same bytes: their work was
-// not the same). Seeks also give worst (the highest ratio at one position), reader_off and ffmpeg_off
-// (seeks whose picture, by the side's own times, is not the one shown at the position) and length_s (the
-// reader's length of the movie). A benchmark's own time is the reader's (for seeks, of a round of 23).
-// In each round the two sides take turns, which goes first alternating, so that the machine's other work
-// weighs on both alike; rounds are 5 for an open and 3 for seeks and play (MOVIE_COST_ROUNDS=N sets them
-// all). The least is the figure to quote.
+// not the same; in an AVI with B-pictures FFmpeg's presentation stamps, made up from the decoding slots,
+// are a frame late, and every seek of FFmpeg alone gives the picture before the one shown). Seeks also
+// give worst (the highest ratio at one position), reader_off and ffmpeg_off (seeks whose picture, by the
+// side's own times, is not the one shown at the position) and length_s (the reader's length of the
+// movie). A benchmark's own time is the reader's (for seeks, of a round of 23). In each round the two
+// sides take turns, which goes first alternating, so that the machine's other work weighs on both alike;
+// rounds are 5 for an open and play and 3 for seeks (MOVIE_COST_ROUNDS=N sets them all). The least is
+// the figure to quote.
+//
 // The movies are made with the ffmpeg CLI when a benchmark first needs them: testsrc2 pictures at 25 fps
 // with a 440 Hz stereo sine, 10 minutes, a key picture every 250 pictures (every 12 for MPEG-1 and MPEG-2
 // video), 600 kbit/s at 320x240 and 3 Mbit/s at 1280x720. The 60-minute ones are the 10-minute one
@@ -38,6 +42,7 @@
 // H.264 + Vorbis), AVI (MPEG-4 part 2 with B-pictures + MP3), raw H.264 (h264) and MPEG-2 video (m2v).
 // They live in a folder under $TMPDIR (else /tmp) removed when the program ends, one container and size's
 // files at a time (a 60-minute 720p file is over a GB).
+//
 // By default every file but Ogg at 1280x720 is benchmarked: Theora encodes 720p at about real time (10
 // minutes to make). MOVIE_COST_FILES=word,word,... benchmarks instead the files whose names hold one of
 // the words (MOVIE_COST_FILES=ogg_1280x720; =min for every file); --benchmark_filter picks among them,
@@ -210,6 +215,14 @@ class Movies {
     std::map<std::string, Movie> made_;
 };
 
+// A time in a track's time base, rounded down: a picture whose stamp is at most the result starts at the
+// time or before (rounded to the nearest, a stamp in 1/25 s could be the next picture's).
+int64_t TicksAt(REFERENCE_TIME time, AVRational timeBase) {
+    const __int128 scaled = static_cast<__int128>(time) * timeBase.den;
+    const __int128 tick = static_cast<__int128>(timeBase.num) * kSecond;
+    return int64_t(scaled / tick - (scaled % tick < 0 ? 1 : 0));
+}
+
 // A movie file read at a position of its own, adding the bytes it gives to a count.
 class CountedFile : public MediaByteSource {
   public:
@@ -294,6 +307,7 @@ class FfmpegSide : public Side {
   public:
     explicit FfmpegSide(const Movie& movie) : source_(movie, &read) {}
     ~FfmpegSide() override {
+        if (!loaded_) return;
         ffmpeg::sws_freeContext(scaler_);
         ffmpeg::av_frame_free(&frame_);
         ffmpeg::av_packet_free(&packet_);
@@ -303,11 +317,14 @@ class FfmpegSide : public Side {
         ffmpeg::avio_context_free(&io_);
     }
     bool Open() override {
-        if (!ffmpeg::Load()) return false;
+        if (!(loaded_ = ffmpeg::Load())) return false;
         ffmpeg::av_log_set_level(AV_LOG_QUIET);
         constexpr int kIoBufferBytes = 32768;  // the reader's
         auto* buffer = static_cast<uint8_t*>(ffmpeg::av_malloc(kIoBufferBytes));
-        io_ = ffmpeg::avio_alloc_context(buffer, kIoBufferBytes, 0, &source_, ReadBytes, nullptr, SeekBytes);
+        if (buffer)
+            io_ = ffmpeg::avio_alloc_context(buffer, kIoBufferBytes, 0, &source_, ReadBytes, nullptr,
+                                             SeekBytes);
+        if (!io_) ffmpeg::av_free(buffer);
         format_ = ffmpeg::avformat_alloc_context();
         packet_ = ffmpeg::av_packet_alloc();
         frame_ = ffmpeg::av_frame_alloc();
@@ -325,7 +342,10 @@ class FfmpegSide : public Side {
         // Media time 0 is the file's first time, as the reader's.
         AVStream* stream = format_->streams[stream_];
         untimed_ = format_->start_time == AV_NOPTS_VALUE;
-        if (!untimed_) start_ = ffmpeg::av_rescale_q(format_->start_time, AV_TIME_BASE_Q, stream->time_base);
+        if (!untimed_) {
+            startTime_ = format_->start_time * (kSecond / AV_TIME_BASE);
+            start_ = TicksAt(startTime_, stream->time_base);
+        }
         const AVRational rate = ffmpeg::av_guess_frame_rate(format_, stream, nullptr);
         if (rate.num > 0 && rate.den > 0) {
             frameTime_ = ffmpeg::av_rescale(kSecond, rate.den, rate.num);
@@ -364,7 +384,7 @@ class FfmpegSide : public Side {
     bool SeekByTime(REFERENCE_TIME position, bool* shown) {
         constexpr int kMostSteps = 16;
         const AVRational timeBase = format_->streams[stream_]->time_base;
-        const int64_t target = start_ + ffmpeg::av_rescale_q(position, kUnits, timeBase);
+        const int64_t target = TicksAt(startTime_ + position, timeBase);
         int64_t landing = target;
         int64_t step = ffmpeg::av_rescale_q(kSecond, kUnits, timeBase);
         for (int steps = 0;; ++steps) {
@@ -465,6 +485,7 @@ class FfmpegSide : public Side {
     }
 
     CountedFile source_;
+    bool loaded_ = false;  // FFmpeg's functions may be called
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* decoder_ = nullptr;
@@ -474,9 +495,10 @@ class FfmpegSide : public Side {
         int64_t position;  // in the file
         int64_t picture;   // how many come before it
     };
-    std::vector<Key> keys_;   // where the file tells no times
-    int64_t start_ = 0;       // the file's first time, in the track's time base
-    int64_t frameTicks_ = 1;  // a frame's time, in the track's time base
+    std::vector<Key> keys_;         // where the file tells no times
+    REFERENCE_TIME startTime_ = 0;  // the file's first time
+    int64_t start_ = 0;             // the same in the track's time base
+    int64_t frameTicks_ = 1;        // a frame's time, in the track's time base
     REFERENCE_TIME frameTime_ = kSecond / 25;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
@@ -686,7 +708,7 @@ bool RegisterAll() {
                 if (!Chosen(spec)) continue;
                 add("BM_Open", OpenToPicture, spec, 5);
                 add("BM_Seek", Seek, spec, 3);
-                if (spec.Wide()) add("BM_Play", Play, spec, 3);
+                if (spec.Wide()) add("BM_Play", Play, spec, 5);
             }
     return true;
 }
