@@ -548,22 +548,30 @@ void MediaFileReader::FindLandings() {
 // time line reading from the start has there, but for what the packets before told it, so a landing
 // before both tracks have told a stamp in the stretch is dropped, and so is one on the first picture read
 // there (whose stamp a demuxer may make up otherwise after a search: an Ogg page's first packet, from
-// the page's end). A stretch whose time line jumps fails.
-bool MediaFileReader::LandingsFrom(REFERENCE_TIME from, REFERENCE_TIME until) {
+// the page's end). A stretch whose time line jumps fails. Where `bytes` is not -1, the stretch is read from
+// that place in the file instead. `read`: the time of the first picture read there (or `from` where that is
+// earlier), and its place.
+bool MediaFileReader::LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE_TIME until,
+                                   StretchStart* read) {
     MediaTimeline timeline = timeline_;
     int64_t firstPosition = -1;
+    StampProbe first;
     if (from <= 0) {
         if (!Rewind()) return false;
         timeline = timeline_;
     } else {
         const int64_t time = ffmpeg::av_rescale_q(from + startTime_, kMediaTimeBase, AV_TIME_BASE_Q);
         Restart();
-        if (ffmpeg::avformat_seek_file(format_, -1, INT64_MIN, time, time, 0) < 0 &&
-            ffmpeg::av_seek_frame(format_, -1, time, AVSEEK_FLAG_BACKWARD) < 0)
-            return false;
+        const bool sought = bytes >= 0
+                                ? ffmpeg::av_seek_frame(format_, -1, bytes, AVSEEK_FLAG_BYTE) >= 0
+                                : ffmpeg::avformat_seek_file(format_, -1, INT64_MIN, time, time, 0) >= 0 ||
+                                      ffmpeg::av_seek_frame(format_, -1, time, AVSEEK_FLAG_BACKWARD) >= 0;
+        if (!sought) return false;
         timeline = StartTimeline();
-        timeline.Begin(JudgeAhead(demuxer_.get(), timeline, kFirstStampsJudged, nullptr, &firstPosition));
+        timeline.Begin(JudgeAhead(demuxer_.get(), timeline, kFirstStampsJudged, &first, &firstPosition));
     }
+    read->time = first.known[0] ? std::min(first.time[0] - startTime_, from) : from;
+    read->position = firstPosition;
     TracksEnd end;
     if (!FindTracksEnd(demuxer_.get(), source_->Size(), MeasuredTracks(), startTime_, timeline, true, &end,
                        HeldSum(until, kLandingReach)))
@@ -579,16 +587,28 @@ bool MediaFileReader::LandingsFrom(REFERENCE_TIME from, REFERENCE_TIME until) {
 }
 
 // A seek in a file looked across reads from a landing in the stretch before the position, found by a pass
-// over that stretch alone (LandingsFrom), twice as long each time none there gives the position in time;
-// a stretch that reaches the file's start is read from it. Should the stretch show the file chained, the
-// landings of the whole file are found.
+// over that stretch alone (LandingsFrom). The demuxer's search lands on a key picture at or before where it
+// is sent, on which the stretch does not land: where none in the stretch gives the position in time, the
+// next is read from a little before that picture's place, once, and then starts twice as far back, before
+// the first picture read. A stretch that reaches the file's start is read from it. Should the stretch show
+// the file chained, the landings of the whole file are found.
 void MediaFileReader::SeekNear(REFERENCE_TIME position) {
+    constexpr int64_t kBytesBefore = int64_t(64) << 10;  // more than an Ogg page
     const bool firstWanted = video_ ? wantVideo_ : wantSound_;
     const bool secondWanted = video_ && wantSound_;
+    StretchStart read{position, -1};
+    int64_t bytes = -1;
     for (REFERENCE_TIME window = std::max<REFERENCE_TIME>(bounds_.landingWindow, 1);; window *= 2) {
-        const REFERENCE_TIME from = std::max<REFERENCE_TIME>(position - window, 0);
-        if (!LandingsFrom(from, position)) break;
-        if (from == 0) return SeekOnLandings(position);
+        const REFERENCE_TIME from =
+            std::max<REFERENCE_TIME>(std::min(read.time - info_.frameTime, position - window), 0);
+        if (from == 0 || bytes == 0) {
+            if (!LandingsFrom(0, -1, position, &read)) break;
+            return SeekOnLandings(position);
+        }
+        const bool byBytes = bytes > 0;
+        if (!LandingsFrom(from, bytes, position, &read)) break;
+        bytes = !byBytes && read.position >= 0 ? std::max<int64_t>(read.position - kBytesBefore, 0) : -1;
+        if (byBytes) window /= 2;
         const TimelineLanding* landing = nullptr;
         do landing = landings_.Before(position, firstWanted || !secondWanted, secondWanted, landing);
         while (landing && (!Land(landing) || CameLate()));

@@ -135,7 +135,11 @@ class MediaFileReader {
                                   StampProbe* first, int64_t* firstPosition = nullptr);
     bool ScanPictures(REFERENCE_TIME* end);
     void FindLandings();
-    bool LandingsFrom(REFERENCE_TIME from, REFERENCE_TIME until);
+    struct StretchStart {
+        REFERENCE_TIME time;
+        int64_t position;
+    };
+    bool LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE_TIME until, StretchStart* read);
     void SeekNear(REFERENCE_TIME position);
     std::vector<MeasuredTrack> MeasuredTracks() const;
     bool Rewind();
