@@ -453,13 +453,16 @@ bool MediaFileReader::SeekTail(MediaDemuxer* look, int64_t* from) {
     for (unsigned i = 0; i < format->nb_streams && stream < 0; ++i)
         if (LookTrack(format->streams[i]) == 0) stream = int(i);
     const int count = stream < 0 ? 0 : ffmpeg::avformat_index_get_entries_count(format->streams[stream]);
-    const AVIndexEntry* last =
+    // The entry is copied: a seek may add entries to the index, which moves them.
+    const AVIndexEntry* entry =
         count > 0 ? ffmpeg::avformat_index_get_entry(format->streams[stream], count - 1) : nullptr;
-    if (!last || last->pos < 0 || size - last->pos > kMostTails * bounds_.tailBytes ||
-        ffmpeg::av_seek_frame(format, stream, last->timestamp, AVSEEK_FLAG_BACKWARD) < 0)
+    if (!entry) return false;
+    const AVIndexEntry last = *entry;
+    if (last.pos < 0 || size - last.pos > kMostTails * bounds_.tailBytes ||
+        ffmpeg::av_seek_frame(format, stream, last.timestamp, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
-    *from = last->pos;
-    look->LimitBytes(size - last->pos + bounds_.tailBytes);
+    *from = last.pos;
+    look->LimitBytes(size - last.pos + bounds_.tailBytes);
     return true;
 }
 
