@@ -290,11 +290,7 @@ FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const Medi
         if (track == 0 && firstPosition && *firstPosition < 0) *firstPosition = packet_->pos;
         if (track >= 0) {
             JudgeStamps(&stamps, timeline, track, stream, packet_, IsVideo(track) ? info_.frameTime : 0);
-            const int64_t stamp = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
-            if (first && !first->known[track] && stamp != AV_NOPTS_VALUE) {
-                first->known[track] = true;
-                first->time[track] = StreamTimeUnits(stamp, stream->time_base);
-            }
+            if (first) TakeFirstStamp(first, track, stream, packet_);
         }
         ffmpeg::av_packet_unref(packet_);
     }

@@ -18,13 +18,6 @@ bool Complete(const StampProbe& probe, int tracks) {
     return true;
 }
 
-void TakeStamp(StampProbe* probe, int track, const AVStream* stream, const AVPacket* packet) {
-    const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-    if (stamp == AV_NOPTS_VALUE || probe->known[track]) return;
-    probe->known[track] = true;
-    probe->time[track] = StreamTimeUnits(stamp, stream->time_base);
-}
-
 // Whether `to` goes on straight from `from`, `share` of the file's time on (by bytes).
 bool Continues(const StampProbe& from, const StampProbe& to, REFERENCE_TIME share,
                const REFERENCE_TIME (&stepBack)[kTimelineTracks]) {
@@ -45,6 +38,13 @@ bool TracksTogether(const StampProbe& probe) {
 
 }  // namespace
 
+void TakeFirstStamp(StampProbe* probe, int track, const AVStream* stream, const AVPacket* packet) {
+    const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (stamp == AV_NOPTS_VALUE || probe->known[track]) return;
+    probe->known[track] = true;
+    probe->time[track] = StreamTimeUnits(stamp, stream->time_base);
+}
+
 StampProbe ProbeStamps(MediaDemuxer* demuxer, int64_t position, const StreamTrack& trackOf, int tracks,
                        const MediaTimeline& timeline, int64_t bytes) {
     StampProbe probe;
@@ -63,7 +63,7 @@ StampProbe ProbeStamps(MediaDemuxer* demuxer, int64_t position, const StreamTrac
             // first packet only).
             if (packet->pos < 0) packet->pos = position;
             probe.foreign = timeline.DropUntold(track, stream, packet);
-            TakeStamp(&probe, track, stream, packet);
+            TakeFirstStamp(&probe, track, stream, packet);
         }
         ffmpeg::av_packet_unref(packet);
     }

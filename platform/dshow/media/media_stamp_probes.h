@@ -16,6 +16,9 @@
 #include "platform/dshow/media/media_demuxer.h"
 #include "platform/dshow/media/media_timeline.h"
 
+struct AVPacket;
+struct AVStream;
+
 struct StampProbe {
     int64_t position = 0;  // where reading started
     bool known[kTimelineTracks] = {};
@@ -24,6 +27,9 @@ struct StampProbe {
     REFERENCE_TIME time[kTimelineTracks] = {};
     bool foreign = false;  // a stream's header came first (a chained file's next link)
 };
+
+// Takes the packet's stamp (decoding, else presentation) as its track's first, where the track has none.
+void TakeFirstStamp(StampProbe* probe, int track, const AVStream* stream, const AVPacket* packet);
 
 // The time line's track of a stream of a demuxer, -1 for none.
 using StreamTrack = std::function<int(const AVStream*)>;
