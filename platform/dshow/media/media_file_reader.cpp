@@ -55,6 +55,8 @@ constexpr int64_t kMostJudgedBytes = int64_t(8) << 20;
 constexpr REFERENCE_TIME kLandingReach = 10000000;
 // What is read at each place a file is looked across from, at most: a picture's packets and more.
 constexpr int64_t kProbeBytes = int64_t(1) << 20;
+// A file's tail is read further back until each track has at least this many packets in it.
+constexpr int64_t kTailPackets = 8;
 
 void QuietLibraries() {
     static std::once_flag once;
@@ -245,9 +247,8 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
         REFERENCE_TIME end = 0;
         bool cut = StoredShort(format_->iformat, source_.get());
         TracksEnd tail;
-        std::unique_ptr<MediaDemuxer> look;
         if (IndexEnd(&end, &cut)) return heldEnd(end, cut);
-        if (!(look = OpenLook(MediaDemuxing::kProbed)) || !TailEnd(look.get(), &tail, nullptr)) return stated;
+        if (!TailEnd(&tail, nullptr)) return stated;
         return heldEnd(tail.end, cut);
     }
     REFERENCE_TIME scannedEnd = 0;
@@ -402,20 +403,46 @@ void MediaFileReader::Adopt(AVStream* stream) const {
                                     format_->streams[IsVideo(track) ? videoStream_ : soundStream_]->codecpar);
 }
 
-// Where the tracks end by the stamps of the file's tail, read by a demuxer of its own: the tail's packets
-// are read ahead and their stamps judged as a file's first are, then the pass that finds where tracks
-// end reads them again along a time line that starts where they agree. `first`: the tail's first stamps.
-bool MediaFileReader::TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* first) {
+// Where the tracks end by the stamps of the file's tail, read by a demuxer of its own that reads only the
+// header and takes what the reader's own learned of each track: the tail's packets are read ahead and
+// their stamps judged as a file's first are, then the pass that finds where tracks end reads them again
+// along a time line that starts where they agree. The tail starts small and doubles, up to
+// `tailBytes` (MediaOpenBounds), until every track has packets enough in it to tell where it ends, its
+// stamps do not jump, and its tracks start together (an Ogg demuxer makes up the stamps of a file's last
+// page read alone). `first`: the tail's first stamps.
+bool MediaFileReader::TailEnd(TracksEnd* end, StampProbe* first) {
     const int64_t size = source_->Size();
-    AVFormatContext* format = look->Format();
-    for (unsigned i = 0; i < format->nb_streams; ++i) Adopt(format->streams[i]);
-    int64_t from = std::max<int64_t>(0, size - bounds_.tailBytes);
-    if (!SeekTail(look, &from)) return false;
-    MediaTimeline timeline = StartTimeline();
-    StampProbe tail;
-    tail.position = from;
-    timeline.Begin(JudgeAhead(look, timeline, INT32_MAX, &tail));
-    if (first) *first = tail;
+    for (int64_t bytes = std::clamp<int64_t>(bounds_.firstTailBytes, 1, bounds_.tailBytes);;
+         bytes = std::min(2 * bytes, bounds_.tailBytes)) {
+        // A demuxer of its own each time: one that met a stream's first packets at the end of the file
+        // may keep it from telling what it is.
+        std::unique_ptr<MediaDemuxer> look = OpenLook(MediaDemuxing::kHeader);
+        if (!look) return false;
+        AVFormatContext* format = look->Format();
+        for (unsigned i = 0; i < format->nb_streams; ++i) Adopt(format->streams[i]);
+        // A stream the demuxer meets first here would be probed for its codec, from a stretch that may
+        // hold no header of it (and, unknown, its packets would come unparsed).
+        if (video_) format->video_codec_id = format_->streams[videoStream_]->codecpar->codec_id;
+        if (sound_) format->audio_codec_id = format_->streams[soundStream_]->codecpar->codec_id;
+        int64_t from = std::max<int64_t>(0, size - bytes);
+        const TailPlace place = SeekTail(look.get(), bytes, &from);
+        if (place == TailPlace::kNone) return false;
+        MediaTimeline timeline = StartTimeline();
+        StampProbe tail;
+        tail.position = from;
+        timeline.Begin(JudgeAhead(look.get(), timeline, INT32_MAX, &tail));
+        if (first) *first = tail;
+        if (!FindTracksEnd(look.get(), size, LookTracks(format), startTime_, timeline, false, end))
+            return false;
+        if ((end->fewest >= kTailPackets && end->jumps == 0 && TracksTogether(tail)) ||
+            place == TailPlace::kLastKey || from == 0 || bytes >= bounds_.tailBytes)
+            return true;
+    }
+}
+
+// The tracks measured, as streams of another demuxer of the file (one that creates its streams as it
+// reads them has them once read).
+std::vector<MeasuredTrack> MediaFileReader::LookTracks(const AVFormatContext* format) const {
     std::vector<MeasuredTrack> tracks = MeasuredTracks();
     for (MeasuredTrack& track : tracks) {
         const int own = track.stream;
@@ -423,26 +450,27 @@ bool MediaFileReader::TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* fi
         for (unsigned i = 0; i < format->nb_streams; ++i)
             if (LookTrack(format->streams[i]) == TrackOf(own)) track.stream = int(i);
     }
-    return FindTracksEnd(look, size, tracks, startTime_, timeline, false, end);
+    return tracks;
 }
 
-// Sends `look` to the file's tail, from `from` on: by bytes, else to the last key packet of its index
-// (moving `from` there) where that lies within a few tails of the end. A demuxer that finds no place by
-// bytes (Matroska's) reads on from where it stood: a tail that starts far before `from` is no tail.
-bool MediaFileReader::SeekTail(MediaDemuxer* look, int64_t* from) {
+// Sends `look` to the file's tail, the last `bytes` on from `from`: by bytes, else to the last key packet
+// of its index (moving `from` there) where that lies within a few tails of the end. A demuxer that finds
+// no place by bytes (Matroska's) reads on from where it stood: a tail that starts far before `from` is no
+// tail.
+MediaFileReader::TailPlace MediaFileReader::SeekTail(MediaDemuxer* look, int64_t bytes, int64_t* from) {
     constexpr int64_t kMostTails = 8;
     const int64_t size = source_->Size();
     AVFormatContext* format = look->Format();
     look->DropAhead();
     AVPacket* packet = ffmpeg::av_packet_alloc();
-    if (!packet) return false;
+    if (!packet) return TailPlace::kNone;
     const bool read =
         ffmpeg::av_seek_frame(format, -1, *from, AVSEEK_FLAG_BYTE) >= 0 && look->ReadAhead(packet) >= 0;
-    const bool landed = read && (packet->pos < 0 || packet->pos >= *from - bounds_.tailBytes);
+    const bool landed = read && (packet->pos < 0 || packet->pos >= *from - bytes);
     ffmpeg::av_packet_free(&packet);
     if (landed) {
-        look->LimitBytes(2 * bounds_.tailBytes);
-        return true;
+        look->LimitBytes(2 * bytes);
+        return TailPlace::kBytes;
     }
     look->DropAhead();
     int stream = -1;
@@ -452,28 +480,26 @@ bool MediaFileReader::SeekTail(MediaDemuxer* look, int64_t* from) {
     // The entry is copied: a seek may add entries to the index, which moves them.
     const AVIndexEntry* entry =
         count > 0 ? ffmpeg::avformat_index_get_entry(format->streams[stream], count - 1) : nullptr;
-    if (!entry) return false;
+    if (!entry) return TailPlace::kNone;
     const AVIndexEntry last = *entry;
     if (last.pos < 0 || size - last.pos > kMostTails * bounds_.tailBytes ||
         ffmpeg::av_seek_frame(format, stream, last.timestamp, AVSEEK_FLAG_BACKWARD) < 0)
-        return false;
+        return TailPlace::kNone;
     *from = last.pos;
     look->LimitBytes(size - last.pos + bounds_.tailBytes);
-    return true;
+    return TailPlace::kLastKey;
 }
 
 // Where stamps may jump, a file too large to read whole is looked across: where the stamps of its head,
 // of places spread between and of its tail lie on one straight time line (media_stamp_probes.h), and the
 // tail's own stamps do not jump, its tracks end where the tail's stamps say. The places between are read
-// as the file stores them, unparsed (a parser would read on to the next picture's start); both that
-// demuxer and the tail's read no more than the header when they open, the tail's taking what the reader's
-// own learned of each track.
+// as the file stores them, unparsed (a parser would read on to the next picture's start), by a demuxer
+// that reads no more than the header when it opens.
 bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
     const int64_t size = source_->Size();
     if (size <= bounds_.wholeBytes || size <= 0) return false;
     std::unique_ptr<MediaDemuxer> stamps = OpenLook(MediaDemuxing::kStamps);
-    std::unique_ptr<MediaDemuxer> look = OpenLook(MediaDemuxing::kHeader);
-    if (!stamps || !look) return false;
+    if (!stamps) return false;
     const int tracks = video_ && sound_ ? 2 : 1;
     const StreamTrack trackOf = [this](const AVStream* stream) { return LookTrack(stream); };
     std::vector<StampProbe> probes(1);
@@ -491,7 +517,7 @@ bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
     }
     StampProbe last;
     TracksEnd tracksEnd;
-    if (!TailEnd(look.get(), &tracksEnd, &last) || tracksEnd.jumps > 0) return false;
+    if (!TailEnd(&tracksEnd, &last) || tracksEnd.jumps > 0) return false;
     if (last.position > probes.back().position) probes.push_back(last);
     REFERENCE_TIME stepBack[kTimelineTracks];
     StepBack(stepBack);

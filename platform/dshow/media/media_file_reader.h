@@ -70,13 +70,15 @@ struct MediaUnit {
     std::vector<uint8_t> bytes;
 };
 
-// How much of a file an open reads. Where the demuxer has no index of every packet, the last `tailBytes`
-// tell where the tracks end. Where stamps may jump, a file up to `wholeBytes` is read whole: that costs
-// little, and sees every jump. A larger one is looked across (media_stamp_probes.h): its head, its tail
-// and `probes` places between; where they lie on one straight time line, the length is where the tail's
+// How much of a file an open reads. Where the demuxer has no index of every packet, the file's tail tells
+// where the tracks end: its last `firstTailBytes`, doubled up to `tailBytes` until every track has
+// packets enough in it. Where stamps may jump, a file up to `wholeBytes` is read whole: that costs little,
+// and sees every jump. A larger one is looked across (media_stamp_probes.h): its head, its tail and
+// `probes` places between; where they lie on one straight time line, the length is where the tail's
 // stamps end, and a seek finds landings by a pass over the `landingWindow` before its position (twice as
 // long each time none there serves).
 struct MediaOpenBounds {
+    int64_t firstTailBytes = int64_t(64) << 10;
     int64_t tailBytes = int64_t(1) << 20;
     int64_t wholeBytes = int64_t(8) << 20;
     int probes = 16;
@@ -128,8 +130,10 @@ class MediaFileReader {
     std::unique_ptr<MediaDemuxer> OpenLook(MediaDemuxing demuxing);
     int LookTrack(const AVStream* stream) const;
     void Adopt(AVStream* stream) const;
-    bool TailEnd(MediaDemuxer* look, TracksEnd* end, StampProbe* first);
-    bool SeekTail(MediaDemuxer* look, int64_t* from);
+    bool TailEnd(TracksEnd* end, StampProbe* first);
+    std::vector<MeasuredTrack> LookTracks(const AVFormatContext* format) const;
+    enum class TailPlace { kNone, kBytes, kLastKey };
+    TailPlace SeekTail(MediaDemuxer* look, int64_t bytes, int64_t* from);
     bool StraightEnd(REFERENCE_TIME* end);
     FirstStampsVerdict JudgeAhead(MediaDemuxer* demuxer, const MediaTimeline& timeline, int judged,
                                   StampProbe* first, int64_t* firstPosition = nullptr);

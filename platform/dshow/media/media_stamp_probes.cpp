@@ -31,12 +31,12 @@ bool Continues(const StampProbe& from, const StampProbe& to, REFERENCE_TIME shar
     return true;
 }
 
+}  // namespace
+
 bool TracksTogether(const StampProbe& probe) {
     return !probe.known[0] || !probe.known[1] ||
            std::abs(probe.time[0] - probe.time[1]) <= kLongestTimelineStep;
 }
-
-}  // namespace
 
 void TakeFirstStamp(StampProbe* probe, int track, const AVStream* stream, const AVPacket* packet) {
     const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;

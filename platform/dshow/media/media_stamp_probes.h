@@ -31,6 +31,9 @@ struct StampProbe {
 // Takes the packet's stamp (decoding, else presentation) as its track's first, where the track has none.
 void TakeFirstStamp(StampProbe* probe, int track, const AVStream* stream, const AVPacket* packet);
 
+// Whether the probe's tracks lie within a step of the time line of each other (or one has no stamp).
+bool TracksTogether(const StampProbe& probe);
+
 // The time line's track of a stream of a demuxer, -1 for none.
 using StreamTrack = std::function<int(const AVStream*)>;
 

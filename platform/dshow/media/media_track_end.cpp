@@ -135,7 +135,9 @@ bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<Measur
     demuxer->LimitBytes(-1);
     if (landings) result->landings = finder.Finish();
     result->end = -kFarthestMediaTime;
+    result->fewest = passes.empty() ? 0 : INT64_MAX;
     for (const TrackPass& pass : passes) {
+        result->fewest = std::min(result->fewest, pass.Packets());
         if (pass.Packets() == 0) continue;
         result->packets += pass.Packets();
         result->end = std::max(result->end, pass.End());

@@ -31,6 +31,7 @@ struct TracksEnd {
     REFERENCE_TIME end = 0;                        // 100-ns units from the file's first time
     REFERENCE_TIME reached = -kFarthestMediaTime;  // the farthest told time of the first track
     int64_t packets = 0;                           // packets of the tracks read
+    int64_t fewest = 0;                            // packets of the track with fewest read
     int64_t jumps = 0;                             // packets that moved the time line
     TimelineLandings landings;                     // none unless asked for
 };

@@ -94,9 +94,10 @@ void ExpectPlaysAsByDefault(const std::string& name, MediaOpenBounds (*bounds)(s
         EXPECT_EQ(played.sound[i].start, expected.sound[i].start) << "sound " << i;
 }
 
-// A tail of an eighth of the file.
+// A tail of a sixty-fourth of the file, growing up to an eighth.
 MediaOpenBounds ShortTail(size_t size) {
     MediaOpenBounds bounds;
+    bounds.firstTailBytes = std::max<int64_t>(int64_t(size) / 64, 1);
     bounds.tailBytes = std::max<int64_t>(int64_t(size) / 8, 1);
     return bounds;
 }
@@ -116,12 +117,14 @@ TEST_P(LookedAcrossTest, PlaysAsTheFileReadWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LookedAcrossTest,
                          ::testing::Values("back_and_forth.mpg", "back_and_forth_3s.mpg", "chained.ogv",
-                                           "damaged_stamp.mpg", "drifting_stamps.mpg", "first_granule.ogv",
-                                           "first_stamp_ahead.mpg", "huge_granule.ogv", "intra_refresh.ts",
-                                           "joined_clips.mpg", "joined_sound.mpg", "joined_sound.ts",
-                                           "jumping_stamps.mpg", "last_granule.ogv", "lost_granules.ogv",
-                                           "one_frame_clips.mpg", "open_gop.ts", "still_scenes.ogv",
-                                           "theora_vorbis.ogv", "wrapped_stamps.ts"),
+                                           "clip_sound.mpg", "damaged_stamp.mpg", "drifting_stamps.mpg",
+                                           "first_granule.ogv", "first_stamp_ahead.mpg", "flat_sound.mpg",
+                                           "huge_granule.ogv", "intra_refresh.ts", "joined_clips.mpg",
+                                           "joined_sound.mpg", "joined_sound.ts", "jumping_stamps.mpg",
+                                           "last_granule.ogv", "long_clip_mpeg2.mpg", "long_sound.mpg",
+                                           "lost_granules.ogv", "one_frame_clips.mpg", "open_gop.ts",
+                                           "shared_packets.mpg", "still_scenes.ogv", "theora_vorbis.ogv",
+                                           "wrapped_stamps.ts"),
                          TestName);
 
 // Where stamps run straight and no index holds every packet, the length is where the tail's stamps end:
