@@ -10,6 +10,7 @@
 #include "platform/dshow/media/ffmpeg_library.h"
 #include "platform/dshow/media/media_cut_short.h"
 #include "platform/dshow/media/media_first_stamps.h"
+#include "platform/dshow/media/media_ogg_pages.h"
 #include "platform/dshow/media/media_recovery_point.h"
 #include "platform/dshow/media/media_stamp_probes.h"
 #include "platform/dshow/media/media_start_codes.h"
@@ -494,14 +495,24 @@ MediaFileReader::TailPlace MediaFileReader::SeekTail(MediaDemuxer* look, int64_t
 // of places spread between and of its tail lie on one straight time line (media_stamp_probes.h), and the
 // tail's own stamps do not jump, its tracks end where the tail's stamps say. The places between are read
 // as the file stores them, unparsed (a parser would read on to the next picture's start), by a demuxer
-// that reads no more than the header when it opens.
+// that reads no more than the header when it opens; in an Ogg file whose tracks' granules it knows, by
+// its pages' headers alone (media_ogg_pages.h).
 bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
     const int64_t size = source_->Size();
     if (size <= bounds_.wholeBytes || size <= 0) return false;
-    std::unique_ptr<MediaDemuxer> stamps = OpenLook(MediaDemuxing::kStamps);
-    if (!stamps) return false;
     const int tracks = video_ && sound_ ? 2 : 1;
     const StreamTrack trackOf = [this](const AVStream* stream) { return LookTrack(stream); };
+    std::vector<OggPageTrack> pageTracks;
+    std::unique_ptr<MediaDemuxer> stamps;
+    std::function<StampProbe(int64_t)> probeAt = [&](int64_t position) {
+        return ProbeOggPages(source_.get(), position, pageTracks, tracks, timeline_, kProbeBytes);
+    };
+    if (!ReadOggPageTracks(source_.get(), format_, trackOf, &pageTracks)) {
+        if (!(stamps = OpenLook(MediaDemuxing::kStamps))) return false;
+        probeAt = [&](int64_t position) {
+            return ProbeStamps(stamps.get(), position, trackOf, tracks, timeline_, kProbeBytes);
+        };
+    }
     std::vector<StampProbe> probes(1);
     for (int track = 0; track < kTimelineTracks; ++track) {
         probes[0].known[track] = timeline_.State().known[track];
@@ -512,8 +523,7 @@ bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
     const int count = std::max(bounds_.probes, 0) + 1;
     for (int i = 1; i < count; ++i) {
         const int64_t position = int64_t(static_cast<long double>(size) * i / count);
-        if (position > probes.back().position && position < tail)
-            probes.push_back(ProbeStamps(stamps.get(), position, trackOf, tracks, timeline_, kProbeBytes));
+        if (position > probes.back().position && position < tail) probes.push_back(probeAt(position));
     }
     StampProbe last;
     TracksEnd tracksEnd;
