@@ -127,10 +127,15 @@ HRESULT MediaDemuxer::Open(MediaByteSource* source, const AVInputFormat* format,
     demuxer->format_->io_open = RefuseNestedOpen;
     if (demuxing == MediaDemuxing::kStamps)
         demuxer->format_->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
+    // A streamed header is read as over a stream: a demuxer that can seek reads more when it opens (an Ogg
+    // demuxer reads the last pages for the length, then the first data pages).
+    if (demuxing == MediaDemuxing::kStreamedHeader || demuxing == MediaDemuxing::kStamps)
+        demuxer->io_->seekable = 0;
     // On failure the context is freed and the pointer cleared; the byte context stays ours.
-    if (ffmpeg::avformat_open_input(&demuxer->format_, "", format, nullptr) < 0 ||
-        (demuxing == MediaDemuxing::kProbed &&
-         ffmpeg::avformat_find_stream_info(demuxer->format_, nullptr) < 0))
+    const bool opened = ffmpeg::avformat_open_input(&demuxer->format_, "", format, nullptr) >= 0;
+    demuxer->io_->seekable = AVIO_SEEKABLE_NORMAL;
+    if (!opened || (demuxing == MediaDemuxing::kProbed &&
+                    ffmpeg::avformat_find_stream_info(demuxer->format_, nullptr) < 0))
         return VFW_E_UNKNOWN_FILE_TYPE;
     *out = std::move(demuxer);
     return S_OK;

@@ -55,7 +55,11 @@ std::unique_ptr<MediaByteSource> MemoryBytes(const uint8_t* data, size_t size);
 enum class MediaDemuxing {
     kProbed,  // the first packets are read and decoded to learn what the header does not tell
     kHeader,  // only the header is read: a stream it does not name appears when its first packet comes
-    kStamps,  // as kHeader, and packets come as the file stores them, unparsed, with the stamps it tells
+    // As kHeader, the header read as a stream's, with no seek (a Matroska file's index, an Ogg file's last
+    // pages are not read).
+    kStreamedHeader,
+    kStamps,  // as kStreamedHeader, and packets come as the file stores them, unparsed, with the stamps it
+              // tells
 };
 
 class MediaDemuxer {

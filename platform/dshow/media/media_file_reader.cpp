@@ -249,7 +249,7 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
         bool cut = StoredShort(format_->iformat, source_.get());
         TracksEnd tail;
         if (IndexEnd(&end, &cut)) return heldEnd(end, cut);
-        if (!TailEnd(&tail, nullptr)) return stated;
+        if (!TailEnd(MediaDemuxing::kHeader, &tail, nullptr)) return stated;
         return heldEnd(tail.end, cut);
     }
     REFERENCE_TIME scannedEnd = 0;
@@ -405,26 +405,21 @@ void MediaFileReader::Adopt(AVStream* stream) const {
 }
 
 // Where the tracks end by the stamps of the file's tail, read by a demuxer of its own that reads only the
-// header and takes what the reader's own learned of each track: the tail's packets are read ahead and
-// their stamps judged as a file's first are, then the pass that finds where tracks end reads them again
-// along a time line that starts where they agree. The tail starts small and doubles, up to
-// `tailBytes` (MediaOpenBounds), until every track has packets enough in it to tell where it ends, its
-// stamps do not jump, and its tracks start together (an Ogg demuxer makes up the stamps of a file's last
-// page read alone). `first`: the tail's first stamps.
-bool MediaFileReader::TailEnd(TracksEnd* end, StampProbe* first) {
+// header as `demuxing` says (OpenTailLook): the tail's packets are read ahead and their stamps judged as a
+// file's first are, then the pass that finds where tracks end reads them again along a time line that
+// starts where they agree. The tail starts small and doubles, up to `tailBytes` (MediaOpenBounds), until
+// every track has packets enough in it to tell where it ends, its stamps do not jump, and its tracks
+// start together (an Ogg demuxer makes up the stamps of a file's last page read alone). `first`: the
+// tail's first stamps.
+bool MediaFileReader::TailEnd(MediaDemuxing demuxing, TracksEnd* end, StampProbe* first) {
     const int64_t size = source_->Size();
     for (int64_t bytes = std::clamp<int64_t>(bounds_.firstTailBytes, 1, bounds_.tailBytes);;
          bytes = std::min(2 * bytes, bounds_.tailBytes)) {
-        // A demuxer of its own each time: one that met a stream's first packets at the end of the file
-        // may keep it from telling what it is.
-        std::unique_ptr<MediaDemuxer> look = OpenLook(MediaDemuxing::kHeader);
+        // A demuxer of its own for each tail: one that met a stream first at the file's end does not give
+        // its packets after a seek back, nor does one that finds no place by bytes (Matroska's) move.
+        const std::unique_ptr<MediaDemuxer> look = OpenTailLook(demuxing);
         if (!look) return false;
         AVFormatContext* format = look->Format();
-        for (unsigned i = 0; i < format->nb_streams; ++i) Adopt(format->streams[i]);
-        // A stream the demuxer meets first here would be probed for its codec, from a stretch that may
-        // hold no header of it (and, unknown, its packets would come unparsed).
-        if (video_) format->video_codec_id = format_->streams[videoStream_]->codecpar->codec_id;
-        if (sound_) format->audio_codec_id = format_->streams[soundStream_]->codecpar->codec_id;
         int64_t from = std::max<int64_t>(0, size - bytes);
         const TailPlace place = SeekTail(look.get(), bytes, &from);
         if (place == TailPlace::kNone) return false;
@@ -439,6 +434,20 @@ bool MediaFileReader::TailEnd(TracksEnd* end, StampProbe* first) {
             place == TailPlace::kLastKey || from == 0 || bytes >= bounds_.tailBytes)
             return true;
     }
+}
+
+// A demuxer for a file's tail that reads only the header (`demuxing`), its streams taking what the reader's
+// own learned of each track. A stream it meets first in the tail would be probed for its codec, from a
+// stretch that may hold no header of it (and, unknown, its packets would come unparsed): it is told the
+// codecs.
+std::unique_ptr<MediaDemuxer> MediaFileReader::OpenTailLook(MediaDemuxing demuxing) {
+    std::unique_ptr<MediaDemuxer> look = OpenLook(demuxing);
+    if (!look) return nullptr;
+    AVFormatContext* format = look->Format();
+    for (unsigned i = 0; i < format->nb_streams; ++i) Adopt(format->streams[i]);
+    if (video_) format->video_codec_id = format_->streams[videoStream_]->codecpar->codec_id;
+    if (sound_) format->audio_codec_id = format_->streams[soundStream_]->codecpar->codec_id;
+    return look;
 }
 
 // The tracks measured, as streams of another demuxer of the file (one that creates its streams as it
@@ -527,7 +536,7 @@ bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
     }
     StampProbe last;
     TracksEnd tracksEnd;
-    if (!TailEnd(&tracksEnd, &last) || tracksEnd.jumps > 0) return false;
+    if (!TailEnd(MediaDemuxing::kStreamedHeader, &tracksEnd, &last) || tracksEnd.jumps > 0) return false;
     if (last.position > probes.back().position) probes.push_back(last);
     REFERENCE_TIME stepBack[kTimelineTracks];
     StepBack(stepBack);

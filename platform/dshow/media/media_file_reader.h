@@ -130,7 +130,8 @@ class MediaFileReader {
     std::unique_ptr<MediaDemuxer> OpenLook(MediaDemuxing demuxing);
     int LookTrack(const AVStream* stream) const;
     void Adopt(AVStream* stream) const;
-    bool TailEnd(TracksEnd* end, StampProbe* first);
+    bool TailEnd(MediaDemuxing demuxing, TracksEnd* end, StampProbe* first);
+    std::unique_ptr<MediaDemuxer> OpenTailLook(MediaDemuxing demuxing);
     std::vector<MeasuredTrack> LookTracks(const AVFormatContext* format) const;
     enum class TailPlace { kNone, kBytes, kLastKey };
     TailPlace SeekTail(MediaDemuxer* look, int64_t bytes, int64_t* from);
