@@ -152,6 +152,29 @@ class UnitSplitter {
     int64_t unitStart_ = 0;
 };
 
+// Where the next start code (00 00 01) from `at` starts, its 01 before `limit`; `limit` where none does.
+// Sixteen places are tried at once: where none starts one, the search goes on sixteen bytes on.
+size_t NextStartCode(const uint8_t* bytes, size_t at, size_t limit) {
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    while (at + sizeof(Bytes) + 2 <= limit) {
+        Bytes first, second, third;
+        std::memcpy(&first, bytes + at, sizeof first);
+        std::memcpy(&second, bytes + at + 1, sizeof second);
+        std::memcpy(&third, bytes + at + 2, sizeof third);
+        const auto starts = (first == 0) & (second == 0) & (third == 1);
+        uint64_t halves[2];
+        std::memcpy(halves, &starts, sizeof halves);
+        if ((halves[0] | halves[1]) == 0) {
+            at += sizeof(Bytes);
+            continue;
+        }
+        break;
+    }
+    for (; at + 3 <= limit; ++at)
+        if (bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1) return at;
+    return limit;
+}
+
 }  // namespace
 
 // The stream is read in blocks, each block's last bytes kept for the next one's start, so that every
@@ -169,16 +192,11 @@ bool ScanStartCodes(MediaByteSource* source, ScannedCodec codec, StartCodeScan* 
         const size_t filled = kept + size_t(read);
         // Start codes whose look-ahead lies within the block are taken now; the rest with the next block.
         const size_t limit = ended ? filled : filled > size_t(kLookAhead) ? filled - size_t(kLookAhead) : 0;
-        size_t at = 0;
-        while (at + 3 <= limit) {
-            const void* found = std::memchr(block.data() + at + 2, 1, limit - at - 2);
-            if (!found) break;
-            const size_t one = size_t(static_cast<const uint8_t*>(found) - block.data());
-            at = one - 1;
-            if (block[one - 1] != 0 || block[one - 2] != 0) continue;
-            const size_t unit = one + 1;
+        for (size_t code = NextStartCode(block.data(), 0, limit); code < limit;
+             code = NextStartCode(block.data(), code + 3, limit)) {
+            const size_t unit = code + 3;
             const size_t look = std::min(filled - unit, size_t(kLookAhead));
-            if (!splitter.Take(base + int64_t(one) - 2, block.data() + unit, look)) return false;
+            if (!splitter.Take(base + int64_t(code), block.data() + unit, look)) return false;
         }
         // The start code whose 01 lies at the limit keeps its zeros.
         const size_t from = ended ? filled : limit >= 2 ? limit - 2 : 0;
