@@ -14,7 +14,7 @@ constexpr size_t kMostPending = 64;
 
 void TimelineLandings::Offer(const TimelineLanding& landing) {
     if (offered_++ % stride_ != 0) return;
-    if (landings_.size() == kMostLandings) {
+    if (landings_.size() >= most_) {
         size_t kept = 0;
         for (size_t i = 0; i < landings_.size(); i += 2) landings_[kept++] = landings_[i];
         landings_.resize(kept);

@@ -25,6 +25,7 @@
 // link starts.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -51,11 +52,14 @@ struct TimelineLanding {
     TimelineState before;                              // the time line before the key packet
 };
 
-// Landings in file order, at most kMostLandings spread over the file: when they fill up every other one
-// goes, and of the landings offered after that only every other one is kept (then every fourth, ...).
+// Landings in file order, at most `most` spread over the file: when they fill up every other one goes, and
+// of the landings offered after that only every other one is kept (then every fourth, ...). The default
+// holds every key picture of an hour at 30 pictures a second and a key picture every eight (4.5 MB).
 class TimelineLandings {
   public:
-    static constexpr size_t kMostLandings = 4096;
+    static constexpr size_t kMostLandings = 16384;
+    TimelineLandings() = default;
+    explicit TimelineLandings(size_t most) : most_(std::max<size_t>(most, 1)) {}
     void Offer(const TimelineLanding& landing);
     // Keeps only the landings `keep` takes.
     void Keep(const std::function<bool(const TimelineLanding&)>& keep);
@@ -72,6 +76,7 @@ class TimelineLandings {
     void SetChained() { chained_ = true; }
 
   private:
+    size_t most_ = kMostLandings;
     std::vector<TimelineLanding> landings_;
     bool chained_ = false;
     int64_t offered_ = 0;

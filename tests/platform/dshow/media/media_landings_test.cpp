@@ -382,9 +382,10 @@ TEST(TimelineLandingsTest, TheLastLandingThatGivesTheTracksWanted) {
 }
 
 TEST(TimelineLandingsTest, KeepsAtMostItsLimitSpreadOverTheFile) {
-    TimelineLandings landings;
+    constexpr size_t kMost = 512;
+    TimelineLandings landings(kMost);
     EXPECT_EQ(landings.Before(0, true, false), nullptr);
-    constexpr int64_t kOffered = 3 * TimelineLandings::kMostLandings + 5;
+    constexpr int64_t kOffered = 3 * kMost + 5;
     for (int64_t i = 0; i < kOffered; ++i) {
         TimelineLanding landing;
         landing.bytePosition = i * 100;
@@ -400,8 +401,8 @@ TEST(TimelineLandingsTest, KeepsAtMostItsLimitSpreadOverTheFile) {
         kept += landing->time == time;
         gaps = std::max(gaps, time - landing->time);
     }
-    EXPECT_LE(kept, int64_t(TimelineLandings::kMostLandings));
-    EXPECT_GT(kept, int64_t(TimelineLandings::kMostLandings) / 2) << "most of the room is used";
+    EXPECT_LE(kept, int64_t(kMost));
+    EXPECT_GT(kept, int64_t(kMost) / 2) << "most of the room is used";
     EXPECT_LE(gaps, 3 * 10) << "every fourth landing kept";
     EXPECT_EQ(landings.Before(-1, true, false), nullptr);
 }
