@@ -52,7 +52,7 @@ constexpr REFERENCE_TIME kLongestStatedExcess = 10000000;
 constexpr int kMostJudgedPackets = 1024;
 constexpr int64_t kMostJudgedBytes = int64_t(8) << 20;
 // A seek in a file looked across reads this far beyond the position for the sound that follows the
-// landings before it.
+// landings before it, where sound is wanted.
 constexpr REFERENCE_TIME kLandingReach = 10000000;
 // What is read at each place a file is looked across from, at most: a picture's packets and more.
 constexpr int64_t kProbeBytes = int64_t(1) << 20;
@@ -618,7 +618,7 @@ bool MediaFileReader::LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE
     read->position = firstPosition;
     TracksEnd end;
     if (!FindTracksEnd(demuxer_.get(), source_->Size(), MeasuredTracks(), startTime_, timeline, true, &end,
-                       HeldSum(until, kLandingReach)))
+                       HeldSum(until, sound_ && wantSound_ ? kLandingReach : 0)))
         return false;
     const bool sound = video_ && sound_;
     landings_ = std::move(end.landings);

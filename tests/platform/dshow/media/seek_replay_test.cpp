@@ -5,7 +5,8 @@
 // straight play, a seek to every 10 ms and to every picture's start and a millisecond before it shows the
 // picture straight play shows at that time, then straight play's pictures at the same times, with its sound
 // from that time. After a seek to a picture's start the file is read to its end. Files whose stamps may jump
-// are also opened looked across, as a large one is, their landings found on the first seek.
+// are also opened looked across, as a large one is, their landings found on the first seek, and so read
+// for their pictures alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/platform/dshow/media/seek_replay.h"
@@ -29,10 +31,12 @@ constexpr REFERENCE_TIME kLongestFixture = 600000000;
 struct Fixture {
     std::string name;
     bool lookedAcross = false;
+    bool picturesOnly = false;
 };
 
 void PrintTo(const Fixture& fixture, std::ostream* out) {
-    *out << fixture.name << (fixture.lookedAcross ? ", looked across" : "");
+    *out << fixture.name << (fixture.lookedAcross ? ", looked across" : "")
+         << (fixture.picturesOnly ? ", pictures only" : "");
 }
 
 std::vector<Fixture> MovieFixtures() {
@@ -43,11 +47,15 @@ std::vector<Fixture> MovieFixtures() {
     for (const auto& entry : std::filesystem::directory_iterator(MovieFilePath(""))) {
         const std::string extension = entry.path().extension().string();
         if (!movies.count(extension)) continue;
-        fixtures.push_back({entry.path().filename().string(), false});
-        if (jumping.count(extension)) fixtures.push_back({entry.path().filename().string(), true});
+        const std::string name = entry.path().filename().string();
+        fixtures.push_back({name});
+        if (!jumping.count(extension)) continue;
+        fixtures.push_back({name, true});
+        fixtures.push_back({name, true, true});
     }
     std::sort(fixtures.begin(), fixtures.end(), [](const Fixture& a, const Fixture& b) {
-        return a.name != b.name ? a.name < b.name : a.lookedAcross < b.lookedAcross;
+        return std::tie(a.name, a.lookedAcross, a.picturesOnly) <
+               std::tie(b.name, b.lookedAcross, b.picturesOnly);
     });
     return fixtures;
 }
@@ -59,6 +67,7 @@ TEST_P(SeekReplayTest, ASeekReplaysStraightPlay) {
     const MediaOpenBounds bounds = GetParam().lookedAcross ? LookedAcross(data.size()) : MediaOpenBounds();
     std::unique_ptr<MediaFileReader> reader;
     ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &reader, bounds), S_OK);
+    if (GetParam().picturesOnly) reader->SetWantedTracks(true, false);
     const StraightPlay straight = PlayStraight(*reader);
     ASSERT_FALSE(straight.pictures.empty() && straight.sound.empty());
     // Every fixture plays well within a minute; a time far beyond is a damaged stamp believed.
@@ -78,8 +87,9 @@ TEST_P(SeekReplayTest, ASeekReplaysStraightPlay) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SeekReplayTest, ::testing::ValuesIn(MovieFixtures()),
                          [](const ::testing::TestParamInfo<Fixture>& info) {
-                             std::string name =
-                                 info.param.name + (info.param.lookedAcross ? "_looked_across" : "");
+                             std::string name = info.param.name +
+                                                (info.param.lookedAcross ? "_looked_across" : "") +
+                                                (info.param.picturesOnly ? "_pictures_only" : "");
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
