@@ -620,7 +620,7 @@ bool MediaFileReader::LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE
     if (!FindTracksEnd(demuxer_.get(), source_->Size(), MeasuredTracks(), startTime_, timeline, true, &end,
                        HeldSum(until, sound_ && wantSound_ ? kLandingReach : 0)))
         return false;
-    const bool sound = video_ && sound_;
+    const bool sound = video_ && sound_ && wantSound_;
     landings_ = std::move(end.landings);
     if (from > 0)
         landings_.Keep([sound, firstPosition](const TimelineLanding& landing) {
@@ -642,9 +642,11 @@ void MediaFileReader::SeekNear(REFERENCE_TIME position) {
     const bool secondWanted = video_ && wantSound_;
     StretchStart read{position, -1};
     int64_t bytes = -1;
-    for (REFERENCE_TIME window = std::max<REFERENCE_TIME>(bounds_.landingWindow, 1);; window *= 2) {
-        const REFERENCE_TIME from =
-            std::max<REFERENCE_TIME>(std::min(read.time - info_.frameTime, position - window), 0);
+    // Pictures alone need no sound told before their landing: the first stretch starts at the position.
+    const REFERENCE_TIME wider = std::max<REFERENCE_TIME>(bounds_.landingWindow, 1);
+    for (REFERENCE_TIME window = secondWanted ? wider : 0;; window = window > 0 ? 2 * window : wider) {
+        const REFERENCE_TIME from = std::max<REFERENCE_TIME>(
+            window == 0 ? position : std::min(read.time - info_.frameTime, position - window), 0);
         if (from == 0 || bytes == 0) {
             if (!LandingsFrom(0, -1, position, &read)) break;
             return SeekOnLandings(position);
