@@ -59,6 +59,12 @@ constexpr int64_t kProbeBytes = int64_t(1) << 20;
 // A file's tail is read further back until each track has at least this many packets in it.
 constexpr int64_t kTailPackets = 8;
 
+// How many times longer the next tail is read, the track with fewest packets having had `fewest`: so many
+// that it would have them all at the same rate, at least twice and at most four times (a track with none).
+int64_t TailGrowth(int64_t fewest) {
+    return fewest <= 0 ? 4 : std::clamp<int64_t>((kTailPackets + fewest - 1) / fewest, 2, 4);
+}
+
 void QuietLibraries() {
     static std::once_flag once;
     std::call_once(once, [] { ffmpeg::av_log_set_level(AV_LOG_QUIET); });
@@ -407,14 +413,14 @@ void MediaFileReader::Adopt(AVStream* stream) const {
 // Where the tracks end by the stamps of the file's tail, read by a demuxer of its own that reads only the
 // header as `demuxing` says (OpenTailLook): the tail's packets are read ahead and their stamps judged as a
 // file's first are, then the pass that finds where tracks end reads them again along a time line that
-// starts where they agree. The tail starts small and doubles, up to `tailBytes` (MediaOpenBounds), until
-// every track has packets enough in it to tell where it ends, its stamps do not jump, and its tracks
-// start together (an Ogg demuxer makes up the stamps of a file's last page read alone). `first`: the
-// tail's first stamps.
+// starts where they agree. The tail starts small and grows (TailGrowth), up to `tailBytes`
+// (MediaOpenBounds), until every track has packets enough in it to tell where it ends, its stamps do not
+// jump, and its tracks start together (an Ogg demuxer makes up the stamps of a file's last page read
+// alone). `first`: the tail's first stamps.
 bool MediaFileReader::TailEnd(MediaDemuxing demuxing, TracksEnd* end, StampProbe* first) {
     const int64_t size = source_->Size();
     for (int64_t bytes = std::clamp<int64_t>(bounds_.firstTailBytes, 1, bounds_.tailBytes);;
-         bytes = std::min(2 * bytes, bounds_.tailBytes)) {
+         bytes = std::min(TailGrowth(end->fewest) * bytes, bounds_.tailBytes)) {
         // A demuxer of its own for each tail: one that met a stream first at the file's end does not give
         // its packets after a seek back, nor does one that finds no place by bytes (Matroska's) move.
         const std::unique_ptr<MediaDemuxer> look = OpenTailLook(demuxing);
