@@ -71,7 +71,7 @@ struct MediaUnit {
 };
 
 // How much of a file an open reads. Where the demuxer has no index of every packet, the file's tail tells
-// where the tracks end: its last `firstTailBytes`, doubled up to `tailBytes` until every track has
+// where the tracks end: its last `firstTailBytes`, grown up to `tailBytes` until every track has
 // packets enough in it. Where stamps may jump, a file up to `wholeBytes` is read whole: that costs little,
 // and sees every jump. A larger one is looked across (media_stamp_probes.h): its head, its tail and
 // `probes` places between; where they lie on one straight time line, the length is where the tail's
