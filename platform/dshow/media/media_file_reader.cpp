@@ -518,16 +518,13 @@ bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
     const int tracks = video_ && sound_ ? 2 : 1;
     const StreamTrack trackOf = [this](const AVStream* stream) { return LookTrack(stream); };
     std::vector<OggPageTrack> pageTracks;
-    std::unique_ptr<MediaDemuxer> stamps;
-    std::function<StampProbe(int64_t)> probeAt = [&](int64_t position) {
-        return ProbeOggPages(source_.get(), position, pageTracks, tracks, timeline_, kProbeBytes);
+    const bool pages = ReadOggPageTracks(source_.get(), format_, trackOf, &pageTracks);
+    const std::unique_ptr<MediaDemuxer> stamps = pages ? nullptr : OpenLook(MediaDemuxing::kStamps);
+    if (!pages && !stamps) return false;
+    const auto probeAt = [&](int64_t position) {
+        return pages ? ProbeOggPages(source_.get(), position, pageTracks, tracks, timeline_, kProbeBytes)
+                     : ProbeStamps(stamps.get(), position, trackOf, tracks, timeline_, kProbeBytes);
     };
-    if (!ReadOggPageTracks(source_.get(), format_, trackOf, &pageTracks)) {
-        if (!(stamps = OpenLook(MediaDemuxing::kStamps))) return false;
-        probeAt = [&](int64_t position) {
-            return ProbeStamps(stamps.get(), position, trackOf, tracks, timeline_, kProbeBytes);
-        };
-    }
     std::vector<StampProbe> probes(1);
     for (int track = 0; track < kTimelineTracks; ++track) {
         probes[0].known[track] = timeline_.State().known[track];

@@ -170,9 +170,7 @@ StampProbe ProbeOggPages(MediaByteSource* source, int64_t position,
         packet->pos = page.position;
         probe.foreign = timeline.DropUntold(own->track, own->stream, packet);
         TakeFirstStamp(&probe, own->track, own->stream, packet);
-        bool complete = true;
-        for (int track = 0; track < tracks; ++track) complete = complete && probe.known[track];
-        if (complete) break;
+        if (EveryTrackTold(probe, tracks)) break;
     }
     ffmpeg::av_packet_free(&packet);
     return probe;

@@ -12,12 +12,6 @@ namespace {
 // between places a thirty-second of the file apart.
 constexpr REFERENCE_TIME kStretchSlack = 4;
 
-bool Complete(const StampProbe& probe, int tracks) {
-    for (int track = 0; track < tracks; ++track)
-        if (!probe.known[track]) return false;
-    return true;
-}
-
 // Whether `to` goes on straight from `from`, `share` of the file's time on (by bytes).
 bool Continues(const StampProbe& from, const StampProbe& to, REFERENCE_TIME share,
                const REFERENCE_TIME (&stepBack)[kTimelineTracks]) {
@@ -32,6 +26,12 @@ bool Continues(const StampProbe& from, const StampProbe& to, REFERENCE_TIME shar
 }
 
 }  // namespace
+
+bool EveryTrackTold(const StampProbe& probe, int tracks) {
+    for (int track = 0; track < tracks; ++track)
+        if (!probe.known[track]) return false;
+    return true;
+}
 
 bool TracksTogether(const StampProbe& probe) {
     return !probe.known[0] || !probe.known[1] ||
@@ -54,7 +54,7 @@ StampProbe ProbeStamps(MediaDemuxer* demuxer, int64_t position, const StreamTrac
     if (ffmpeg::av_seek_frame(format, -1, position, AVSEEK_FLAG_BYTE) < 0) return probe;
     demuxer->LimitBytes(bytes);
     AVPacket* packet = ffmpeg::av_packet_alloc();
-    while (packet && !Complete(probe, tracks) && !probe.foreign && demuxer->Read(packet) >= 0) {
+    while (packet && !EveryTrackTold(probe, tracks) && !probe.foreign && demuxer->Read(packet) >= 0) {
         const AVStream* stream = format->streams[packet->stream_index];
         const int track = trackOf(stream);
         if (track >= 0 && track < tracks) {

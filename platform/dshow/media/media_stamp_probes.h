@@ -31,6 +31,9 @@ struct StampProbe {
 // Takes the packet's stamp (decoding, else presentation) as its track's first, where the track has none.
 void TakeFirstStamp(StampProbe* probe, int track, const AVStream* stream, const AVPacket* packet);
 
+// Whether each of the first `tracks` tracks has told a stamp.
+bool EveryTrackTold(const StampProbe& probe, int tracks);
+
 // Whether the probe's tracks lie within a step of the time line of each other (or one has no stamp).
 bool TracksTogether(const StampProbe& probe);
 
