@@ -218,7 +218,11 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD share, LPSECURITY
     return handle;
 }
 
-BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED) {
+// With an OVERLAPPED on a handle opened for synchronous use, the read starts at its offset and leaves the
+// file pointer after the bytes read; several threads may read at their own offsets at once. Reaching the
+// end then fails with ERROR_HANDLE_EOF, where a read at the file pointer succeeds with nothing read.
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
+                     LPOVERLAPPED overlapped) {
     if (bytesRead) *bytesRead = 0;
     HandleRef<FileObject> object(file);
     if (!object) return FALSE;
@@ -226,9 +230,12 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD byte
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    const off_t offset = overlapped ? off_t(uint64_t(overlapped->OffsetHigh) << 32 | overlapped->Offset) : 0;
     DWORD total = 0;
     while (total < bytesToRead) {
-        ssize_t got = read(object->descriptor(), static_cast<char*>(buffer) + total, bytesToRead - total);
+        char* to = static_cast<char*>(buffer) + total;
+        ssize_t got = overlapped ? pread(object->descriptor(), to, bytesToRead - total, offset + off_t(total))
+                                 : read(object->descriptor(), to, bytesToRead - total);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             SetLastError(ErrorFromErrno(errno));
@@ -239,6 +246,12 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD byte
         total += DWORD(got);
     }
     if (bytesRead) *bytesRead = total;
+    if (!overlapped) return TRUE;
+    lseek(object->descriptor(), offset + off_t(total), SEEK_SET);
+    if (total == 0 && bytesToRead > 0) {
+        SetLastError(ERROR_HANDLE_EOF);
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -38,6 +38,15 @@ class FileBytes : public MediaByteSource {
         if (low == INVALID_FILE_SIZE && GetLastError() != 0) return -1;
         return (int64_t(high) << 32) | low;
     }
+    int ReadAt(int64_t position, uint8_t* to, int bytes) override {
+        OVERLAPPED at{};
+        at.Offset = DWORD(uint64_t(position));
+        at.OffsetHigh = DWORD(uint64_t(position) >> 32);
+        DWORD read = 0;
+        if (ReadFile(file_, to, DWORD(bytes), &read, &at)) return int(read);
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    }
+    bool ConcurrentReads() const override { return true; }
 
   private:
     HANDLE file_;
@@ -60,6 +69,13 @@ class MemoryByteSource : public MediaByteSource {
         return position_;
     }
     int64_t Size() override { return int64_t(bytes_.size()); }
+    int ReadAt(int64_t position, uint8_t* to, int bytes) override {
+        if (position < 0 || position > int64_t(bytes_.size())) return -1;
+        const size_t count = std::min(size_t(std::max(bytes, 0)), bytes_.size() - size_t(position));
+        std::memcpy(to, bytes_.data() + position, count);
+        return int(count);
+    }
+    bool ConcurrentReads() const override { return true; }
 
   private:
     std::vector<uint8_t> bytes_;

@@ -44,6 +44,12 @@ class MediaByteSource {
     virtual int64_t Seek(int64_t offset, int whence) = 0;
     // The size in bytes, or -1 when unknown.
     virtual int64_t Size() = 0;
+    // Bytes read from `position` as Read reads them; where Read goes on from after it is left unknown.
+    virtual int ReadAt(int64_t position, uint8_t* to, int bytes) {
+        return Seek(position, SEEK_SET) == position ? Read(to, bytes) : -1;
+    }
+    // Whether ReadAt may be called from several threads at once (and no other call meanwhile).
+    virtual bool ConcurrentReads() const { return false; }
 };
 
 // The bytes of a file of the kernel stand-in (a Windows path); null when it does not open.

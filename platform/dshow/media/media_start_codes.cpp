@@ -2,8 +2,10 @@
 #include "platform/dshow/media/media_start_codes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include "platform/dshow/media/media_nal_bits.h"
 #include "platform/dshow/media/media_recovery_point.h"
@@ -14,6 +16,7 @@ constexpr int64_t kBlockBytes = int64_t(1) << 20;
 // The bytes after a start code a unit's kind is told by (an H.264 sequence parameter set's fields the
 // furthest): a start code is taken once this many bytes after it are read, or the stream ends.
 constexpr int64_t kLookAhead = 256;
+constexpr unsigned kMostScanThreads = 8;
 
 // Reads `count` bits (at most 31) into `value`; false past the unit's end.
 bool Bits(NalBits& bits, int count, int* value = nullptr) {
@@ -52,99 +55,94 @@ bool FramesOnly(const uint8_t* unit, size_t size) {
     return Golombs(bits, 1) && Bits(bits, 1) && Golombs(bits, 2) && Bits(bits, 1, &framesOnly) && framesOnly;
 }
 
-// The access units of a stream, from its start codes in order.
+// What a unit does to the split into access units, told by its own bytes alone.
+enum UnitMark : uint8_t {
+    kOpens = 1,           // starts an access unit after a picture's slices, or as the stream's first
+    kStarts = 2,          // starts the stream's first access unit
+    kPicture = 4,         // counts a picture
+    kKey = 8,             // ... a key picture
+    kRecovery = 16,       // makes the access unit's picture a key picture
+    kSlice = 32,          // a slice of a picture
+    kAfterPictures = 64,  // ... which counts only after the first picture
+};
+
+struct MarkedUnit {
+    int64_t position = 0;  // where its start code starts
+    uint8_t marks = 0;
+};
+
+// The marks of a unit (`unit` its bytes after the start code, at least the look-ahead unless the stream
+// ends first); false: the stream is refused.
+bool MarkMpeg(const uint8_t* unit, size_t size, uint8_t* marks) {
+    constexpr uint8_t kPictureCode = 0x00, kSequence = 0xB3, kGroup = 0xB8, kExtension = 0xB5;
+    if (size < 1) return true;
+    const uint8_t code = unit[0];
+    if (code == kPictureCode || code == kSequence || code == kGroup) *marks |= kOpens;
+    if (code == kPictureCode && size >= 3) *marks |= kPicture | ((unit[2] >> 3 & 7) == 1 ? kKey : 0);
+    if (code >= 0x01 && code <= 0xAF) *marks |= kSlice | kAfterPictures;
+    // A picture coding extension of a field picture.
+    return !(code == kExtension && size >= 4 && unit[1] >> 4 == 8 && (unit[3] & 3) != 3);
+}
+
+bool MarkH264(const uint8_t* unit, size_t size, uint8_t* marks) {
+    constexpr int kSliceUnit = 1, kIdr = 5, kSei = 6, kSequenceSet = 7, kDelimiter = 9;
+    if (size < 2) return true;
+    const int type = unit[0] & 0x1F;
+    if (type == kSliceUnit || type == kIdr)
+        *marks |= unit[1] & 0x80 ? kOpens | kPicture | kSlice | (type == kIdr ? kKey : 0) : kStarts | kSlice;
+    if (type == kSei || type == kSequenceSet || type == 8 || type == kDelimiter || (type >= 14 && type <= 18))
+        *marks |= kOpens;
+    if (type == kSei && SeiRecoveryFrames(unit, size) >= 0) *marks |= kRecovery;
+    return type != kSequenceSet || FramesOnly(unit, size);
+}
+
+bool MarkHevc(const uint8_t* unit, size_t size, uint8_t* marks) {
+    if (size < 3) return true;
+    const int type = unit[0] >> 1 & 0x3F;
+    if (type <= 31) {
+        const bool randomAccess = type >= 16 && type <= 23;
+        *marks |= unit[2] & 0x80 ? kOpens | kPicture | kSlice | (randomAccess ? kKey : 0) : kStarts | kSlice;
+    }
+    if ((type >= 32 && type <= 35) || type == 39 || (type >= 41 && type <= 44) || (type >= 48 && type <= 55))
+        *marks |= kOpens;
+    return true;
+}
+
+bool MarkUnit(ScannedCodec codec, const uint8_t* unit, size_t size, uint8_t* marks) {
+    switch (codec) {
+        case ScannedCodec::kMpegVideo:
+            return MarkMpeg(unit, size, marks);
+        case ScannedCodec::kH264:
+            return MarkH264(unit, size, marks);
+        case ScannedCodec::kHevc:
+            return MarkHevc(unit, size, marks);
+    }
+    return false;
+}
+
+// The access units of a stream, from its marked units in order. A unit opens one at a header, parameter
+// set or SEI after the picture before's slices (an MPEG picture start code among them), or at a slice
+// that starts a picture after another's.
 class UnitSplitter {
   public:
-    explicit UnitSplitter(ScannedCodec codec) : codec_(codec) {}
-
-    // A unit whose start code ends at `position`; `unit` its bytes from there (at least the look-ahead,
-    // unless the stream ends first). False: the stream is refused.
-    bool Take(int64_t position, const uint8_t* unit, size_t size) {
-        switch (codec_) {
-            case ScannedCodec::kMpegVideo:
-                return TakeMpeg(position, unit, size);
-            case ScannedCodec::kH264:
-                return TakeH264(position, unit, size);
-            case ScannedCodec::kHevc:
-                return TakeHevc(position, unit, size);
+    void Take(const MarkedUnit& unit) {
+        const uint8_t marks = unit.marks;
+        if (((marks & kOpens) && (!started_ || afterPicture_)) || ((marks & kStarts) && !started_)) {
+            unitStart_ = unit.position;
+            started_ = true;
+            afterPicture_ = false;
+            unitKey_ = false;
         }
-        return false;
+        if (marks & kRecovery) unitKey_ = true;
+        if (marks & kPicture) {
+            if ((marks & kKey) || unitKey_) scan_.keys.push_back({unitStart_, scan_.pictures});
+            ++scan_.pictures;
+        }
+        if ((marks & kSlice) && (!(marks & kAfterPictures) || scan_.pictures > 0)) afterPicture_ = true;
     }
     const StartCodeScan& Scan() const { return scan_; }
 
   private:
-    // Each picture is a unit of the parser's from the first header or picture start code after the
-    // picture before's slices.
-    bool TakeMpeg(int64_t position, const uint8_t* unit, size_t size) {
-        constexpr uint8_t kPicture = 0x00, kSequence = 0xB3, kGroup = 0xB8, kExtension = 0xB5;
-        if (size < 1) return true;
-        const uint8_t code = unit[0];
-        const bool slice = code >= 0x01 && code <= 0xAF;
-        if ((code == kPicture || code == kSequence || code == kGroup) && (!started_ || afterPicture_)) {
-            unitStart_ = position;
-            started_ = true;
-            afterPicture_ = false;
-        }
-        if (code == kPicture && size >= 3) {
-            if ((unit[2] >> 3 & 7) == 1) scan_.keys.push_back({unitStart_, scan_.pictures});
-            ++scan_.pictures;
-        }
-        if (code == kExtension && size >= 4 && unit[1] >> 4 == 8 && (unit[3] & 3) != 3) return false;
-        if (slice && scan_.pictures > 0) afterPicture_ = true;
-        return true;
-    }
-
-    // An access unit starts at an access unit delimiter, parameter set or SEI after a picture's slices,
-    // or at a slice that starts a picture (at macroblock 0) after another's.
-    bool TakeH264(int64_t position, const uint8_t* unit, size_t size) {
-        constexpr int kSlice = 1, kIdr = 5, kSei = 6, kSequenceSet = 7, kDelimiter = 9;
-        if (size < 2) return true;
-        const int type = unit[0] & 0x1F;
-        const bool slice = type == kSlice || type == kIdr;
-        const bool prefix = type == kSei || type == kSequenceSet || type == 8 || type == kDelimiter ||
-                            (type >= 14 && type <= 18);
-        const bool firstSlice = slice && (unit[1] & 0x80);
-        if (type == kSequenceSet && !FramesOnly(unit, size)) return false;
-        if ((prefix && (afterPicture_ || !started_)) || (firstSlice && afterPicture_) ||
-            (slice && !started_)) {
-            OpenUnit(position);
-        }
-        if (type == kSei && SeiRecoveryFrames(unit, size) >= 0) unitKey_ = true;
-        if (firstSlice) {
-            unitKey_ = unitKey_ || type == kIdr;
-            if (unitKey_) scan_.keys.push_back({unitStart_, scan_.pictures});
-            ++scan_.pictures;
-        }
-        if (slice) afterPicture_ = true;
-        return true;
-    }
-
-    // HEVC the same, its units' kinds in the first byte's upper bits, a random access point (16-23) key.
-    bool TakeHevc(int64_t position, const uint8_t* unit, size_t size) {
-        if (size < 3) return true;
-        const int type = unit[0] >> 1 & 0x3F;
-        const bool slice = type <= 31;
-        const bool prefix = (type >= 32 && type <= 35) || type == 39 || (type >= 41 && type <= 44) ||
-                            (type >= 48 && type <= 55);
-        const bool firstSlice = slice && (unit[2] & 0x80);
-        if ((prefix && (afterPicture_ || !started_)) || (firstSlice && afterPicture_) || (slice && !started_))
-            OpenUnit(position);
-        if (firstSlice) {
-            if (type >= 16 && type <= 23) scan_.keys.push_back({unitStart_, scan_.pictures});
-            ++scan_.pictures;
-        }
-        if (slice) afterPicture_ = true;
-        return true;
-    }
-
-    void OpenUnit(int64_t position) {
-        unitStart_ = position;
-        started_ = true;
-        afterPicture_ = false;
-        unitKey_ = false;
-    }
-
-    ScannedCodec codec_;
     StartCodeScan scan_;
     bool started_ = false;
     bool afterPicture_ = false;  // a slice of the unit's picture came
@@ -175,35 +173,76 @@ size_t NextStartCode(const uint8_t* bytes, size_t at, size_t limit) {
     return limit;
 }
 
-}  // namespace
-
-// The stream is read in blocks, each block's last bytes kept for the next one's start, so that every
-// start code is taken with the look-ahead after it.
-bool ScanStartCodes(MediaByteSource* source, ScannedCodec codec, StartCodeScan* scan) {
-    UnitSplitter splitter(codec);
-    std::vector<uint8_t> block(size_t(kBlockBytes + kLookAhead + 2));
-    if (source->Seek(0, SEEK_SET) != 0) return false;
-    int64_t base = 0;  // the stream position of block[0]
+// The marked units whose start codes start in [from, to), read in blocks from `from` to the look-ahead
+// past `to`, each block's last bytes kept for the next one's start so that every start code is taken with
+// the look-ahead after it. A unit that changes nothing the one before did not (a picture's further
+// slices) is left out. False: the stream is refused, its bytes do not read, or `stop` was set.
+bool MarkStretch(MediaByteSource* source, ScannedCodec codec, int64_t from, int64_t to,
+                 const std::atomic<bool>& stop, std::vector<uint8_t>& block, std::vector<MarkedUnit>* units) {
+    const int64_t readEnd = to > INT64_MAX - kLookAhead - 3 ? INT64_MAX : to + kLookAhead + 3;
+    int64_t base = from;  // the stream position of block[0]
     size_t kept = 0;
     for (bool ended = false; !ended;) {
-        const int read = source->Read(block.data() + kept, int(kBlockBytes));
+        if (stop.load(std::memory_order_relaxed)) return false;
+        const int64_t at = base + int64_t(kept);
+        const int want = int(std::min<int64_t>(kBlockBytes, readEnd - at));
+        const int read = want > 0 ? source->ReadAt(at, block.data() + kept, want) : 0;
         if (read < 0) return false;
-        ended = read == 0;
+        ended = read == 0 || at + read >= readEnd;
         const size_t filled = kept + size_t(read);
         // Start codes whose look-ahead lies within the block are taken now; the rest with the next block.
         const size_t limit = ended ? filled : filled > size_t(kLookAhead) ? filled - size_t(kLookAhead) : 0;
-        for (size_t code = NextStartCode(block.data(), 0, limit); code < limit;
+        for (size_t code = NextStartCode(block.data(), 0, limit); code < limit && base + int64_t(code) < to;
              code = NextStartCode(block.data(), code + 3, limit)) {
             const size_t unit = code + 3;
-            const size_t look = std::min(filled - unit, size_t(kLookAhead));
-            if (!splitter.Take(base + int64_t(code), block.data() + unit, look)) return false;
+            MarkedUnit marked{base + int64_t(code), 0};
+            if (!MarkUnit(codec, block.data() + unit, std::min(filled - unit, size_t(kLookAhead)),
+                          &marked.marks))
+                return false;
+            const bool repeats =
+                !units->empty() && units->back().marks == marked.marks && !(marked.marks & kPicture);
+            if (marked.marks != 0 && !repeats) units->push_back(marked);
         }
         // The start code whose 01 lies at the limit keeps its zeros.
-        const size_t from = ended ? filled : limit >= 2 ? limit - 2 : 0;
-        kept = filled - from;
-        std::memmove(block.data(), block.data() + from, kept);
-        base += int64_t(from);
+        const size_t keepFrom = ended ? filled : limit >= 2 ? limit - 2 : 0;
+        kept = filled - keepFrom;
+        std::memmove(block.data(), block.data() + keepFrom, kept);
+        base += int64_t(keepFrom);
     }
+    return true;
+}
+
+}  // namespace
+
+// A stream of known size whose bytes read at offsets from several threads is marked in stretches at once,
+// a thread for each of up to as many processors as there are; the units are then split in order.
+bool ScanStartCodes(MediaByteSource* source, ScannedCodec codec, StartCodeScan* scan, int64_t stretchBytes) {
+    const int64_t size = source->Size();
+    const bool stretched = size > stretchBytes && stretchBytes > 0 && source->ConcurrentReads();
+    const int64_t stretches = stretched ? (size + stretchBytes - 1) / stretchBytes : 1;
+    std::vector<std::vector<MarkedUnit>> units(static_cast<size_t>(stretches));
+    std::atomic<int64_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        std::vector<uint8_t> block(size_t(kBlockBytes + kLookAhead + 2));
+        for (int64_t i = next++; i < stretches; i = next++) {
+            const int64_t from = stretched ? i * stretchBytes : 0;
+            const int64_t to = stretched ? std::min(size, from + stretchBytes) : INT64_MAX;
+            if (!MarkStretch(source, codec, from, to, failed, block, &units[size_t(i)])) failed = true;
+        }
+    };
+    const int64_t helpers =
+        std::min<int64_t>(std::min<unsigned>(std::thread::hardware_concurrency(), kMostScanThreads),
+                          stretches) -
+        1;
+    std::vector<std::thread> threads;
+    for (int64_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads) thread.join();
+    if (failed) return false;
+    UnitSplitter splitter;
+    for (const std::vector<MarkedUnit>& stretch : units)
+        for (const MarkedUnit& unit : stretch) splitter.Take(unit);
     *scan = splitter.Scan();
     return true;
 }

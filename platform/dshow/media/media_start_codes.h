@@ -24,5 +24,9 @@ struct StartCodeScan {
     std::vector<ScannedKey> keys;
 };
 
+// Stretches a stream is scanned in at once, where its source reads from several threads.
+constexpr int64_t kScanStretchBytes = int64_t(16) << 20;
+
 // False when the stream is one the scan refuses, or its bytes do not read.
-bool ScanStartCodes(MediaByteSource* source, ScannedCodec codec, StartCodeScan* scan);
+bool ScanStartCodes(MediaByteSource* source, ScannedCodec codec, StartCodeScan* scan,
+                    int64_t stretchBytes = kScanStretchBytes);

@@ -187,6 +187,31 @@ TEST_F(KernelFiles, ReadWriteSeekAndSize) {
     CloseHandle(readOnly);
 }
 
+TEST_F(KernelFiles, ReadAtAnOffsetGivenInAnOverlapped) {
+    HANDLE file = CreateFileA("data.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(file, "hello world", 11, &done, nullptr));
+    OVERLAPPED at{};
+    at.Offset = 6;
+    char buffer[16] = {};
+    EXPECT_TRUE(ReadFile(file, buffer, 3, &done, &at));
+    EXPECT_EQ(done, 3u);
+    EXPECT_STREQ(buffer, "wor");
+    EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), 9u) << "the pointer follows the bytes read";
+    at.Offset = 0;
+    EXPECT_TRUE(ReadFile(file, buffer, 16, &done, &at));
+    EXPECT_EQ(done, 11u);
+    at.Offset = 11;
+    EXPECT_FALSE(ReadFile(file, buffer, 4, &done, &at));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_HANDLE_EOF));
+    EXPECT_EQ(done, 0u);
+    at.OffsetHigh = 1;
+    EXPECT_FALSE(ReadFile(file, buffer, 4, &done, &at)) << "4 GB on, past the end";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_HANDLE_EOF));
+    CloseHandle(file);
+}
+
 TEST_F(KernelFiles, FindOverAFolder) {
     mkdir((root_ + "/Sub").c_str(), 0755);
     Touch("Sub/b.BMP", "12345");

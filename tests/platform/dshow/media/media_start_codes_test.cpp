@@ -32,10 +32,11 @@ StartCodeScan Parsed(const std::vector<uint8_t>& data) {
     return parsed;
 }
 
-StartCodeScan Scanned(const std::vector<uint8_t>& data, ScannedCodec codec, bool* scanned) {
+StartCodeScan Scanned(const std::vector<uint8_t>& data, ScannedCodec codec, bool* scanned,
+                      int64_t stretchBytes = kScanStretchBytes) {
     StartCodeScan scan;
     std::unique_ptr<MediaByteSource> source = MemoryBytes(data.data(), data.size());
-    *scanned = ScanStartCodes(source.get(), codec, &scan);
+    *scanned = ScanStartCodes(source.get(), codec, &scan, stretchBytes);
     return scan;
 }
 
@@ -43,6 +44,12 @@ std::vector<int64_t> KeyPictures(const StartCodeScan& scan) {
     std::vector<int64_t> pictures;
     for (const ScannedKey& key : scan.keys) pictures.push_back(key.picture);
     return pictures;
+}
+
+std::vector<int64_t> Positions(const StartCodeScan& scan) {
+    std::vector<int64_t> positions;
+    for (const ScannedKey& key : scan.keys) positions.push_back(key.position);
+    return positions;
 }
 
 TEST(StartCodesTest, FindThePicturesAndKeyPicturesTheParserGives) {
@@ -66,6 +73,14 @@ TEST(StartCodesTest, FindThePicturesAndKeyPicturesTheParserGives) {
         EXPECT_EQ(KeyPictures(scan), KeyPictures(parsed)) << c.name;
         for (size_t i = 1; i < scan.keys.size(); ++i)
             EXPECT_GT(scan.keys[i].position, scan.keys[i - 1].position) << c.name;
+        // Scanned in stretches at once, however the stretches cut the start codes and units.
+        for (int64_t stretch : {1, 2, 3, 5, 64, 997}) {
+            const StartCodeScan stretched = Scanned(data, c.codec, &scanned, stretch);
+            ASSERT_TRUE(scanned) << c.name << " in stretches of " << stretch;
+            EXPECT_EQ(stretched.pictures, scan.pictures) << c.name << " in stretches of " << stretch;
+            EXPECT_EQ(KeyPictures(stretched), KeyPictures(scan)) << c.name << " in stretches of " << stretch;
+            EXPECT_EQ(Positions(stretched), Positions(scan)) << c.name << " in stretches of " << stretch;
+        }
         for (size_t cut : {size_t(0), size_t(1), size_t(3), data.size() / 3, data.size() - 1}) {
             const StartCodeScan part =
                 Scanned(std::vector<uint8_t>(data.begin(), data.begin() + cut), c.codec, &scanned);
@@ -83,6 +98,9 @@ TEST(StartCodesTest, RefusesFieldPictures) {
     bool scanned = true;
     Scanned(fields, ScannedCodec::kMpegVideo, &scanned);
     EXPECT_FALSE(scanned);
+    scanned = true;
+    Scanned(fields, ScannedCodec::kMpegVideo, &scanned, 7);
+    EXPECT_FALSE(scanned) << "refused by the stretch that meets the extension";
     std::vector<uint8_t> frames = fields;
     frames[26] = 0xF3;  // a frame picture
     const StartCodeScan scan = Scanned(frames, ScannedCodec::kMpegVideo, &scanned);

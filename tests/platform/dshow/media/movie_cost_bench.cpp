@@ -53,6 +53,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -243,6 +244,15 @@ class CountedFile : public MediaByteSource {
         return position_;
     }
     int64_t Size() override { return movie_.size; }
+    int ReadAt(int64_t position, uint8_t* to, int bytes) override {
+        const int64_t count = std::min<int64_t>(std::max(bytes, 0), movie_.size - position);
+        if (count <= 0) return 0;
+        const ssize_t got = pread(movie_.descriptor, to, size_t(count), position);
+        if (got < 0) return -1;
+        std::atomic_ref<int64_t>(*read_).fetch_add(got, std::memory_order_relaxed);
+        return int(got);
+    }
+    bool ConcurrentReads() const override { return true; }
 
   private:
     const Movie& movie_;
