@@ -28,6 +28,7 @@ extern "C" {
     X(avformat, avformat_open_input) X(avformat, avformat_find_stream_info) X(avformat, avformat_close_input) \
     X(avformat, avformat_seek_file) X(avformat, av_seek_frame) X(avformat, av_read_frame) \
     X(avformat, av_guess_frame_rate) X(avformat, avformat_index_get_entries_count) X(avformat, avformat_index_get_entry) \
+    X(avformat, av_add_index_entry) \
     X(swscale, sws_getCachedContext) X(swscale, sws_scale) X(swscale, sws_freeContext) \
     X(swresample, swr_alloc_set_opts2) X(swresample, swr_init) X(swresample, swr_free) \
     X(swresample, swr_get_out_samples) X(swresample, swr_convert)

@@ -126,6 +126,25 @@ AVChannelLayout LayoutOf(const AVChannelLayout& given, int channels) {
     return layout;
 }
 
+// The key packets a demuxer found, given to one opened again on the same file that holds none of its own:
+// a search by time (an Ogg file's) starts from them instead of from the whole file.
+void KeepIndex(AVFormatContext* from, AVFormatContext* to) {
+    for (unsigned i = 0; i < from->nb_streams && i < to->nb_streams; ++i) {
+        AVStream* stream = to->streams[i];
+        AVStream* found = from->streams[i];
+        if (stream->codecpar->codec_id != found->codecpar->codec_id ||
+            stream->time_base.num != found->time_base.num || stream->time_base.den != found->time_base.den ||
+            ffmpeg::avformat_index_get_entries_count(stream) != 0)
+            continue;
+        const int count = ffmpeg::avformat_index_get_entries_count(found);
+        for (int k = 0; k < count; ++k) {
+            const AVIndexEntry* entry = ffmpeg::avformat_index_get_entry(found, k);
+            ffmpeg::av_add_index_entry(stream, entry->pos, entry->timestamp, entry->size, entry->min_distance,
+                                       entry->flags);
+        }
+    }
+}
+
 }  // namespace
 
 HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source, std::unique_ptr<MediaFileReader>* out,
@@ -699,6 +718,7 @@ bool MediaFileReader::Rewind() {
     ffmpeg::avcodec_free_context(&sound_);
     video_ = video;
     sound_ = sound;
+    KeepIndex(format_, demuxer->Format());
     demuxer_ = std::move(demuxer);
     format_ = demuxer_->Format();
     timeline_.Rewind();
