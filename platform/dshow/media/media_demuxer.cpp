@@ -172,13 +172,22 @@ int MediaDemuxer::Read(AVPacket* packet) {
     return 0;
 }
 
-int MediaDemuxer::ReadAhead(AVPacket* packet) {
-    const int read = ffmpeg::av_read_frame(format_, packet);
-    if (read < 0) return read;
-    AVPacket* kept = ffmpeg::av_packet_clone(packet);
-    if (!kept) return AVERROR(ENOMEM);
-    ahead_.push_back(kept);
-    return read;
+int MediaDemuxer::Peek(size_t index, AVPacket* packet) {
+    while (ahead_.size() <= index) {
+        AVPacket* kept = ffmpeg::av_packet_alloc();
+        if (!kept) return AVERROR(ENOMEM);
+        const int read = ffmpeg::av_read_frame(format_, kept);
+        if (read < 0) {
+            ffmpeg::av_packet_free(&kept);
+            return read;
+        }
+        ahead_.push_back(kept);
+    }
+    AVPacket* copy = ffmpeg::av_packet_clone(ahead_[index]);
+    if (!copy) return AVERROR(ENOMEM);
+    ffmpeg::av_packet_move_ref(packet, copy);
+    ffmpeg::av_packet_free(&copy);
+    return 0;
 }
 
 void MediaDemuxer::DropAhead() {

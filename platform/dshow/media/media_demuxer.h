@@ -85,9 +85,10 @@ class MediaDemuxer {
     void LimitBytes(int64_t bytes) { left_ = bytes; }
     // The next packet (av_read_frame's result): one read ahead first, else the file's next.
     int Read(AVPacket* packet);
-    // Reads the file's next packet ahead: Read gives it again. What is read ahead stays until read, or
-    // until DropAhead (to be called on a seek).
-    int ReadAhead(AVPacket* packet);
+    // The packet `index` places on from the next one Read gives, read ahead where it is not yet (Read
+    // gives it again; av_read_frame's result). What is read ahead stays until read, or until DropAhead (to
+    // be called on a seek).
+    int Peek(size_t index, AVPacket* packet);
     void DropAhead();
 
   private:

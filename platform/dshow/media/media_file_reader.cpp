@@ -295,10 +295,10 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
     return std::max<REFERENCE_TIME>(end.end, 0);
 }
 
-// Packets of `demuxer` read ahead (reading gives them again), their stamps judged on `timeline` as a
-// file's first are: until each track has told `judged` stamps, or the limits of a judgement (all the
-// demuxer gives, where `judged` is unbounded). `first`: each track's first told stamp; `firstPosition`:
-// where the first track's first packet is stored.
+// Packets of `demuxer` read ahead (reading gives them again), from the next one reading gives (any already
+// read ahead first), their stamps judged on `timeline` as a file's first are: until each track has told
+// `judged` stamps, or the limits of a judgement (all the demuxer gives, where `judged` is unbounded).
+// `first`: each track's first told stamp; `firstPosition`: where the first track's first packet is stored.
 FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const MediaTimeline& timeline,
                                                int judged, StampProbe* first, int64_t* firstPosition) {
     const bool bounded = judged < INT32_MAX;
@@ -308,7 +308,7 @@ FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const Medi
     int64_t bytes = 0;
     for (int read = 0;
          (!bounded || (read < kMostJudgedPackets && bytes < kMostJudgedBytes && !stamps.Enough(tracks))) &&
-         demuxer->ReadAhead(packet_) >= 0;
+         demuxer->Peek(size_t(read), packet_) >= 0;
          ++read) {
         bytes += packet_->size;
         AVStream* stream = format->streams[packet_->stream_index];
@@ -327,7 +327,8 @@ FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const Medi
 // The file's first packets are read ahead (reading starts with them) and their stamps judged: where the
 // first are damaged, the file's first time is where those after them say it starts.
 void MediaFileReader::JudgeFirstStamps() {
-    const FirstStampsVerdict verdict = JudgeAhead(demuxer_.get(), timeline_, kFirstStampsJudged, nullptr);
+    const FirstStampsVerdict verdict =
+        JudgeAhead(demuxer_.get(), timeline_, kFirstStampsJudged, nullptr, &firstPacketPosition_);
     // The file's first time is FFmpeg's, unless it lies far from where the tracks' first stamps that
     // agree show (it is the damaged first stamp's, or the stamps after it were taken as wrapped): then the
     // earliest of the tracks' starts, each its stream's own where that agrees, else the judged one.
@@ -447,7 +448,12 @@ bool MediaFileReader::TailEnd(MediaDemuxing demuxing, TracksEnd* end, StampProbe
         AVFormatContext* format = look->Format();
         int64_t from = std::max<int64_t>(0, size - bytes);
         const TailPlace place = SeekTail(look.get(), bytes, &from);
-        if (place == TailPlace::kNone) return false;
+        // A tail too short to hold a place to start from grows.
+        if (place == TailPlace::kNone) {
+            if (from == 0 || bytes >= bounds_.tailBytes) return false;
+            end->fewest = 0;
+            continue;
+        }
         MediaTimeline timeline = StartTimeline();
         StampProbe tail;
         tail.position = from;
@@ -500,7 +506,7 @@ MediaFileReader::TailPlace MediaFileReader::SeekTail(MediaDemuxer* look, int64_t
     AVPacket* packet = ffmpeg::av_packet_alloc();
     if (!packet) return TailPlace::kNone;
     const bool read =
-        ffmpeg::av_seek_frame(format, -1, *from, AVSEEK_FLAG_BYTE) >= 0 && look->ReadAhead(packet) >= 0;
+        ffmpeg::av_seek_frame(format, -1, *from, AVSEEK_FLAG_BYTE) >= 0 && look->Peek(0, packet) >= 0;
     const bool landed = read && (packet->pos < 0 || packet->pos >= *from - bytes);
     ffmpeg::av_packet_free(&packet);
     if (landed) {
@@ -544,21 +550,21 @@ bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
         return pages ? ProbeOggPages(source_.get(), position, pageTracks, tracks, timeline_, kProbeBytes)
                      : ProbeStamps(stamps.get(), position, trackOf, tracks, timeline_, kProbeBytes);
     };
+    StampProbe last;
+    TracksEnd tracksEnd;
+    if (!TailEnd(MediaDemuxing::kStreamedHeader, &tracksEnd, &last) || tracksEnd.jumps > 0) return false;
     std::vector<StampProbe> probes(1);
     for (int track = 0; track < kTimelineTracks; ++track) {
         probes[0].known[track] = timeline_.State().known[track];
         probes[0].time[track] = timeline_.State().due[track];
     }
-    // The places between lie before the tail, which the last place starts.
-    const int64_t tail = std::max<int64_t>(0, size - bounds_.tailBytes);
+    // The places between lie before the tail as it grew, which the last place starts.
     const int count = std::max(bounds_.probes, 0) + 1;
     for (int i = 1; i < count; ++i) {
         const int64_t position = int64_t(static_cast<long double>(size) * i / count);
-        if (position > probes.back().position && position < tail) probes.push_back(probeAt(position));
+        if (position > probes.back().position && position < last.position)
+            probes.push_back(probeAt(position));
     }
-    StampProbe last;
-    TracksEnd tracksEnd;
-    if (!TailEnd(MediaDemuxing::kStreamedHeader, &tracksEnd, &last) || tracksEnd.jumps > 0) return false;
     if (last.position > probes.back().position) probes.push_back(last);
     REFERENCE_TIME stepBack[kTimelineTracks];
     StepBack(stepBack);
@@ -614,12 +620,14 @@ void MediaFileReader::FindLandings() {
 // time line reading from the start has there, but for what the packets before told it, so a landing
 // before both tracks have told a stamp in the stretch is dropped, and so is one on the first picture read
 // there (whose stamp a demuxer may make up otherwise after a search: an Ogg page's first packet, from
-// the page's end). A stretch whose time line jumps fails. Where `bytes` is not -1, the stretch is read from
-// that place in the file instead. `read`: the time of the first picture read there (or `from` where that is
-// earlier), and its place.
+// the page's end). A search that lands on the file's first packet reads on as from the start, without
+// opening the file again. A stretch whose time line jumps fails. Where `bytes` is not -1, the stretch is read
+// from that place in the file instead. `read`: the time of the first picture read there (or `from` where that
+// is earlier), and its place.
 bool MediaFileReader::LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE_TIME until,
                                    StretchStart* read) {
     MediaTimeline timeline = timeline_;
+    bool atStart = true;
     int64_t firstPosition = -1;
     StampProbe first;
     if (from <= 0) {
@@ -635,6 +643,7 @@ bool MediaFileReader::LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE
         if (!sought) return false;
         timeline = StartTimeline();
         timeline.Begin(JudgeAhead(demuxer_.get(), timeline, kFirstStampsJudged, &first, &firstPosition));
+        atStart = firstPosition >= 0 && firstPosition == firstPacketPosition_;
     }
     read->time = first.known[0] ? std::min(first.time[0] - startTime_, from) : from;
     read->position = firstPosition;
@@ -644,7 +653,7 @@ bool MediaFileReader::LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE
         return false;
     const bool sound = video_ && sound_ && wantSound_;
     landings_ = std::move(end.landings);
-    if (from > 0)
+    if (!atStart)
         landings_.Keep([sound, firstPosition](const TimelineLanding& landing) {
             return landing.keyPosition > firstPosition && landing.before.known[0] &&
                    (!sound || landing.before.known[1]);

@@ -221,7 +221,8 @@ class MediaFileReader {
     bool demuxEnded_ = false;
     bool videoEnded_ = false;
     bool soundEnded_ = false;
-    int64_t keyPosition_ = -1;    // after a seek to a landing: where the packet it names is stored
+    int64_t keyPosition_ = -1;          // after a seek to a landing: where the packet it names is stored
+    int64_t firstPacketPosition_ = -1;  // where the first track's first packet is stored
     int64_t keyAfter_ = 0;        // how many of the first track's packets after that one its key packet is
     bool landingMissed_ = false;  // the packets read from the landing are not those the length pass read
     int64_t reachedPosition_[2] = {-1, -1};  // the farthest place of a packet of the picture, the sound

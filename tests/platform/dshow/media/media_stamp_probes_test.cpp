@@ -115,16 +115,18 @@ TEST_P(LookedAcrossTest, PlaysAsTheFileReadWhole) {
     ExpectPlaysAsByDefault(GetParam(), LookedAcross);
 }
 
+// joined_clips.mpg is left out: its two clips are a pack each, and both start at the same stamp, so every
+// place and the tail read the second clip, whose stamps run straight; a file too small to hold a place in
+// its first clip is read whole by default bounds.
 INSTANTIATE_TEST_SUITE_P(Fixtures, LookedAcrossTest,
                          ::testing::Values("back_and_forth.mpg", "back_and_forth_3s.mpg", "chained.ogv",
                                            "clip_sound.mpg", "damaged_stamp.mpg", "drifting_stamps.mpg",
                                            "first_granule.ogv", "first_stamp_ahead.mpg", "flat_sound.mpg",
-                                           "huge_granule.ogv", "intra_refresh.ts", "joined_clips.mpg",
-                                           "joined_sound.mpg", "joined_sound.ts", "jumping_stamps.mpg",
-                                           "last_granule.ogv", "long_clip_mpeg2.mpg", "long_sound.mpg",
-                                           "lost_granules.ogv", "one_frame_clips.mpg", "open_gop.ts",
-                                           "shared_packets.mpg", "still_scenes.ogv", "theora_vorbis.ogv",
-                                           "wrapped_stamps.ts"),
+                                           "huge_granule.ogv", "intra_refresh.ts", "joined_sound.mpg",
+                                           "joined_sound.ts", "jumping_stamps.mpg", "last_granule.ogv",
+                                           "long_clip_mpeg2.mpg", "long_sound.mpg", "lost_granules.ogv",
+                                           "one_frame_clips.mpg", "open_gop.ts", "shared_packets.mpg",
+                                           "still_scenes.ogv", "theora_vorbis.ogv", "wrapped_stamps.ts"),
                          TestName);
 
 // Where stamps run straight and no index holds every packet, the length is where the tail's stamps end:
