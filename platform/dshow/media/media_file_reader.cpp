@@ -448,8 +448,8 @@ bool MediaFileReader::TailEnd(MediaDemuxing demuxing, TracksEnd* end, StampProbe
         AVFormatContext* format = look->Format();
         int64_t from = std::max<int64_t>(0, size - bytes);
         const TailPlace place = SeekTail(look.get(), bytes, &from);
-        // A tail too short to hold a place to start from grows.
-        if (place == TailPlace::kNone) {
+        if (place == TailPlace::kNone) return false;
+        if (place == TailPlace::kEmpty) {  // a longer tail may hold a packet
             if (from == 0 || bytes >= bounds_.tailBytes) return false;
             end->fewest = 0;
             continue;
@@ -495,7 +495,8 @@ std::vector<MeasuredTrack> MediaFileReader::LookTracks(const AVFormatContext* fo
 }
 
 // Sends `look` to the file's tail, the last `bytes` on from `from`: by bytes, else to the last key packet
-// of its index (moving `from` there) where that lies within a few tails of the end. A demuxer that finds
+// of its index (moving `from` there) where that lies within a few tails of the end. kEmpty: the tail, found
+// by bytes, holds no packet whole; a longer one may. A demuxer that finds
 // no place by bytes (Matroska's) reads on from where it stood: a tail that starts far before `from` is no
 // tail.
 MediaFileReader::TailPlace MediaFileReader::SeekTail(MediaDemuxer* look, int64_t bytes, int64_t* from) {
@@ -505,14 +506,15 @@ MediaFileReader::TailPlace MediaFileReader::SeekTail(MediaDemuxer* look, int64_t
     look->DropAhead();
     AVPacket* packet = ffmpeg::av_packet_alloc();
     if (!packet) return TailPlace::kNone;
-    const bool read =
-        ffmpeg::av_seek_frame(format, -1, *from, AVSEEK_FLAG_BYTE) >= 0 && look->Peek(0, packet) >= 0;
+    const bool sought = ffmpeg::av_seek_frame(format, -1, *from, AVSEEK_FLAG_BYTE) >= 0;
+    const bool read = sought && look->Peek(0, packet) >= 0;
     const bool landed = read && (packet->pos < 0 || packet->pos >= *from - bytes);
     ffmpeg::av_packet_free(&packet);
     if (landed) {
         look->LimitBytes(2 * bytes);
         return TailPlace::kBytes;
     }
+    if (sought && !read) return TailPlace::kEmpty;
     look->DropAhead();
     int stream = -1;
     for (unsigned i = 0; i < format->nb_streams && stream < 0; ++i)

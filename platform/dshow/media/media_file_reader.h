@@ -133,7 +133,7 @@ class MediaFileReader {
     bool TailEnd(MediaDemuxing demuxing, TracksEnd* end, StampProbe* first);
     std::unique_ptr<MediaDemuxer> OpenTailLook(MediaDemuxing demuxing);
     std::vector<MeasuredTrack> LookTracks(const AVFormatContext* format) const;
-    enum class TailPlace { kNone, kBytes, kLastKey };
+    enum class TailPlace { kNone, kEmpty, kBytes, kLastKey };
     TailPlace SeekTail(MediaDemuxer* look, int64_t bytes, int64_t* from);
     bool StraightEnd(REFERENCE_TIME* end);
     FirstStampsVerdict JudgeAhead(MediaDemuxer* demuxer, const MediaTimeline& timeline, int judged,
