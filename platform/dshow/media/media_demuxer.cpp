@@ -72,7 +72,7 @@ class MemoryByteSource : public MediaByteSource {
     int ReadAt(int64_t position, uint8_t* to, int bytes) override {
         if (position < 0 || position > int64_t(bytes_.size())) return -1;
         const size_t count = std::min(size_t(std::max(bytes, 0)), bytes_.size() - size_t(position));
-        std::memcpy(to, bytes_.data() + position, count);
+        if (count > 0) std::memcpy(to, bytes_.data() + position, count);
         return int(count);
     }
     bool ConcurrentReads() const override { return true; }
