@@ -124,6 +124,7 @@ class FileSourceFilter : public T_CBaseFilter, public IMediaSeeking {
           wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
           stop_(reader_->Info().duration) {
         reader_->SetSoundLead(kSoundLead);
+        reader_->ConvertPicturesLater(true);
         if (reader_->Info().hasVideo)
             pins_.push_back(std::make_unique<SourcePin>(this, &lock_, reader_.get(), true));
         if (reader_->Info().hasSound)
@@ -344,8 +345,13 @@ class FileSourceFilter : public T_CBaseFilter, public IMediaSeeking {
         if (!pin || FAILED(pin->GetDeliveryBuffer(&sample, nullptr, nullptr, 0))) return;
         BYTE* to = nullptr;
         sample->GetPointer(&to);
-        const long count = std::min(sample->GetSize(), long(unit.bytes.size()));
-        std::memcpy(to, unit.bytes.data(), size_t(count));
+        long count = std::min(sample->GetSize(), long(unit.bytes.size()));
+        if (unit.picture) {
+            const bool fits = sample->GetSize() >= long(reader_->PictureBytes());
+            count = fits && reader_->ConvertPicture(unit, to) ? long(reader_->PictureBytes()) : 0;
+        } else {
+            std::memcpy(to, unit.bytes.data(), size_t(count));
+        }
         sample->SetActualDataLength(count);
         REFERENCE_TIME start = unit.start - segmentStart_, stop = unit.stop - segmentStart_;
         sample->SetTime(&start, &stop);

@@ -18,7 +18,7 @@ extern "C" {
 #define KORVALUND_FFMPEG_FUNCTIONS(X) \
     X(avutil, av_log_set_level) X(avutil, av_malloc) X(avutil, av_free) X(avutil, av_freep) \
     X(avutil, av_rescale) X(avutil, av_rescale_q) X(avutil, av_frame_alloc) X(avutil, av_frame_free) \
-    X(avutil, av_frame_unref) X(avutil, av_frame_move_ref) X(avutil, av_channel_layout_copy) X(avutil, av_channel_layout_default) \
+    X(avutil, av_frame_unref) X(avutil, av_frame_move_ref) X(avutil, av_frame_clone) X(avutil, av_channel_layout_copy) X(avutil, av_channel_layout_default) \
     X(avutil, av_channel_layout_uninit) \
     X(avcodec, avcodec_find_decoder) X(avcodec, avcodec_alloc_context3) X(avcodec, avcodec_free_context) \
     X(avcodec, avcodec_parameters_to_context) X(avcodec, avcodec_parameters_copy) X(avcodec, avcodec_open2) X(avcodec, avcodec_flush_buffers) \

@@ -1028,44 +1028,62 @@ void MediaFileReader::PassHeldFrame(REFERENCE_TIME stop) {
 }
 
 // A picture is converted straight into its unit's rows, bottom-up through a negative stride, into a
-// buffer a unit handed out before gave back (Next). Rows that are not whole multiples of the converter's
-// block (a picture a few pixels wide) go through a scratch picture with room to spare, as the
-// converter may write a block past a row's end.
+// buffer a unit handed out before gave back (Next); or, converted later, it is handed out as decoded.
 void MediaFileReader::QueueFrame(const AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME stop) {
+    MediaUnit unit;
+    unit.video = true;
+    unit.start = start;
+    unit.stop = stop;
+    if (convertLater_) {
+        AVFrame* held = ffmpeg::av_frame_clone(frame);
+        if (!held) return;
+        unit.picture.reset(held, [](const AVFrame* picture) {
+            AVFrame* freed = const_cast<AVFrame*>(picture);
+            ffmpeg::av_frame_free(&freed);
+        });
+        videoQueue_.push_back(std::move(unit));
+        return;
+    }
+    if (!spare_.empty()) {
+        unit.bytes = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    unit.bytes.resize(PictureBytes());
+    if (Convert(frame, unit.bytes.data())) videoQueue_.push_back(std::move(unit));
+}
+
+bool MediaFileReader::ConvertPicture(const MediaUnit& unit, uint8_t* to) {
+    return unit.picture && Convert(unit.picture.get(), to);
+}
+
+// Rows that are not whole multiples of the converter's block (a picture a few pixels wide) go through a
+// scratch picture with room to spare, as the converter may write a block past a row's end.
+bool MediaFileReader::Convert(const AVFrame* frame, uint8_t* to) {
     constexpr int kConverterBlock = 64;
     const int width = info_.width, height = info_.height;
     const AVPixelFormat target = layout_ == FrameLayout::kRgb32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
     scaler_ = ffmpeg::sws_getCachedContext(scaler_, frame->width, frame->height, AVPixelFormat(frame->format),
                                            width, height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler_) return;
+    if (!scaler_) return false;
     const int rowBytes = RowBytes(layout_, width);
-    MediaUnit unit;
-    unit.video = true;
-    unit.start = start;
-    unit.stop = stop;
-    if (!spare_.empty()) {
-        unit.bytes = std::move(spare_.back());
-        spare_.pop_back();
-    }
-    unit.bytes.resize(size_t(rowBytes) * size_t(height));
     const bool direct = rowBytes % kConverterBlock == 0;
     const int pitch =
         direct ? rowBytes : (rowBytes + kConverterBlock - 1) / kConverterBlock * kConverterBlock;
     if (!direct) scratch_.resize(size_t(pitch) * size_t(height) + kConverterBlock);
-    uint8_t* rows[4] = {direct ? unit.bytes.data() + size_t(height - 1) * size_t(rowBytes) : scratch_.data(),
-                        nullptr, nullptr, nullptr};
+    uint8_t* rows[4] = {direct ? to + size_t(height - 1) * size_t(rowBytes) : scratch_.data(), nullptr,
+                        nullptr, nullptr};
     int pitches[4] = {direct ? -rowBytes : pitch, 0, 0, 0};
     if (ffmpeg::sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, rows, pitches) != height)
-        return;
+        return false;
     if (!direct) {
         const size_t pixelBytes = size_t(width) * (layout_ == FrameLayout::kRgb32 ? 4 : 3);
         for (int row = 0; row < height; ++row) {
-            uint8_t* to = unit.bytes.data() + size_t(height - 1 - row) * size_t(rowBytes);
-            std::memcpy(to, scratch_.data() + size_t(row) * size_t(pitch), pixelBytes);
-            std::memset(to + pixelBytes, 0, size_t(rowBytes) - pixelBytes);
+            uint8_t* line = to + size_t(height - 1 - row) * size_t(rowBytes);
+            std::memcpy(line, scratch_.data() + size_t(row) * size_t(pitch), pixelBytes);
+            std::memset(line + pixelBytes, 0, size_t(rowBytes) - pixelBytes);
         }
     }
-    videoQueue_.push_back(std::move(unit));
+    return true;
 }
 
 void MediaFileReader::TakeSound(const AVFrame* frame) {

@@ -68,6 +68,9 @@ struct MediaUnit {
     REFERENCE_TIME start = 0;
     REFERENCE_TIME stop = 0;
     std::vector<uint8_t> bytes;
+    // A picture handed out unconverted (MediaFileReader::ConvertPicturesLater): its bytes are empty, and
+    // ConvertPicture writes them where the caller wants them.
+    std::shared_ptr<const AVFrame> picture;
 };
 
 // How much of a file an open reads. Where the demuxer has no index of every packet, the file's tail tells
@@ -115,6 +118,13 @@ class MediaFileReader {
     void PutFirstFrameFirst() { firstFrameFirst_ = true; }
     // Pictures decoded and ready to be handed out: the picture's packets after them wait undecoded.
     size_t PicturesReady() const { return videoQueue_.size(); }
+    // Pictures are handed out as decoded, for ConvertPicture to convert into the caller's buffer (a
+    // sample's) when it is due: no buffer of the reader's, no copy.
+    void ConvertPicturesLater(bool later) { convertLater_ = later; }
+    // The unit's picture into `to`, bottom-up rows of the frame layout (PictureBytes of them); false where
+    // it holds none or the converter fails.
+    bool ConvertPicture(const MediaUnit& unit, uint8_t* to);
+    size_t PictureBytes() const { return size_t(RowBytes(layout_, info_.width)) * size_t(info_.height); }
 
   private:
     MediaFileReader() = default;
@@ -164,6 +174,7 @@ class MediaFileReader {
     void TakeFrame(AVFrame* frame, int held);
     void PassHeldFrame(REFERENCE_TIME stop);
     void QueueFrame(const AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME stop);
+    bool Convert(const AVFrame* frame, uint8_t* to);
     void TakeSound(const AVFrame* frame);
     void SoundFrom(REFERENCE_TIME time);
     REFERENCE_TIME MediaTime(int64_t timestamp, int stream) const;
@@ -200,6 +211,7 @@ class MediaFileReader {
     std::vector<std::vector<uint8_t>> spare_;  // buffers of pictures handed out, given back by Next
     MediaFileInfo info_;
     FrameLayout layout_ = FrameLayout::kRgb32;
+    bool convertLater_ = false;
     REFERENCE_TIME startTime_ = 0;  // the file's first time, which is media time 0
     bool untimed_ = false;          // the file gives no times: the parser makes them up
     MediaTimeline timeline_;
