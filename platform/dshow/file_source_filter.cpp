@@ -62,9 +62,8 @@ class SourcePin : public T_CBaseOutputPin {
     }
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override {
         const MediaFileInfo& info = reader_->Info();
-        const long bytes = video_
-                               ? long(MediaFileReader::RowBytes(reader_->Layout(), info.width)) * info.height
-                               : long(kMediaSoundPieceFrames) * 2 * info.channels;
+        const long bytes =
+            video_ ? long(reader_->PictureBytes()) : long(kMediaSoundPieceFrames) * 2 * info.channels;
         ALLOCATOR_PROPERTIES want = *request, actual{};
         want.cBuffers = std::max(want.cBuffers, video_ ? kVideoBuffers : kSoundBuffers);
         want.cbBuffer = std::max(want.cbBuffer, bytes);
@@ -345,12 +344,12 @@ class FileSourceFilter : public T_CBaseFilter, public IMediaSeeking {
         if (!pin || FAILED(pin->GetDeliveryBuffer(&sample, nullptr, nullptr, 0))) return;
         BYTE* to = nullptr;
         sample->GetPointer(&to);
-        long count = std::min(sample->GetSize(), long(unit.bytes.size()));
-        if (unit.picture) {
-            const bool fits = sample->GetSize() >= long(reader_->PictureBytes());
-            count = fits && reader_->ConvertPicture(unit, to) ? long(reader_->PictureBytes()) : 0;
-        } else {
+        long count = long(reader_->PictureBytes());
+        if (!unit.picture) {
+            count = std::min(sample->GetSize(), long(unit.bytes.size()));
             std::memcpy(to, unit.bytes.data(), size_t(count));
+        } else if (sample->GetSize() < count || !reader_->ConvertPicture(unit, to)) {
+            count = 0;
         }
         sample->SetActualDataLength(count);
         REFERENCE_TIME start = unit.start - segmentStart_, stop = unit.stop - segmentStart_;

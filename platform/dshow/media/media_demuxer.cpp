@@ -56,11 +56,9 @@ class MemoryByteSource : public MediaByteSource {
   public:
     MemoryByteSource(const uint8_t* data, size_t size) : bytes_(data, data + size) {}
     int Read(uint8_t* to, int bytes) override {
-        const size_t count = std::min(size_t(bytes), bytes_.size() - size_t(position_));
-        if (count == 0) return 0;
-        std::memcpy(to, bytes_.data() + position_, count);
-        position_ += int64_t(count);
-        return int(count);
+        const int read = ReadAt(position_, to, bytes);
+        if (read > 0) position_ += read;
+        return read;
     }
     int64_t Seek(int64_t offset, int whence) override {
         const int64_t base = whence == SEEK_CUR ? position_ : whence == SEEK_END ? int64_t(bytes_.size()) : 0;

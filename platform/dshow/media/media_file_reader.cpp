@@ -496,9 +496,8 @@ std::vector<MeasuredTrack> MediaFileReader::LookTracks(const AVFormatContext* fo
 
 // Sends `look` to the file's tail, the last `bytes` on from `from`: by bytes, else to the last key packet
 // of its index (moving `from` there) where that lies within a few tails of the end. kEmpty: the tail, found
-// by bytes, holds no packet whole; a longer one may. A demuxer that finds
-// no place by bytes (Matroska's) reads on from where it stood: a tail that starts far before `from` is no
-// tail.
+// by bytes, holds no packet whole; a longer one may. A demuxer that finds no place by bytes (Matroska's)
+// reads on from where it stood: a tail that starts far before `from` is no tail.
 MediaFileReader::TailPlace MediaFileReader::SeekTail(MediaDemuxer* look, int64_t bytes, int64_t* from) {
     constexpr int64_t kMostTails = 8;
     const int64_t size = source_->Size();
@@ -542,6 +541,9 @@ MediaFileReader::TailPlace MediaFileReader::SeekTail(MediaDemuxer* look, int64_t
 bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
     const int64_t size = source_->Size();
     if (size <= bounds_.wholeBytes || size <= 0) return false;
+    StampProbe last;
+    TracksEnd tracksEnd;
+    if (!TailEnd(MediaDemuxing::kStreamedHeader, &tracksEnd, &last) || tracksEnd.jumps > 0) return false;
     const int tracks = video_ && sound_ ? 2 : 1;
     const StreamTrack trackOf = [this](const AVStream* stream) { return LookTrack(stream); };
     std::vector<OggPageTrack> pageTracks;
@@ -552,9 +554,6 @@ bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
         return pages ? ProbeOggPages(source_.get(), position, pageTracks, tracks, timeline_, kProbeBytes)
                      : ProbeStamps(stamps.get(), position, trackOf, tracks, timeline_, kProbeBytes);
     };
-    StampProbe last;
-    TracksEnd tracksEnd;
-    if (!TailEnd(MediaDemuxing::kStreamedHeader, &tracksEnd, &last) || tracksEnd.jumps > 0) return false;
     std::vector<StampProbe> probes(1);
     for (int track = 0; track < kTimelineTracks; ++track) {
         probes[0].known[track] = timeline_.State().known[track];

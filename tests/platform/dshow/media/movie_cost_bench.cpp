@@ -229,13 +229,9 @@ class CountedFile : public MediaByteSource {
   public:
     CountedFile(const Movie& movie, int64_t* read) : movie_(movie), read_(read) {}
     int Read(uint8_t* to, int bytes) override {
-        const int64_t count = std::min<int64_t>(std::max(bytes, 0), movie_.size - position_);
-        if (count <= 0) return 0;
-        const ssize_t got = pread(movie_.descriptor, to, size_t(count), position_);
-        if (got < 0) return -1;
-        position_ += got;
-        *read_ += got;
-        return int(got);
+        const int read = ReadAt(position_, to, bytes);
+        if (read > 0) position_ += read;
+        return read;
     }
     int64_t Seek(int64_t offset, int whence) override {
         const int64_t base = whence == SEEK_CUR ? position_ : whence == SEEK_END ? movie_.size : 0;
