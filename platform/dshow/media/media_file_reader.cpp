@@ -56,6 +56,9 @@ constexpr int64_t kMostJudgedBytes = int64_t(8) << 20;
 constexpr REFERENCE_TIME kLandingReach = 10000000;
 // What is read at each place a file is looked across from, at most: a picture's packets and more.
 constexpr int64_t kProbeBytes = int64_t(1) << 20;
+// A file looked across whose places disagree in more stretches than this is read whole: halving each
+// costs more than reading it.
+constexpr int kMostPassedStretches = 8;
 // A file's tail is read further back until each track has at least this many packets in it.
 constexpr int64_t kTailPackets = 8;
 
@@ -252,8 +255,9 @@ void MediaFileReader::StepBack(REFERENCE_TIME (&stepBack)[kTimelineTracks]) cons
 // never far beyond where the tracks end (a damaged header, or a file cut short); an estimate, or none,
 // gives way to where the tracks end. Where stamps should run straight, the tracks' end is learned from the
 // demuxer's index of every packet, else from the file's tail. Where they may jump, a file too large to
-// read whole is looked across (StraightEnd); one that is not, or whose places disagree, is read whole by a
-// pass over every packet, whose landings are kept for seeking where stamps may jump or some tell none (a
+// read whole is looked across (StraightEnd: a join between places is read by a pass over its stretch
+// alone); one that is not, or whose places no such pass puts in line, is read whole by a pass over every
+// packet, whose landings are kept for seeking where stamps may jump or some tell none (a
 // file looked across finds them on its first seek). The estimate is kept only when the pass reads none of
 // the tracks. The pass reads the reader's own demuxer, and the file is then opened afresh.
 REFERENCE_TIME MediaFileReader::MeasureLength() {
@@ -280,10 +284,9 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
     REFERENCE_TIME scannedEnd = 0;
     if (untimed && ScanPictures(&scannedEnd)) return scannedEnd;
     REFERENCE_TIME straightEnd = 0;
-    if (!untimed && StraightEnd(&straightEnd)) {
-        landingsDue_ = true;
+    if (!untimed && StraightEnd(&straightEnd))
         return statedByStream ? heldEnd(straightEnd, false) : std::max<REFERENCE_TIME>(straightEnd, 0);
-    }
+    readWhole_ = true;
     TracksEnd end;
     const bool found = FindTracksEnd(demuxer_.get(), source_->Size(), MeasuredTracks(), startTime_, timeline_,
                                      landings, &end);
@@ -329,6 +332,7 @@ FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const Medi
 void MediaFileReader::JudgeFirstStamps() {
     const FirstStampsVerdict verdict =
         JudgeAhead(demuxer_.get(), timeline_, kFirstStampsJudged, nullptr, &firstPacketPosition_);
+    LearnLeads();
     // The file's first time is FFmpeg's, unless it lies far from where the tracks' first stamps that
     // agree show (it is the damaged first stamp's, or the stamps after it were taken as wrapped): then the
     // earliest of the tracks' starts, each its stream's own where that agrees, else the judged one.
@@ -347,6 +351,25 @@ void MediaFileReader::JudgeFirstStamps() {
         (verdict.damaged[0] || verdict.damaged[1] || std::abs(origin - startTime_) > kLongestTimelineStep))
         startTime_ = origin;
     timeline_.Begin(verdict);
+}
+
+// Each track's decoding lead as the pass from the file's start takes it: of the first packets (read ahead),
+// the first key packet that tells both stamps, else the first that does.
+void MediaFileReader::LearnLeads() {
+    bool ofKey[kTimelineTracks] = {};
+    for (int read = 0; read < kMostJudgedPackets && demuxer_->Peek(size_t(read), packet_) >= 0; ++read) {
+        const int track = TrackOf(packet_->stream_index);
+        const bool key = packet_->flags & AV_PKT_FLAG_KEY;
+        if (track >= 0 && !ofKey[track] && (key || leads_[track] < 0) && packet_->pts != AV_NOPTS_VALUE &&
+            packet_->dts != AV_NOPTS_VALUE) {
+            const AVRational base = format_->streams[packet_->stream_index]->time_base;
+            leads_[track] = std::clamp<REFERENCE_TIME>(
+                StreamTimeUnits(packet_->pts, base) - StreamTimeUnits(packet_->dts, base), 0,
+                kFarthestMediaTime);
+            ofKey[track] = key;
+        }
+        ffmpeg::av_packet_unref(packet_);
+    }
 }
 
 // The time line's track of a stream: the picture first, else the sound; -1 for any other.
@@ -482,11 +505,12 @@ std::unique_ptr<MediaDemuxer> MediaFileReader::OpenTailLook(MediaDemuxing demuxi
 }
 
 // The tracks measured, as streams of another demuxer of the file (one that creates its streams as it
-// reads them has them once read).
+// reads them has them once read), with the decoding leads the file's start told.
 std::vector<MeasuredTrack> MediaFileReader::LookTracks(const AVFormatContext* format) const {
     std::vector<MeasuredTrack> tracks = MeasuredTracks();
     for (MeasuredTrack& track : tracks) {
         const int own = track.stream;
+        track.lead = leads_[TrackOf(own)];
         track.stream = -1;
         for (unsigned i = 0; i < format->nb_streams; ++i)
             if (LookTrack(format->streams[i]) == TrackOf(own)) track.stream = int(i);
@@ -569,9 +593,83 @@ bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
     if (last.position > probes.back().position) probes.push_back(last);
     REFERENCE_TIME stepBack[kTimelineTracks];
     StepBack(stepBack);
-    if (!StampsRunStraight(probes, stepBack)) return false;
-    *end = tracksEnd.end;
+    REFERENCE_TIME shift[kTimelineTracks] = {};
+    const bool straight = StampsRunStraight(probes, stepBack);
+    if (!straight && !PassJumps(probeAt, probes, shift)) return false;
+    *end = -kFarthestMediaTime;
+    for (int track = 0; track < kTimelineTracks; ++track)
+        if (tracksEnd.ends[track] > -kFarthestMediaTime)
+            *end = std::max(*end, HeldSum(tracksEnd.ends[track], shift[track]));
+    landingsDue_ = straight ? LandingsDue::kByStretch : LandingsDue::kWhole;
     return true;
+}
+
+// Where the places a file is looked across at do not lie on one straight line, each stretch between two
+// that disagree (at the rate most stretches go on by) is halved by a place between while one half alone
+// disagrees, down to `stretchBytes`, and a pass over it and what its last place read (PassStretch) learns
+// the shift its jumps leave. The places within the pass are passed over (one may hold stamps from both
+// sides of a jump); those after it go on from that shift. True where every place, shifted so, lies on one
+// straight line: `shift` is then the tail's. A file whose places disagree in more stretches is read whole.
+bool MediaFileReader::PassJumps(const ProbeAt& probeAt, const std::vector<StampProbe>& probes,
+                                REFERENCE_TIME (&shift)[kTimelineTracks]) {
+    REFERENCE_TIME stepBack[kTimelineTracks];
+    StepBack(stepBack);
+    const long double rate = TypicalRate(probes);
+    const auto agree = [&](const StampProbe& from, const StampProbe& to) {
+        return ProbeUsable(from) && ProbeUsable(to) && ProbesAgree(from, to, rate, stepBack);
+    };
+    const auto shifted = [&](StampProbe probe) {
+        for (int track = 0; track < kTimelineTracks; ++track) probe.time[track] += shift[track];
+        return probe;
+    };
+    StampProbe from = probes.front();
+    int64_t passedTo = 0;
+    bool passed = false;  // the next place after the pass starts the line again
+    std::vector<StampProbe> line(1, from);
+    std::vector<StampProbe> ahead(probes.rbegin(), probes.rend() - 1);  // the nearest last
+    for (int passes = 0; !ahead.empty();) {
+        const StampProbe to = ahead.back();
+        ahead.pop_back();
+        if (to.position < passedTo) continue;
+        if (!passed && !agree(from, to)) {
+            if (to.position - from.position > std::max<int64_t>(bounds_.stretchBytes, 1)) {
+                const StampProbe middle = probeAt(from.position + (to.position - from.position) / 2);
+                if (agree(from, middle) != agree(middle, to)) {
+                    ahead.push_back(to);
+                    ahead.push_back(middle);
+                    continue;
+                }
+            }
+            passedTo = std::max(to.position, to.end);
+            if (++passes > kMostPassedStretches || !PassStretch(from.position, passedTo, shift)) return false;
+            passed = true;
+            if (to.position < passedTo) continue;
+        }
+        line.push_back(shifted(from = to));
+        passed = false;
+    }
+    return StampsRunStraight(line, stepBack);
+}
+
+// The shift of each track the jumps in the stretch from `from` to `until` leave, the time line having had
+// `shift` at `from`: a pass over the stretch alone reads along a time line begun where its first stamps
+// agree, moved by `shift`, as the tail's does. False unless the stretch holds a join, whose jumps leave a
+// shift other than the one before: stamps that step away and back there (damaged, or jumping about, as
+// they may elsewhere unseen by the places) send the file to be read whole.
+bool MediaFileReader::PassStretch(int64_t from, int64_t until, REFERENCE_TIME (&shift)[kTimelineTracks]) {
+    const std::unique_ptr<MediaDemuxer> look = OpenTailLook(MediaDemuxing::kStreamedHeader);
+    if (!look || ffmpeg::av_seek_frame(look->Format(), -1, from, AVSEEK_FLAG_BYTE) < 0) return false;
+    look->LimitBytes(until - from);
+    MediaTimeline timeline = StartTimeline();
+    timeline.Begin(JudgeAhead(look.get(), timeline, kFirstStampsJudged, nullptr));
+    timeline.ShiftBegun(shift);
+    TracksEnd end;
+    if (!FindTracksEnd(look.get(), source_->Size(), LookTracks(look->Format()), startTime_, timeline, false,
+                       &end))
+        return false;
+    const bool joined = !std::equal(std::begin(shift), std::end(shift), std::begin(end.timeline.shift));
+    std::copy(std::begin(end.timeline.shift), std::end(end.timeline.shift), std::begin(shift));
+    return joined;
 }
 
 // A video elementary stream alone (H.264, HEVC, MPEG-1 or MPEG-2 video) is scanned for its start codes
@@ -607,7 +705,7 @@ bool MediaFileReader::ScanPictures(REFERENCE_TIME* end) {
 // The landings of a file looked across on open, found by the pass over every packet from the file's
 // start.
 void MediaFileReader::FindLandings() {
-    landingsDue_ = false;
+    landingsDue_ = LandingsDue::kNone;
     if (!Rewind()) return;
     TracksEnd end;
     FindTracksEnd(demuxer_.get(), source_->Size(), MeasuredTracks(), startTime_, timeline_, true, &end);
@@ -1164,9 +1262,12 @@ void MediaFileReader::Seek(REFERENCE_TIME position) {
     firstFrameFirst_ = true;
     if (position == 0)
         Land(nullptr);
-    else if (landingsDue_)
+    else if (landingsDue_ == LandingsDue::kByStretch)
         SeekNear(position);
-    else if (seekOnLandings_)
+    else if (landingsDue_ == LandingsDue::kWhole) {
+        FindLandings();
+        SeekOnLandings(position);
+    } else if (seekOnLandings_)
         SeekOnLandings(position);
     else
         SeekByTime(position);

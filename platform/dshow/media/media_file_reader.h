@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,13 +80,16 @@ struct MediaUnit {
 // and sees every jump. A larger one is looked across (media_stamp_probes.h): its head, its tail and
 // `probes` places between; where they lie on one straight time line, the length is where the tail's
 // stamps end, and a seek finds landings by a pass over the `landingWindow` before its position (twice as
-// long each time none there serves).
+// long each time none there serves). Where two places disagree, the stretch between them is halved by
+// places until it holds the jump in at most `stretchBytes`, and a pass reads it; the places after it go on
+// from where the pass left the time line.
 struct MediaOpenBounds {
     int64_t firstTailBytes = int64_t(64) << 10;
     int64_t tailBytes = int64_t(1) << 20;
     int64_t wholeBytes = int64_t(8) << 20;
     int probes = 16;
     REFERENCE_TIME landingWindow = 10000000;
+    int64_t stretchBytes = int64_t(1) << 20;
 };
 
 class MediaFileReader {
@@ -99,6 +103,9 @@ class MediaFileReader {
     MediaFileReader& operator=(const MediaFileReader&) = delete;
 
     const MediaFileInfo& Info() const { return info_; }
+    // Whether the open read every packet of the file, from its start, to learn its length (else it read
+    // an index, a tail, places across it, or its start codes).
+    bool ReadWhole() const { return readWhole_; }
     // Bytes of one DIB row.
     static int RowBytes(FrameLayout layout, int width);
     // Set while no unit is being read; the default is 32 bits.
@@ -133,6 +140,7 @@ class MediaFileReader {
     MediaTimeline StartTimeline() const;
     void StepBack(REFERENCE_TIME (&stepBack)[kTimelineTracks]) const;
     void JudgeFirstStamps();
+    void LearnLeads();
     int TrackOf(int stream) const;
     bool IsVideo(int track) const;
     REFERENCE_TIME MeasureLength();
@@ -146,6 +154,10 @@ class MediaFileReader {
     enum class TailPlace { kNone, kEmpty, kBytes, kLastKey };
     TailPlace SeekTail(MediaDemuxer* look, int64_t bytes, int64_t* from);
     bool StraightEnd(REFERENCE_TIME* end);
+    using ProbeAt = std::function<StampProbe(int64_t position)>;
+    bool PassJumps(const ProbeAt& probeAt, const std::vector<StampProbe>& probes,
+                   REFERENCE_TIME (&shift)[kTimelineTracks]);
+    bool PassStretch(int64_t from, int64_t until, REFERENCE_TIME (&shift)[kTimelineTracks]);
     FirstStampsVerdict JudgeAhead(MediaDemuxer* demuxer, const MediaTimeline& timeline, int judged,
                                   StampProbe* first, int64_t* firstPosition = nullptr);
     bool ScanPictures(REFERENCE_TIME* end);
@@ -215,10 +227,15 @@ class MediaFileReader {
     REFERENCE_TIME startTime_ = 0;  // the file's first time, which is media time 0
     bool untimed_ = false;          // the file gives no times: the parser makes them up
     MediaTimeline timeline_;
+    REFERENCE_TIME leads_[kTimelineTracks] = {-1, -1};  // each track's decoding lead at the file's start
     TimelineLandings landings_;    // where a seek starts reading where stamps may jump or the file gives none
     bool seekOnLandings_ = false;  // a seek reads from them
-    bool landingsDue_ = false;     // they are still to be found (the file was looked across on open)
+    // Whether they are still to be found: by the stretch before each seek's position (the file was looked
+    // across on open), or by a pass over the whole file at the first seek (its time line jumps).
+    enum class LandingsDue { kNone, kByStretch, kWhole };
+    LandingsDue landingsDue_ = LandingsDue::kNone;
     MediaOpenBounds bounds_;
+    bool readWhole_ = false;
     PictureSlots slots_;      // the decoding slots of the pictures in the decoder
     bool slotTimed_ = false;  // the pictures' presentation stamps are made up: they take their slots
     REFERENCE_TIME soundLead_ = 0;

@@ -153,7 +153,7 @@ StampProbe ProbeOggPages(MediaByteSource* source, int64_t position,
                          const std::vector<OggPageTrack>& pageTracks, int tracks,
                          const MediaTimeline& timeline, int64_t bytes) {
     StampProbe probe;
-    probe.position = position;
+    probe.position = probe.end = position;
     PageReader reader(source, bytes);
     AVPacket* packet = ffmpeg::av_packet_alloc();
     OggPage page;
@@ -168,6 +168,7 @@ StampProbe ProbeOggPages(MediaByteSource* source, int64_t position,
         if (own == pageTracks.end() || own->track >= tracks || page.granule == kNoGranule) continue;
         packet->pts = packet->dts = GranuleStamp(*own, page.granule);
         packet->pos = page.position;
+        probe.end = std::max(probe.end, page.next);
         probe.foreign = timeline.DropUntold(own->track, own->stream, packet);
         TakeFirstStamp(&probe, own->track, own->stream, packet);
         if (EveryTrackTold(probe, tracks)) break;

@@ -48,7 +48,7 @@ void TakeFirstStamp(StampProbe* probe, int track, const AVStream* stream, const 
 StampProbe ProbeStamps(MediaDemuxer* demuxer, int64_t position, const StreamTrack& trackOf, int tracks,
                        const MediaTimeline& timeline, int64_t bytes) {
     StampProbe probe;
-    probe.position = position;
+    probe.position = probe.end = position;
     AVFormatContext* format = demuxer->Format();
     demuxer->DropAhead();
     if (ffmpeg::av_seek_frame(format, -1, position, AVSEEK_FLAG_BYTE) < 0) return probe;
@@ -62,6 +62,7 @@ StampProbe ProbeStamps(MediaDemuxer* demuxer, int64_t position, const StreamTrac
             // place (an Ogg page tells its packets' stamps by its granule position, and the place of its
             // first packet only).
             if (packet->pos < 0) packet->pos = position;
+            probe.end = std::max(probe.end, packet->pos + packet->size);
             probe.foreign = timeline.DropUntold(track, stream, packet);
             TakeFirstStamp(&probe, track, stream, packet);
         }
@@ -72,21 +73,41 @@ StampProbe ProbeStamps(MediaDemuxer* demuxer, int64_t position, const StreamTrac
     return probe;
 }
 
+bool ProbeUsable(const StampProbe& probe) {
+    return probe.known[0] && !probe.foreign && TracksTogether(probe);
+}
+
+long double TypicalRate(const std::vector<StampProbe>& probes) {
+    std::vector<long double> rates;
+    for (size_t i = 1; i < probes.size(); ++i) {
+        const int64_t bytes = probes[i].position - probes[i - 1].position;
+        if (bytes > 0 && probes[i].known[0] && probes[i - 1].known[0])
+            rates.push_back(static_cast<long double>(probes[i].time[0] - probes[i - 1].time[0]) / bytes);
+    }
+    if (rates.empty()) return 0;
+    std::nth_element(rates.begin(), rates.begin() + rates.size() / 2, rates.end());
+    return std::max<long double>(rates[rates.size() / 2], 0);
+}
+
+bool ProbesAgree(const StampProbe& from, const StampProbe& to, long double rate,
+                 const REFERENCE_TIME (&stepBack)[kTimelineTracks]) {
+    const int64_t stretch = to.position - from.position;
+    const long double share = stretch <= 0 ? 0 : std::min<long double>(rate * stretch, kFarthestMediaTime);
+    return Continues(from, to, REFERENCE_TIME(share), stepBack);
+}
+
 bool StampsRunStraight(const std::vector<StampProbe>& probes,
                        const REFERENCE_TIME (&stepBack)[kTimelineTracks]) {
     if (probes.size() < 2) return false;
     for (const StampProbe& probe : probes)
-        if (!probe.known[0] || probe.foreign || !TracksTogether(probe)) return false;
+        if (!ProbeUsable(probe)) return false;
     const StampProbe& first = probes.front();
     const StampProbe& last = probes.back();
     const int64_t bytes = last.position - first.position;
     const REFERENCE_TIME length = last.time[0] - first.time[0];
     if (bytes <= 0 || length < 0) return false;
-    for (size_t i = 1; i < probes.size(); ++i) {
-        const int64_t stretch = probes[i].position - probes[i - 1].position;
-        const REFERENCE_TIME share =
-            stretch <= 0 ? 0 : REFERENCE_TIME(static_cast<long double>(length) * stretch / bytes);
-        if (!Continues(probes[i - 1], probes[i], share, stepBack)) return false;
-    }
+    const long double rate = static_cast<long double>(length) / bytes;
+    for (size_t i = 1; i < probes.size(); ++i)
+        if (!ProbesAgree(probes[i - 1], probes[i], rate, stepBack)) return false;
     return true;
 }

@@ -21,6 +21,7 @@ struct AVStream;
 
 struct StampProbe {
     int64_t position = 0;  // where reading started
+    int64_t end = 0;       // where the packets it read end (where not known, `position`)
     bool known[kTimelineTracks] = {};
     // Each track's first told stamp read from there (decoding, else presentation), in 100-ns units of the
     // file's stamps.
@@ -50,3 +51,15 @@ StampProbe ProbeStamps(MediaDemuxer* demuxer, int64_t position, const StreamTrac
 // foreign one.
 bool StampsRunStraight(const std::vector<StampProbe>& probes,
                        const REFERENCE_TIME (&stepBack)[kTimelineTracks]);
+
+// Whether a probe can stand on a time line: it found a stamp of the first track, no foreign one, and its
+// tracks lie together.
+bool ProbeUsable(const StampProbe& probe);
+
+// The time per byte most stretches between `probes` go on by (the median over the stretches, of the first
+// track's stamps): a join in one stretch does not move it. 0 where no stretch has bytes.
+long double TypicalRate(const std::vector<StampProbe>& probes);
+
+// Whether `to` goes on straight from `from` at `rate` (time per byte).
+bool ProbesAgree(const StampProbe& from, const StampProbe& to, long double rate,
+                 const REFERENCE_TIME (&stepBack)[kTimelineTracks]);

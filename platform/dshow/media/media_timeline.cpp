@@ -66,6 +66,18 @@ void MediaTimeline::Begin(const FirstStampsVerdict& verdict) {
     state_ = begun_;
 }
 
+void MediaTimeline::ShiftBegun(const REFERENCE_TIME (&shift)[kTimelineTracks]) {
+    begun_.lastKnown = false;
+    for (int track = 0; track < kTimelineTracks; ++track) {
+        begun_.shift[track] = shift[track];
+        if (!begun_.known[track]) continue;
+        begun_.due[track] = begun_.reach[track] = HeldSum(begun_.due[track], shift[track]);
+        begun_.last = begun_.lastKnown ? std::min(begun_.last, begun_.due[track]) : begun_.due[track];
+        begun_.lastKnown = true;
+    }
+    state_ = begun_;
+}
+
 REFERENCE_TIME MediaTimeline::Length(int track, const AVStream* stream, const AVPacket* packet,
                                      REFERENCE_TIME fallback) {
     const bool picture = track == 0 && !soundOnly_;

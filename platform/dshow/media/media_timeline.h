@@ -94,6 +94,9 @@ class MediaTimeline {
     // goes back to this start on Rewind.
     void Begin(const FirstStampsVerdict& verdict);
     void Rewind() { state_ = begun_; }
+    // Moves the time line as begun by each track's `shift`, as jumps before where it began would have: it
+    // reads on from a place past jumps a pass found elsewhere in the file.
+    void ShiftBegun(const REFERENCE_TIME (&shift)[kTimelineTracks]);
     // Whether stamps may jump on this time line.
     bool FollowsJumps() const { return jumps_; }
     // Whether the track's stamps tell nothing.

@@ -13,7 +13,11 @@ constexpr int64_t kPassSlackPackets = 1024;
 // One track's packets as the pass meets them, in 100-ns units from the file's first time.
 class TrackPass {
   public:
-    explicit TrackPass(const MeasuredTrack& track) : track_(track) {}
+    explicit TrackPass(const MeasuredTrack& track)
+        : track_(track),
+          lead_(std::max<REFERENCE_TIME>(track.lead, 0)),
+          leadKnown_(track.lead >= 0),
+          leadOfKey_(leadKnown_) {}
 
     bool Owns(const AVPacket* packet) const { return packet->stream_index == track_.stream; }
 
@@ -28,9 +32,12 @@ class TrackPass {
         if (packet->pts == AV_NOPTS_VALUE) return;
         const REFERENCE_TIME shown = StreamTimeUnits(packet->pts, stream->time_base) - start;
         shownEnd_ = std::max(shownEnd_, HeldSum(shown, length));
-        if (leadKnown_ || !decodingTold) return;
+        // A key packet's lead stands: a pass that starts mid-file may meet a reordered picture first.
+        const bool key = packet->flags & AV_PKT_FLAG_KEY;
+        if (leadOfKey_ || (leadKnown_ && !key) || !decodingTold) return;
         lead_ = std::clamp<REFERENCE_TIME>(shown - decoded, 0, kFarthestMediaTime);
         leadKnown_ = true;
+        leadOfKey_ = key;
     }
 
     int64_t Packets() const { return packets_; }
@@ -47,8 +54,9 @@ class TrackPass {
     REFERENCE_TIME decoding_ = 0;  // where the packet before ends in decoding time
     REFERENCE_TIME decodedEnd_ = -kFarthestMediaTime;
     REFERENCE_TIME shownEnd_ = -kFarthestMediaTime;
-    REFERENCE_TIME lead_ = 0;
-    bool leadKnown_ = false;
+    REFERENCE_TIME lead_;
+    bool leadKnown_;
+    bool leadOfKey_;  // the lead is a key packet's, or the file's
 };
 
 // Whether the decoder gives the packet's picture out after every picture decoded before it: an MPEG-1 or
@@ -121,7 +129,8 @@ bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<Measur
     for (const MeasuredTrack& track : tracks) passes.emplace_back(track);
     AVPacket* packet = ffmpeg::av_packet_alloc();
     if (size < 0 || !packet) return false;
-    demuxer->LimitBytes(2 * size + kPassSlackBytes);
+    const int64_t most = 2 * size + kPassSlackBytes;
+    demuxer->LimitBytes(demuxer->BytesLeft() >= 0 ? std::min(demuxer->BytesLeft(), most) : most);
     LandingFinder finder(tracks.size() > 1, tracks.empty() || !tracks[0].untimed, timeline.FollowsJumps());
     for (int64_t left = size + kPassSlackPackets;
          left > 0 && result->reached <= until && demuxer->Read(packet) >= 0; --left) {
@@ -136,11 +145,15 @@ bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<Measur
     if (landings) result->landings = finder.Finish();
     result->end = -kFarthestMediaTime;
     result->fewest = passes.empty() ? 0 : INT64_MAX;
-    for (const TrackPass& pass : passes) {
+    result->timeline = timeline.State();
+    for (REFERENCE_TIME& end : result->ends) end = -kFarthestMediaTime;
+    for (size_t track = 0; track < passes.size(); ++track) {
+        const TrackPass& pass = passes[track];
         result->fewest = std::min(result->fewest, pass.Packets());
         if (pass.Packets() == 0) continue;
         result->packets += pass.Packets();
         result->end = std::max(result->end, pass.End());
+        if (track < size_t(kTimelineTracks)) result->ends[track] = pass.End();
     }
     return result->packets > 0;
 }

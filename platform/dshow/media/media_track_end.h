@@ -1,15 +1,15 @@
 // Where the tracks of a movie file end, found by one pass over the file's packets, read but not decoded,
 // from where the file's demuxer stands (the reader goes back to the file's start after it). A track ends
 // where its latest packet's presentation ends: a packet's own time, or its decoding time plus the decoding
-// lead of the track (its first packet's presentation less decoding time: a program stream's decoder shows a
-// frame a frame after decoding it), or, for a packet that tells neither, the end of the packet before it. A
-// track of a file that gives no times (an elementary stream) ends after its packets' times summed, each
-// packet a frame. Damaged data ends the pass as it ends reading: the end is that of the packets read.
-// The pass reads at most twice the file and a megabyte, and at most as many packets as the file has
-// bytes and a thousand more. Its packets' times are those of the file's continued time line
-// (media_timeline.h): a file whose stamps jump ends where that time line ends. Where stamps may jump, the
-// pass also finds the landings for seeking on that time line (media_landings.h); read by the reader's
-// own demuxer, its stamps are the ones the reader reads.
+// lead of the track (its first key packet's presentation less decoding time, else its first packet's: a
+// program stream's decoder shows a frame a frame after decoding it), or, for a packet that tells neither, the
+// end of the packet before it. A track of a file that gives no times (an elementary stream) ends after its
+// packets' times summed, each packet a frame. Damaged data ends the pass as it ends reading: the end is that
+// of the packets read. The pass reads at most twice the file and a megabyte (or less, as the demuxer was
+// limited to), and at most as many packets as the file has bytes and a thousand more. Its packets' times are
+// those of the file's continued time line (media_timeline.h): a file whose stamps jump ends where that time
+// line ends. Where stamps may jump, the pass also finds the landings for seeking on that time line
+// (media_landings.h); read by the reader's own demuxer, its stamps are the ones the reader reads.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,9 @@ struct MeasuredTrack {
     int stream = -1;               // the track's index in the file's demuxer
     REFERENCE_TIME frameTime = 0;  // the time of a packet that tells none (a frame's; 0 for sound)
     bool untimed = false;          // the file gives the track no times
+    // The track's decoding lead where the file's start told it, for a pass that starts elsewhere (after a
+    // seek FFmpeg may make decoding stamps up); -1: the pass's own first key packet tells it.
+    REFERENCE_TIME lead = -1;
 };
 
 struct TracksEnd {
@@ -33,6 +36,8 @@ struct TracksEnd {
     int64_t packets = 0;                           // packets of the tracks read
     int64_t fewest = 0;                            // packets of the track with fewest read
     int64_t jumps = 0;                             // packets that moved the time line
+    REFERENCE_TIME ends[kTimelineTracks] = {};     // each track's end, as `end` (none: -kFarthestMediaTime)
+    TimelineState timeline;                        // the time line where the pass stopped
     TimelineLandings landings;                     // none unless asked for
 };
 

@@ -1,10 +1,12 @@
 // Looking a movie file across instead of reading it whole: stamps at places that go on straight agree;
 // a place whose stamps step back (clips joined end to end), leap hours ahead, or go on far further than
 // the stretch's share of the bytes, tracks far apart, a place with no stamp of the first track and a
-// chained file's next link do not. Every fixture whose stamps may jump, opened looked across as a large
-// file is, has the length and plays the pictures and sound it has read whole: the joined, wrapped,
-// chained and damaged ones are found out and read whole. Where stamps run straight, a tail of a quarter of
-// the file gives the length the whole file's tail does.
+// chained file's next link do not. The rate most stretches go on by stands beside a join. Every fixture
+// whose stamps may jump, opened looked across as a large file is, has the length and plays the pictures
+// and sound it has read whole: where its places disagree, the stretches that hold a jump are read by a
+// pass each, or the file is read whole (chained, damaged at its tail). So do joined files joined to
+// themselves, whose later passes go on from the shift the earlier left. Where stamps run straight, a tail
+// of a quarter of the file gives the length the whole file's tail does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,16 +74,31 @@ TEST(StampProbesTest, PlacesAgreeOnlyWhereOneStraightLineRunsThroughThem) {
     for (const Case& c : cases) EXPECT_EQ(StampsRunStraight(c.probes, kStepBack), c.straight) << c.what;
 }
 
-// Opened within `bounds`, the fixture has the length, and plays the pictures and sound, it has opened as
-// it is by default.
-void ExpectPlaysAsByDefault(const std::string& name, MediaOpenBounds (*bounds)(size_t size)) {
-    const std::vector<uint8_t> data = ReadMovieFile(name);
+TEST(StampProbesTest, TheTypicalRateIsMostStretchesOnesBesideAJoin) {
+    std::vector<StampProbe> joined = Straight();
+    for (size_t i = 6; i < joined.size(); ++i) joined[i] = Place(joined[i].position, (i - 6) * 60.0);
+    REFERENCE_TIME stepBack[kTimelineTracks] = {0, 0};
+    const long double rate = TypicalRate(joined);
+    EXPECT_NEAR(double(rate), 60.0 * kSecond / 1000, 1e-6);
+    EXPECT_TRUE(ProbesAgree(joined[4], joined[5], rate, stepBack));
+    EXPECT_FALSE(ProbesAgree(joined[5], joined[6], rate, stepBack));
+    EXPECT_TRUE(ProbesAgree(joined[6], joined[7], rate, stepBack));
+    EXPECT_FALSE(ProbesAgree(joined[4], Place(5000, 1000), rate, stepBack));  // hours ahead of its share
+    EXPECT_EQ(TypicalRate({Place(0, 0)}), 0);
+}
+
+// Opened within `bounds`, the movie file's bytes have the length, and play the pictures and sound, they
+// have opened as they are by default; the open reads them whole (a pass over every packet) or not, as
+// `readWhole` says.
+void ExpectBytesPlayAsByDefault(const std::vector<uint8_t>& data, MediaOpenBounds (*bounds)(size_t size),
+                                bool readWhole) {
     ASSERT_FALSE(data.empty());
     std::unique_ptr<MediaFileReader> whole, bounded;
     ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &whole), S_OK);
     ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &bounded, bounds(data.size())),
               S_OK);
     EXPECT_EQ(bounded->Info().duration, whole->Info().duration);
+    EXPECT_EQ(bounded->ReadWhole(), readWhole);
     const StraightPlay expected = PlayStraight(*whole);
     const StraightPlay played = PlayStraight(*bounded);
     ASSERT_EQ(played.pictures.size(), expected.pictures.size());
@@ -94,6 +111,10 @@ void ExpectPlaysAsByDefault(const std::string& name, MediaOpenBounds (*bounds)(s
         EXPECT_EQ(played.sound[i].start, expected.sound[i].start) << "sound " << i;
 }
 
+void ExpectPlaysAsByDefault(const std::string& name, MediaOpenBounds (*bounds)(size_t size), bool readWhole) {
+    ExpectBytesPlayAsByDefault(ReadMovieFile(name), bounds, readWhole);
+}
+
 // A tail of a sixty-fourth of the file, growing up to an eighth.
 MediaOpenBounds ShortTail(size_t size) {
     MediaOpenBounds bounds;
@@ -102,32 +123,59 @@ MediaOpenBounds ShortTail(size_t size) {
     return bounds;
 }
 
-std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param;
+std::string Identifier(std::string name) {
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
 }
 
-class LookedAcrossTest : public ::testing::TestWithParam<std::string> {};
+std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
+    return Identifier(info.param);
+}
+
+struct LookedAcrossCase {
+    std::string name;
+    bool readWhole;  // a jump in its tail, too few packets there, or places no pass puts in line
+};
+
+class LookedAcrossTest : public ::testing::TestWithParam<LookedAcrossCase> {};
 
 TEST_P(LookedAcrossTest, PlaysAsTheFileReadWhole) {
-    ExpectPlaysAsByDefault(GetParam(), LookedAcross);
+    ExpectPlaysAsByDefault(GetParam().name, LookedAcross, GetParam().readWhole);
 }
 
 // joined_clips.mpg is left out: its two clips are a pack each, and both start at the same stamp, so every
 // place and the tail read the second clip, whose stamps run straight; a file too small to hold a place in
 // its first clip is read whole by default bounds.
-INSTANTIATE_TEST_SUITE_P(Fixtures, LookedAcrossTest,
-                         ::testing::Values("back_and_forth.mpg", "back_and_forth_3s.mpg", "chained.ogv",
-                                           "clip_sound.mpg", "damaged_stamp.mpg", "drifting_stamps.mpg",
-                                           "first_granule.ogv", "first_stamp_ahead.mpg", "flat_sound.mpg",
-                                           "huge_granule.ogv", "intra_refresh.ts", "joined_sound.mpg",
-                                           "joined_sound.ts", "jumping_stamps.mpg", "last_granule.ogv",
-                                           "long_clip_mpeg2.mpg", "long_sound.mpg", "lost_granules.ogv",
-                                           "one_frame_clips.mpg", "open_gop.ts", "shared_packets.mpg",
-                                           "still_scenes.ogv", "theora_vorbis.ogv", "wrapped_stamps.ts"),
-                         TestName);
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, LookedAcrossTest,
+    ::testing::Values(
+        LookedAcrossCase{"back_and_forth.mpg", true}, LookedAcrossCase{"back_and_forth_3s.mpg", true},
+        LookedAcrossCase{"chained.ogv", true}, LookedAcrossCase{"clip_sound.mpg", true},
+        LookedAcrossCase{"damaged_stamp.mpg", true}, LookedAcrossCase{"drifting_stamps.mpg", true},
+        LookedAcrossCase{"first_granule.ogv", true}, LookedAcrossCase{"first_stamp_ahead.mpg", true},
+        LookedAcrossCase{"flat_sound.mpg", false}, LookedAcrossCase{"huge_granule.ogv", false},
+        LookedAcrossCase{"intra_refresh.ts", false}, LookedAcrossCase{"joined_sound.mpg", false},
+        LookedAcrossCase{"joined_sound.ts", false}, LookedAcrossCase{"jumping_stamps.mpg", true},
+        LookedAcrossCase{"last_granule.ogv", true}, LookedAcrossCase{"long_clip_mpeg2.mpg", true},
+        LookedAcrossCase{"long_sound.mpg", true}, LookedAcrossCase{"lost_granules.ogv", true},
+        LookedAcrossCase{"one_frame_clips.mpg", true}, LookedAcrossCase{"open_gop.ts", false},
+        LookedAcrossCase{"shared_packets.mpg", true}, LookedAcrossCase{"still_scenes.ogv", false},
+        LookedAcrossCase{"theora_vorbis.ogv", true}, LookedAcrossCase{"wrapped_stamps.ts", false}),
+    [](const ::testing::TestParamInfo<LookedAcrossCase>& info) { return Identifier(info.param.name); });
+
+// Four clips, each starting at the stamps the first did: three joins, each passed over a shift further
+// (the program stream's last clip stores sound of the one before in its tail, which is read whole).
+TEST(LookedAcrossJoinsTest, AJoinedFileJoinedToItselfPlaysAsReadWhole) {
+    for (const LookedAcrossCase& twice :
+         {LookedAcrossCase{"joined_sound.ts", false}, LookedAcrossCase{"joined_sound.mpg", true}}) {
+        SCOPED_TRACE(twice.name);
+        const std::vector<uint8_t> once = ReadMovieFile(twice.name);
+        std::vector<uint8_t> data = once;
+        data.insert(data.end(), once.begin(), once.end());
+        ExpectBytesPlayAsByDefault(data, LookedAcross, twice.readWhole);
+    }
+}
 
 // Where stamps run straight and no index holds every packet, the length is where the tail's stamps end:
 // a tail found by bytes, or, where the demuxer finds no place by bytes (Matroska's reads on from where it
@@ -135,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, LookedAcrossTest,
 class ShortTailTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ShortTailTest, GivesTheLengthOfTheWholeTail) {
-    ExpectPlaysAsByDefault(GetParam(), ShortTail);
+    ExpectPlaysAsByDefault(GetParam(), ShortTail, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ShortTailTest,

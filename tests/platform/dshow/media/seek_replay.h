@@ -34,8 +34,9 @@ inline uint64_t UnitHash(const std::vector<uint8_t>& bytes) {
 }
 
 // Bounds that look a small movie file across on open as a large one is (a tail of a thirty-second of the
-// file, growing up to the whole of it, sixteen places between), where its stamps may jump; a seek looks for
-// landings in the tenth of a second before its position first.
+// file, growing up to the whole of it, sixteen places between, a stretch where they disagree halved down
+// to a hundred-and-twenty-eighth of the file), where its stamps may jump; a seek looks for landings in the
+// tenth of a second before its position first.
 inline MediaOpenBounds LookedAcross(size_t size) {
     MediaOpenBounds bounds;
     bounds.landingWindow = 1000000;
@@ -43,6 +44,7 @@ inline MediaOpenBounds LookedAcross(size_t size) {
     bounds.tailBytes = std::max<int64_t>(int64_t(size), 1);
     bounds.wholeBytes = 0;
     bounds.probes = 16;
+    bounds.stretchBytes = std::max<int64_t>(int64_t(size) / 128, 1);
     return bounds;
 }
 

@@ -6,7 +6,7 @@
 // picture straight play shows at that time, then straight play's pictures at the same times, with its sound
 // from that time. After a seek to a picture's start the file is read to its end. Files whose stamps may jump
 // are also opened looked across, as a large one is, their landings found on the first seek, and so read
-// for their pictures alone.
+// for their pictures alone; so is a joined file joined to itself, whose joins the open passes over alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,11 +32,12 @@ struct Fixture {
     std::string name;
     bool lookedAcross = false;
     bool picturesOnly = false;
+    bool twice = false;  // the file's bytes twice over
 };
 
 void PrintTo(const Fixture& fixture, std::ostream* out) {
     *out << fixture.name << (fixture.lookedAcross ? ", looked across" : "")
-         << (fixture.picturesOnly ? ", pictures only" : "");
+         << (fixture.picturesOnly ? ", pictures only" : "") << (fixture.twice ? ", twice over" : "");
 }
 
 std::vector<Fixture> MovieFixtures() {
@@ -53,9 +54,11 @@ std::vector<Fixture> MovieFixtures() {
         fixtures.push_back({name, true});
         fixtures.push_back({name, true, true});
     }
+    fixtures.push_back({"joined_sound.ts", true, false, true});
+    fixtures.push_back({"joined_sound.ts", true, true, true});
     std::sort(fixtures.begin(), fixtures.end(), [](const Fixture& a, const Fixture& b) {
-        return std::tie(a.name, a.lookedAcross, a.picturesOnly) <
-               std::tie(b.name, b.lookedAcross, b.picturesOnly);
+        return std::tie(a.name, a.lookedAcross, a.picturesOnly, a.twice) <
+               std::tie(b.name, b.lookedAcross, b.picturesOnly, b.twice);
     });
     return fixtures;
 }
@@ -63,7 +66,9 @@ std::vector<Fixture> MovieFixtures() {
 class SeekReplayTest : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(SeekReplayTest, ASeekReplaysStraightPlay) {
-    const std::vector<uint8_t> data = ReadMovieFile(GetParam().name);
+    const std::vector<uint8_t> once = ReadMovieFile(GetParam().name);
+    std::vector<uint8_t> data = once;
+    if (GetParam().twice) data.insert(data.end(), once.begin(), once.end());
     const MediaOpenBounds bounds = GetParam().lookedAcross ? LookedAcross(data.size()) : MediaOpenBounds();
     std::unique_ptr<MediaFileReader> reader;
     ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &reader, bounds), S_OK);
@@ -89,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SeekReplayTest, ::testing::ValuesIn(MovieFixt
                          [](const ::testing::TestParamInfo<Fixture>& info) {
                              std::string name = info.param.name +
                                                 (info.param.lookedAcross ? "_looked_across" : "") +
-                                                (info.param.picturesOnly ? "_pictures_only" : "");
+                                                (info.param.picturesOnly ? "_pictures_only" : "") +
+                                                (info.param.twice ? "_twice" : "");
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
