@@ -300,10 +300,12 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
 
 // Packets of `demuxer` read ahead (reading gives them again), from the next one reading gives (any already
 // read ahead first), their stamps judged on `timeline` as a file's first are: until each track has told
-// `judged` stamps, or the limits of a judgement (all the demuxer gives, where `judged` is unbounded).
+// `judged` stamps, or the limits of a judgement (all the demuxer gives, where `judged` is unbounded), or a
+// packet stored at `before` or beyond.
 // `first`: each track's first told stamp; `firstPosition`: where the first track's first packet is stored.
 FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const MediaTimeline& timeline,
-                                               int judged, StampProbe* first, int64_t* firstPosition) {
+                                               int judged, StampProbe* first, int64_t* firstPosition,
+                                               int64_t before) {
     const bool bounded = judged < INT32_MAX;
     FirstStamps stamps(judged);
     AVFormatContext* format = demuxer->Format();
@@ -313,6 +315,10 @@ FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const Medi
          (!bounded || (read < kMostJudgedPackets && bytes < kMostJudgedBytes && !stamps.Enough(tracks))) &&
          demuxer->Peek(size_t(read), packet_) >= 0;
          ++read) {
+        if (packet_->pos >= before) {
+            ffmpeg::av_packet_unref(packet_);
+            break;
+        }
         bytes += packet_->size;
         AVStream* stream = format->streams[packet_->stream_index];
         const int track = LookTrack(stream);
@@ -347,6 +353,7 @@ void MediaFileReader::JudgeFirstStamps() {
             !verdict.damaged[track] && std::abs(own - verdict.shown[track]) <= kLongestTimelineStep;
         origin = std::min(origin, agrees ? own : verdict.shown[track]);
     }
+    headDamaged_ = verdict.damaged[0] || verdict.damaged[1];
     if (!untimed_ && origin < kFarthestMediaTime &&
         (verdict.damaged[0] || verdict.damaged[1] || std::abs(origin - startTime_) > kLongestTimelineStep))
         startTime_ = origin;
@@ -421,11 +428,26 @@ bool MediaFileReader::IndexEnd(REFERENCE_TIME* end, bool* cut) {
 }
 
 // A second demuxer over the file, to read it elsewhere than where the reader stands; null when the file
-// has no size, or does not open again.
+// has no size, or does not open again. Where the stamps' bits may wrap, it reads the file's first packets
+// first, as the reader's own demuxer did: FFmpeg takes the first stamps a demuxer meets as the reference it
+// undoes wraps by (a stamp more than a minute below it gains a wrap's worth), and one that started reading
+// after a join would take the stamps after it for wrapped where the reader's does not.
 std::unique_ptr<MediaDemuxer> MediaFileReader::OpenLook(MediaDemuxing demuxing) {
     std::unique_ptr<MediaDemuxer> look;
     if (source_->Size() <= 0 || FAILED(MediaDemuxer::Open(source_.get(), format_->iformat, &look, demuxing)))
         return nullptr;
+    const AVStream* first = format_->streams[video_ ? videoStream_ : soundStream_];
+    if (first->pts_wrap_bits >= 63) return look;
+    const AVFormatContext* format = look->Format();
+    // A program's streams (a transport stream's) take their reference together, from its first packet.
+    bool seen[kTimelineTracks] = {false, !(video_ && sound_) || format->nb_programs > 0};
+    for (int read = 0; read < kMostJudgedPackets && !(seen[0] && seen[1]) && look->Read(packet_) >= 0;
+         ++read) {
+        const int track = LookTrack(format->streams[packet_->stream_index]);
+        if (track >= 0) seen[track] = true;
+        if (track >= 0 && format->nb_programs > 0) seen[0] = true;
+        ffmpeg::av_packet_unref(packet_);
+    }
     return look;
 }
 
@@ -561,10 +583,11 @@ MediaFileReader::TailPlace MediaFileReader::SeekTail(MediaDemuxer* look, int64_t
 // tail's own stamps do not jump, its tracks end where the tail's stamps say. The places between are read
 // as the file stores them, unparsed (a parser would read on to the next picture's start), by a demuxer
 // that reads no more than the header when it opens; in an Ogg file whose tracks' granules it knows, by
-// its pages' headers alone (media_ogg_pages.h).
+// its pages' headers alone (media_ogg_pages.h). A file whose first stamps are damaged is not looked across:
+// its start is not a stamp it tells.
 bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
     const int64_t size = source_->Size();
-    if (size <= bounds_.wholeBytes || size <= 0) return false;
+    if (size <= bounds_.wholeBytes || size <= 0 || headDamaged_) return false;
     StampProbe last;
     TracksEnd tracksEnd;
     if (!TailEnd(MediaDemuxing::kStreamedHeader, &tracksEnd, &last) || tracksEnd.jumps > 0) return false;
@@ -641,7 +664,7 @@ bool MediaFileReader::PassJumps(const ProbeAt& probeAt, const std::vector<StampP
                 }
             }
             passedTo = std::max(to.position, to.end);
-            if (++passes > kMostPassedStretches || !PassStretch(from.position, passedTo, shift)) return false;
+            if (++passes > kMostPassedStretches || !PassStretch(from, passedTo, shift)) return false;
             passed = true;
             if (to.position < passedTo) continue;
         }
@@ -651,17 +674,24 @@ bool MediaFileReader::PassJumps(const ProbeAt& probeAt, const std::vector<StampP
     return StampsRunStraight(line, stepBack);
 }
 
-// The shift of each track the jumps in the stretch from `from` to `until` leave, the time line having had
-// `shift` at `from`: a pass over the stretch alone reads along a time line begun where its first stamps
-// agree, moved by `shift`, as the tail's does. False unless the stretch holds a join, whose jumps leave a
-// shift other than the one before: stamps that step away and back there (damaged, or jumping about, as
-// they may elsewhere unseen by the places) send the file to be read whole.
-bool MediaFileReader::PassStretch(int64_t from, int64_t until, REFERENCE_TIME (&shift)[kTimelineTracks]) {
+// The shift of each track the jumps in the stretch from the place `from` to `until` leave, the time line
+// having had `shift` at `from`: a pass over the stretch alone reads along a time line begun where the
+// stamps of the packets `from` read agree (those after may lie past the join), moved by `shift`, as the
+// tail's does; from the file's start, along the file's own. False unless the stretch holds a join, whose
+// jumps leave a shift other than the one before: stamps that step away and back there (damaged, or
+// jumping about, as they may elsewhere unseen by the places) send the file to be read whole.
+bool MediaFileReader::PassStretch(const StampProbe& from, int64_t until,
+                                  REFERENCE_TIME (&shift)[kTimelineTracks]) {
     const std::unique_ptr<MediaDemuxer> look = OpenTailLook(MediaDemuxing::kStreamedHeader);
-    if (!look || ffmpeg::av_seek_frame(look->Format(), -1, from, AVSEEK_FLAG_BYTE) < 0) return false;
-    look->LimitBytes(until - from);
-    MediaTimeline timeline = StartTimeline();
-    timeline.Begin(JudgeAhead(look.get(), timeline, kFirstStampsJudged, nullptr));
+    if (!look || ffmpeg::av_seek_frame(look->Format(), -1, from.position, AVSEEK_FLAG_BYTE) < 0) return false;
+    look->LimitBytes(until - from.position);
+    MediaTimeline timeline = timeline_;
+    timeline.Rewind();
+    if (from.position > 0) {
+        timeline = StartTimeline();
+        timeline.Begin(JudgeAhead(look.get(), timeline, kFirstStampsJudged, nullptr, nullptr,
+                                  std::max(from.end, from.position + 1)));
+    }
     timeline.ShiftBegun(shift);
     TracksEnd end;
     if (!FindTracksEnd(look.get(), source_->Size(), LookTracks(look->Format()), startTime_, timeline, false,

@@ -157,9 +157,10 @@ class MediaFileReader {
     using ProbeAt = std::function<StampProbe(int64_t position)>;
     bool PassJumps(const ProbeAt& probeAt, const std::vector<StampProbe>& probes,
                    REFERENCE_TIME (&shift)[kTimelineTracks]);
-    bool PassStretch(int64_t from, int64_t until, REFERENCE_TIME (&shift)[kTimelineTracks]);
+    bool PassStretch(const StampProbe& from, int64_t until, REFERENCE_TIME (&shift)[kTimelineTracks]);
     FirstStampsVerdict JudgeAhead(MediaDemuxer* demuxer, const MediaTimeline& timeline, int judged,
-                                  StampProbe* first, int64_t* firstPosition = nullptr);
+                                  StampProbe* first, int64_t* firstPosition = nullptr,
+                                  int64_t before = INT64_MAX);
     bool ScanPictures(REFERENCE_TIME* end);
     void FindLandings();
     struct StretchStart {
@@ -228,6 +229,7 @@ class MediaFileReader {
     bool untimed_ = false;          // the file gives no times: the parser makes them up
     MediaTimeline timeline_;
     REFERENCE_TIME leads_[kTimelineTracks] = {-1, -1};  // each track's decoding lead at the file's start
+    bool headDamaged_ = false;                          // the file's first stamps are damaged
     TimelineLandings landings_;    // where a seek starts reading where stamps may jump or the file gives none
     bool seekOnLandings_ = false;  // a seek reads from them
     // Whether they are still to be found: by the stretch before each seek's position (the file was looked

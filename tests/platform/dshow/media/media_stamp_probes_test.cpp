@@ -155,25 +155,24 @@ INSTANTIATE_TEST_SUITE_P(
         LookedAcrossCase{"damaged_stamp.mpg", true}, LookedAcrossCase{"drifting_stamps.mpg", true},
         LookedAcrossCase{"first_granule.ogv", true}, LookedAcrossCase{"first_stamp_ahead.mpg", true},
         LookedAcrossCase{"flat_sound.mpg", false}, LookedAcrossCase{"huge_granule.ogv", false},
-        LookedAcrossCase{"intra_refresh.ts", false}, LookedAcrossCase{"joined_sound.mpg", false},
-        LookedAcrossCase{"joined_sound.ts", false}, LookedAcrossCase{"jumping_stamps.mpg", true},
-        LookedAcrossCase{"last_granule.ogv", true}, LookedAcrossCase{"long_clip_mpeg2.mpg", true},
-        LookedAcrossCase{"long_sound.mpg", true}, LookedAcrossCase{"lost_granules.ogv", true},
-        LookedAcrossCase{"one_frame_clips.mpg", true}, LookedAcrossCase{"open_gop.ts", false},
-        LookedAcrossCase{"shared_packets.mpg", true}, LookedAcrossCase{"still_scenes.ogv", false},
-        LookedAcrossCase{"theora_vorbis.ogv", true}, LookedAcrossCase{"wrapped_stamps.ts", false}),
+        LookedAcrossCase{"intra_refresh.ts", false}, LookedAcrossCase{"joined_far_back.ts", false},
+        LookedAcrossCase{"joined_sound.mpg", false}, LookedAcrossCase{"joined_sound.ts", false},
+        LookedAcrossCase{"jumping_stamps.mpg", true}, LookedAcrossCase{"last_granule.ogv", true},
+        LookedAcrossCase{"long_clip_mpeg2.mpg", true}, LookedAcrossCase{"long_sound.mpg", true},
+        LookedAcrossCase{"lost_granules.ogv", true}, LookedAcrossCase{"one_frame_clips.mpg", true},
+        LookedAcrossCase{"open_gop.ts", false}, LookedAcrossCase{"shared_packets.mpg", true},
+        LookedAcrossCase{"still_scenes.ogv", false}, LookedAcrossCase{"theora_vorbis.ogv", true},
+        LookedAcrossCase{"wrapped_stamps.ts", false}),
     [](const ::testing::TestParamInfo<LookedAcrossCase>& info) { return Identifier(info.param.name); });
 
-// Four clips, each starting at the stamps the first did: three joins, each passed over a shift further
-// (the program stream's last clip stores sound of the one before in its tail, which is read whole).
+// Four clips, each starting at the stamps the first did: three joins, each passed over a shift further.
 TEST(LookedAcrossJoinsTest, AJoinedFileJoinedToItselfPlaysAsReadWhole) {
-    for (const LookedAcrossCase& twice :
-         {LookedAcrossCase{"joined_sound.ts", false}, LookedAcrossCase{"joined_sound.mpg", true}}) {
-        SCOPED_TRACE(twice.name);
-        const std::vector<uint8_t> once = ReadMovieFile(twice.name);
+    for (const char* name : {"joined_sound.ts", "joined_sound.mpg"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> once = ReadMovieFile(name);
         std::vector<uint8_t> data = once;
         data.insert(data.end(), once.begin(), once.end());
-        ExpectBytesPlayAsByDefault(data, LookedAcross, twice.readWhole);
+        ExpectBytesPlayAsByDefault(data, LookedAcross, false);
     }
 }
 
