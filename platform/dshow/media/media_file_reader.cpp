@@ -284,8 +284,11 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
     REFERENCE_TIME scannedEnd = 0;
     if (untimed && ScanPictures(&scannedEnd)) return scannedEnd;
     REFERENCE_TIME straightEnd = 0;
+    // A stated length stands for the time line a join has moved no more than for the whole file's pass.
     if (!untimed && StraightEnd(&straightEnd))
-        return statedByStream ? heldEnd(straightEnd, false) : std::max<REFERENCE_TIME>(straightEnd, 0);
+        return statedByStream && landingsDue_ == LandingsDue::kByStretch
+                   ? heldEnd(straightEnd, false)
+                   : std::max<REFERENCE_TIME>(straightEnd, 0);
     readWhole_ = true;
     TracksEnd end;
     const bool found = FindTracksEnd(demuxer_.get(), source_->Size(), MeasuredTracks(), startTime_, timeline_,
@@ -679,7 +682,8 @@ bool MediaFileReader::PassJumps(const ProbeAt& probeAt, const std::vector<StampP
 // stamps of the packets `from` read agree (those after may lie past the join), moved by `shift`, as the
 // tail's does; from the file's start, along the file's own. False unless the stretch holds a join, whose
 // jumps leave a shift other than the one before: stamps that step away and back there (damaged, or
-// jumping about, as they may elsewhere unseen by the places) send the file to be read whole.
+// jumping about, as they may elsewhere unseen by the places) send the file to be read whole, and so does
+// a chained link (an Ogg stream's headers again), as its landings must say where each link starts.
 bool MediaFileReader::PassStretch(const StampProbe& from, int64_t until,
                                   REFERENCE_TIME (&shift)[kTimelineTracks]) {
     const std::unique_ptr<MediaDemuxer> look = OpenTailLook(MediaDemuxing::kStreamedHeader);
@@ -694,8 +698,9 @@ bool MediaFileReader::PassStretch(const StampProbe& from, int64_t until,
     }
     timeline.ShiftBegun(shift);
     TracksEnd end;
-    if (!FindTracksEnd(look.get(), source_->Size(), LookTracks(look->Format()), startTime_, timeline, false,
-                       &end))
+    if (!FindTracksEnd(look.get(), source_->Size(), LookTracks(look->Format()), startTime_, timeline, true,
+                       &end) ||
+        end.landings.Chained())
         return false;
     const bool joined = !std::equal(std::begin(shift), std::end(shift), std::begin(end.timeline.shift));
     std::copy(std::begin(end.timeline.shift), std::end(end.timeline.shift), std::begin(shift));

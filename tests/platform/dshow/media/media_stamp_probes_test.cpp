@@ -165,14 +165,17 @@ INSTANTIATE_TEST_SUITE_P(
         LookedAcrossCase{"wrapped_stamps.ts", false}),
     [](const ::testing::TestParamInfo<LookedAcrossCase>& info) { return Identifier(info.param.name); });
 
-// Four clips, each starting at the stamps the first did: three joins, each passed over a shift further.
+// Four clips, each starting at the stamps the first did: three joins, each passed over a shift further. An
+// Ogg file twice over is chained: its second link is read whole.
 TEST(LookedAcrossJoinsTest, AJoinedFileJoinedToItselfPlaysAsReadWhole) {
-    for (const char* name : {"joined_sound.ts", "joined_sound.mpg"}) {
-        SCOPED_TRACE(name);
-        const std::vector<uint8_t> once = ReadMovieFile(name);
+    for (const LookedAcrossCase& twice :
+         {LookedAcrossCase{"joined_sound.ts", false}, LookedAcrossCase{"joined_sound.mpg", false},
+          LookedAcrossCase{"theora_vorbis.ogv", true}, LookedAcrossCase{"still_scenes.ogv", true}}) {
+        SCOPED_TRACE(twice.name);
+        const std::vector<uint8_t> once = ReadMovieFile(twice.name);
         std::vector<uint8_t> data = once;
         data.insert(data.end(), once.begin(), once.end());
-        ExpectBytesPlayAsByDefault(data, LookedAcross, false);
+        ExpectBytesPlayAsByDefault(data, LookedAcross, twice.readWhole);
     }
 }
 
