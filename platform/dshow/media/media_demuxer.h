@@ -83,6 +83,8 @@ class MediaDemuxer {
     AVFormatContext* Format() const { return format_; }
     // From now on it reads at most `bytes` more (-1: no limit); past them it finds the end of the file.
     void LimitBytes(int64_t bytes) { left_ = bytes; }
+    // How many packets it holds read ahead.
+    size_t Ahead() const { return ahead_.size(); }
     // The bytes it may still read; -1: no limit.
     int64_t BytesLeft() const { return left_; }
     // The next packet (av_read_frame's result): one read ahead first, else the file's next.

@@ -363,11 +363,11 @@ void MediaFileReader::JudgeFirstStamps() {
     timeline_.Begin(verdict);
 }
 
-// Each track's decoding lead as the pass from the file's start takes it: of the first packets (read ahead),
-// the first key packet that tells both stamps, else the first that does.
+// Each track's decoding lead as the pass from the file's start takes it: of the first packets (those the
+// judgement read ahead), the first key packet that tells both stamps, else the first that does.
 void MediaFileReader::LearnLeads() {
     bool ofKey[kTimelineTracks] = {};
-    for (int read = 0; read < kMostJudgedPackets && demuxer_->Peek(size_t(read), packet_) >= 0; ++read) {
+    for (size_t read = 0; read < demuxer_->Ahead() && demuxer_->Peek(read, packet_) >= 0; ++read) {
         const int track = TrackOf(packet_->stream_index);
         const bool key = packet_->flags & AV_PKT_FLAG_KEY;
         if (track >= 0 && !ofKey[track] && (key || leads_[track] < 0) && packet_->pts != AV_NOPTS_VALUE &&

@@ -37,7 +37,9 @@
 // with a 440 Hz stereo sine, 10 minutes, a key picture every 250 pictures (every 12 for MPEG-1 and MPEG-2
 // video), 600 kbit/s at 320x240 and 3 Mbit/s at 1280x720. The 60-minute ones are the 10-minute one
 // joined six times by stream copy (ffmpeg's concat demuxer, whose stamps run on straight; an elementary
-// stream byte for byte). Containers: an MPEG-1 program stream (ps, MPEG-1 video + MP2), an MPEG-2
+// stream byte for byte). BM_Open also opens, for the containers whose stamps may jump (ps, ts, ogg), the
+// 10-minute file twice over byte for byte (20min_restarting): clips joined whose stamps start again (an Ogg
+// file so is chained). Containers: an MPEG-1 program stream (ps, MPEG-1 video + MP2), an MPEG-2
 // transport stream (ts, MPEG-2 video + MP2), Ogg (Theora + Vorbis), MP4 (H.264 + AAC), Matroska (mkv,
 // H.264 + Vorbis), AVI (MPEG-4 part 2 with B-pictures + MP3), raw H.264 (h264) and MPEG-2 video (m2v).
 // They live in a folder under $TMPDIR (else /tmp) removed when the program ends, one container and size's
@@ -77,7 +79,7 @@ namespace {
 constexpr REFERENCE_TIME kSecond = 10000000;
 constexpr AVRational kUnits = {1, int(kSecond)};
 constexpr int kMovieSeconds = 600;
-constexpr int kJoinedCopies = 6;
+constexpr int kRestartingMinutes = 20;  // the 10-minute file twice over, byte for byte
 constexpr int kPlayedPictures = 60 * 25;
 constexpr int kRandomSeeks = 20;
 constexpr uint32_t kSeekSeed = 20240611;
@@ -114,9 +116,12 @@ struct MovieSpec {
     const Container* container;
     const PictureSize* size;
     int minutes;
+    bool restarting = false;  // joined byte for byte, the stamps of each copy starting again
 
     std::string Group() const { return std::string(container->name) + "_" + size->name; }
-    std::string Name() const { return Group() + "_" + std::to_string(minutes) + "min"; }
+    std::string Name() const {
+        return Group() + "_" + std::to_string(minutes) + "min" + (restarting ? "_restarting" : "");
+    }
     bool Wide() const { return size == &kSizes[1]; }
 };
 
@@ -192,9 +197,10 @@ class Movies {
     bool Join(const MovieSpec& spec, const std::string& path, std::string* error) {
         const Movie* part = Find({spec.container, spec.size, kMovieSeconds / 60}, error);
         if (!part) return false;
-        if (spec.container->elementary) {
+        const int copies = spec.minutes * 60 / kMovieSeconds;
+        if (spec.container->elementary || spec.restarting) {
             std::ofstream out(path, std::ios::binary);
-            for (int copy = 0; copy < kJoinedCopies; ++copy) {
+            for (int copy = 0; copy < copies; ++copy) {
                 std::ifstream in(part->path, std::ios::binary);
                 out << in.rdbuf();
             }
@@ -203,7 +209,7 @@ class Movies {
         const std::string list = path + ".txt";
         {
             std::ofstream out(list);
-            for (int copy = 0; copy < kJoinedCopies; ++copy) out << "file '" << part->path << "'\n";
+            for (int copy = 0; copy < copies; ++copy) out << "file '" << part->path << "'\n";
         }
         const bool joined = Run("ffmpeg -hide_banner -loglevel error -nostdin -y -f concat -safe 0 -i '" +
                                 list + "' -map 0 -c copy -f " + spec.container->muxer + " '" + path + "'");
@@ -716,6 +722,14 @@ bool RegisterAll() {
                 add("BM_Seek", Seek, spec, 3);
                 if (spec.Wide()) add("BM_Play", Play, spec, 5);
             }
+    // FFmpeg alone's seek by stamps cannot tell the copies apart: opens alone.
+    for (const Container& container : kContainers)
+        for (const PictureSize& size : kSizes) {
+            const MovieSpec spec{&container, &size, kRestartingMinutes, true};
+            const std::string name = container.name;
+            if ((name == "ps" || name == "ts" || name == "ogg") && Chosen(spec))
+                add("BM_Open", OpenToPicture, spec, 5);
+        }
     return true;
 }
 
