@@ -621,12 +621,18 @@ bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
     StepBack(stepBack);
     REFERENCE_TIME shift[kTimelineTracks] = {};
     const bool straight = StampsRunStraight(probes, stepBack);
-    if (!straight && !PassJumps(probeAt, probes, shift)) return false;
+    std::vector<Segment> segments;
+    if (!straight && !PassJumps(probeAt, probes, shift, &segments)) return false;
     *end = -kFarthestMediaTime;
     for (int track = 0; track < kTimelineTracks; ++track)
         if (tracksEnd.ends[track] > -kFarthestMediaTime)
             *end = std::max(*end, HeldSum(tracksEnd.ends[track], shift[track]));
     landingsDue_ = straight ? LandingsDue::kByStretch : LandingsDue::kWhole;
+    segments_ = std::move(segments);
+    if (!segments_.empty()) {
+        segments_.back().lastBytes = size;
+        segments_.back().lastTime = std::max(*end, segments_.back().firstTime);
+    }
     return true;
 }
 
@@ -637,7 +643,7 @@ bool MediaFileReader::StraightEnd(REFERENCE_TIME* end) {
 // sides of a jump); those after it go on from that shift. True where every place, shifted so, lies on one
 // straight line: `shift` is then the tail's. A file whose places disagree in more stretches is read whole.
 bool MediaFileReader::PassJumps(const ProbeAt& probeAt, const std::vector<StampProbe>& probes,
-                                REFERENCE_TIME (&shift)[kTimelineTracks]) {
+                                REFERENCE_TIME (&shift)[kTimelineTracks], std::vector<Segment>* segments) {
     REFERENCE_TIME stepBack[kTimelineTracks];
     StepBack(stepBack);
     const long double rate = TypicalRate(probes);
@@ -652,6 +658,12 @@ bool MediaFileReader::PassJumps(const ProbeAt& probeAt, const std::vector<StampP
     int64_t passedTo = 0;
     bool passed = false;  // the next place after the pass starts the line again
     std::vector<StampProbe> line(1, from);
+    segments->assign(1, Segment{});
+    const auto place = [&](Segment* segment, bool first) {
+        (first ? segment->firstBytes : segment->lastBytes) = line.back().position;
+        (first ? segment->firstTime : segment->lastTime) = line.back().time[0] - startTime_;
+    };
+    place(&segments->back(), true);
     std::vector<StampProbe> ahead(probes.rbegin(), probes.rend() - 1);  // the nearest last
     for (int passes = 0; !ahead.empty();) {
         const StampProbe to = ahead.back();
@@ -667,12 +679,23 @@ bool MediaFileReader::PassJumps(const ProbeAt& probeAt, const std::vector<StampP
                 }
             }
             passedTo = std::max(to.position, to.end);
+            place(&segments->back(), false);
             if (++passes > kMostPassedStretches || !PassStretch(from, passedTo, shift)) return false;
             passed = true;
             if (to.position < passedTo) continue;
         }
         line.push_back(shifted(from = to));
+        if (passed) {
+            segments->emplace_back();
+            std::copy(std::begin(shift), std::end(shift), segments->back().shift);
+            place(&segments->back(), true);
+        }
         passed = false;
+    }
+    if (passed) {  // no place after the last pass: the segment it starts holds no time a seek can use
+        segments->emplace_back();
+        std::copy(std::begin(shift), std::end(shift), segments->back().shift);
+        segments->back().firstTime = kFarthestMediaTime;
     }
     return StampsRunStraight(line, stepBack);
 }
@@ -755,11 +778,12 @@ void MediaFileReader::FindLandings() {
 // before both tracks have told a stamp in the stretch is dropped, and so is one on the first picture read
 // there (whose stamp a demuxer may make up otherwise after a search: an Ogg page's first packet, from
 // the page's end). A search that lands on the file's first packet reads on as from the start, without
-// opening the file again. A stretch whose time line jumps fails. Where `bytes` is not -1, the stretch is read
-// from that place in the file instead. `read`: the time of the first picture read there (or `from` where that
-// is earlier), and its place.
+// opening the file again. A stretch whose time line jumps fails, unless the file's joins are known: then
+// `shift` moves the time line begun there as the joins before it did. Where `bytes` is not -1, the stretch
+// is read from that place in the file instead. `read`: the time of the first picture read there (or `from`
+// where that is earlier), and its place.
 bool MediaFileReader::LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE_TIME until,
-                                   StretchStart* read) {
+                                   StretchStart* read, const REFERENCE_TIME (*shift)[kTimelineTracks]) {
     MediaTimeline timeline = timeline_;
     bool atStart = true;
     int64_t firstPosition = -1;
@@ -777,9 +801,11 @@ bool MediaFileReader::LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE
         if (!sought) return false;
         timeline = StartTimeline();
         timeline.Begin(JudgeAhead(demuxer_.get(), timeline, kFirstStampsJudged, &first, &firstPosition));
+        if (shift) timeline.ShiftBegun(*shift);
         atStart = firstPosition >= 0 && firstPosition == firstPacketPosition_;
     }
-    read->time = first.known[0] ? std::min(first.time[0] - startTime_, from) : from;
+    const REFERENCE_TIME moved = shift ? (*shift)[0] : 0;
+    read->time = first.known[0] ? std::min(first.time[0] + moved - startTime_, from) : from;
     read->position = firstPosition;
     TracksEnd end;
     if (!FindTracksEnd(demuxer_.get(), source_->Size(), MeasuredTracks(), startTime_, timeline, true, &end,
@@ -792,7 +818,7 @@ bool MediaFileReader::LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE
             return landing.keyPosition > firstPosition && landing.before.known[0] &&
                    (!sound || landing.before.known[1]);
         });
-    return end.jumps == 0 && !landings_.Chained();
+    return (end.jumps == 0 || shift) && !landings_.Chained();
 }
 
 // A seek in a file looked across reads from a landing in the stretch before the position, found by a pass
@@ -827,6 +853,42 @@ void MediaFileReader::SeekNear(REFERENCE_TIME position) {
     }
     FindLandings();
     SeekOnLandings(position);
+}
+
+// A seek in a file whose joins a pass read on open (PassJumps) reads from a landing in the stretch before
+// the position, found by a pass from a place in the segment between joins that holds the stretch's start:
+// a search by time could land in another clip whose stamps are the same, so the place is the one its time
+// gives at the segment's rate (no later than the segment's last place), read along the segment's shifted
+// time line (a pass from there follows a join on as the whole file's does). Where no landing there
+// serves, the stretch starts twice as far back, down to the file's start. False where a pass fails.
+bool MediaFileReader::SeekInSegment(REFERENCE_TIME position) {
+    const bool firstWanted = video_ ? wantVideo_ : wantSound_;
+    const bool secondWanted = video_ && wantSound_;
+    // The clip before a segment holds sound: sound that first comes after the position is late.
+    const auto soundLate = [&] { return wantSound_ && sound_ && (!soundSeen_ || firstSound_ > floor_); };
+    StretchStart read{position, -1};
+    for (REFERENCE_TIME window = std::max<REFERENCE_TIME>(bounds_.landingWindow, 1);; window *= 2) {
+        const REFERENCE_TIME wanted = position - window;
+        auto segment = segments_.end();
+        for (auto it = segments_.begin(); it != segments_.end(); ++it)
+            if (it->firstTime <= wanted && wanted > 0) segment = it;
+        if (segment == segments_.end()) {
+            if (!LandingsFrom(0, -1, position, &read, &segments_.front().shift)) return false;
+            SeekOnLandings(position);
+            return true;
+        }
+        const REFERENCE_TIME from = std::min(wanted, segment->lastTime);
+        const long double rate = segment->lastTime > segment->firstTime
+                                     ? static_cast<long double>(segment->lastBytes - segment->firstBytes) /
+                                           (segment->lastTime - segment->firstTime)
+                                     : 0;
+        const int64_t bytes = segment->firstBytes + int64_t(rate * (from - segment->firstTime));
+        if (!LandingsFrom(from, bytes, position, &read, &segment->shift)) return false;
+        const TimelineLanding* landing = nullptr;
+        do landing = landings_.Before(position, firstWanted || !secondWanted, secondWanted, landing);
+        while (landing && (!Land(landing) || CameLate() || soundLate()));
+        if (landing) return true;
+    }
 }
 
 // The tracks as the pass that finds where they end reads them: the picture first.
@@ -1300,6 +1362,7 @@ void MediaFileReader::Seek(REFERENCE_TIME position) {
     else if (landingsDue_ == LandingsDue::kByStretch)
         SeekNear(position);
     else if (landingsDue_ == LandingsDue::kWhole) {
+        if (SeekInSegment(position)) return;
         FindLandings();
         SeekOnLandings(position);
     } else if (seekOnLandings_)

@@ -155,8 +155,16 @@ class MediaFileReader {
     TailPlace SeekTail(MediaDemuxer* look, int64_t bytes, int64_t* from);
     bool StraightEnd(REFERENCE_TIME* end);
     using ProbeAt = std::function<StampProbe(int64_t position)>;
+    // A stretch of a file looked across between two joins a pass read: its places lie on one straight time
+    // line, whose stamps each track's `shift` moves; `first` and `last` are its first and last places, their
+    // times on the file's time line.
+    struct Segment {
+        REFERENCE_TIME shift[kTimelineTracks] = {};
+        int64_t firstBytes = 0, lastBytes = 0;
+        REFERENCE_TIME firstTime = 0, lastTime = 0;
+    };
     bool PassJumps(const ProbeAt& probeAt, const std::vector<StampProbe>& probes,
-                   REFERENCE_TIME (&shift)[kTimelineTracks]);
+                   REFERENCE_TIME (&shift)[kTimelineTracks], std::vector<Segment>* segments);
     bool PassStretch(const StampProbe& from, int64_t until, REFERENCE_TIME (&shift)[kTimelineTracks]);
     FirstStampsVerdict JudgeAhead(MediaDemuxer* demuxer, const MediaTimeline& timeline, int judged,
                                   StampProbe* first, int64_t* firstPosition = nullptr,
@@ -167,8 +175,10 @@ class MediaFileReader {
         REFERENCE_TIME time;
         int64_t position;
     };
-    bool LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE_TIME until, StretchStart* read);
+    bool LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE_TIME until, StretchStart* read,
+                      const REFERENCE_TIME (*shift)[kTimelineTracks] = nullptr);
     void SeekNear(REFERENCE_TIME position);
+    bool SeekInSegment(REFERENCE_TIME position);
     std::vector<MeasuredTrack> MeasuredTracks() const;
     bool Rewind();
     bool ReadLink(int64_t linkPosition);
@@ -236,6 +246,7 @@ class MediaFileReader {
     // across on open), or by a pass over the whole file at the first seek (its time line jumps).
     enum class LandingsDue { kNone, kByStretch, kWhole };
     LandingsDue landingsDue_ = LandingsDue::kNone;
+    std::vector<Segment> segments_;  // where landingsDue_ is kWhole: the stretches between the joins
     MediaOpenBounds bounds_;
     bool readWhole_ = false;
     PictureSlots slots_;      // the decoding slots of the pictures in the decoder
