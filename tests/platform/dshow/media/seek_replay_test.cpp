@@ -5,8 +5,9 @@
 // straight play, a seek to every 10 ms and to every picture's start and a millisecond before it shows the
 // picture straight play shows at that time, then straight play's pictures at the same times, with its sound
 // from that time. After a seek to a picture's start the file is read to its end. Files whose stamps may jump
-// are also opened looked across, as a large one is, their landings found on the first seek, and so read
-// for their pictures alone; so is a joined file joined to itself, whose joins the open passes over alone.
+// are also opened looked across, as a large one is, each seek's landings found by a pass over a stretch
+// before its position, and so read for their pictures alone; so is a joined file joined to itself, whose
+// joins the open passes over alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
