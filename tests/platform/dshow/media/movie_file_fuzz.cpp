@@ -56,14 +56,15 @@ void Read(MediaFileReader& reader, int count, int64_t* pixels) {
 }
 
 // Bounds that look the input across on open where its stamps may jump (a tail of a thirty-second of it,
-// growing up to a quarter, 16 places between), and find a seek's landings in the tenth of a second before
-// it first.
+// growing up to a quarter, 16 places between, a stretch where they disagree halved down to a 128th of it),
+// and find a seek's landings in the tenth of a second before it first.
 MediaOpenBounds LookedAcross(size_t size) {
     MediaOpenBounds bounds;
     bounds.firstTailBytes = int64_t(size / 32) + 1;
     bounds.tailBytes = int64_t(size / 4) + 1;
     bounds.wholeBytes = 0;
     bounds.landingWindow = 1000000;
+    bounds.stretchBytes = int64_t(size / 128) + 1;
     return bounds;
 }
 
