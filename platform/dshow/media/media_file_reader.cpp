@@ -363,23 +363,21 @@ void MediaFileReader::JudgeFirstStamps() {
     timeline_.Begin(verdict);
 }
 
-// Each track's decoding lead as the pass from the file's start takes it: of the first packets (those the
-// judgement read ahead), the first key packet that tells both stamps, else the first that does.
+// Each track's decoding lead as the pass from the file's start takes it (DecodingLead), from the first
+// packets (those the judgement read ahead).
 void MediaFileReader::LearnLeads() {
-    bool ofKey[kTimelineTracks] = {};
+    DecodingLead leads[kTimelineTracks];
     for (size_t read = 0; read < demuxer_->Ahead() && demuxer_->Peek(read, packet_) >= 0; ++read) {
         const int track = TrackOf(packet_->stream_index);
-        const bool key = packet_->flags & AV_PKT_FLAG_KEY;
-        if (track >= 0 && !ofKey[track] && (key || leads_[track] < 0) && packet_->pts != AV_NOPTS_VALUE &&
-            packet_->dts != AV_NOPTS_VALUE) {
+        if (track >= 0 && packet_->pts != AV_NOPTS_VALUE && packet_->dts != AV_NOPTS_VALUE) {
             const AVRational base = format_->streams[packet_->stream_index]->time_base;
-            leads_[track] = std::clamp<REFERENCE_TIME>(
-                StreamTimeUnits(packet_->pts, base) - StreamTimeUnits(packet_->dts, base), 0,
-                kFarthestMediaTime);
-            ofKey[track] = key;
+            leads[track].Take(StreamTimeUnits(packet_->pts, base), StreamTimeUnits(packet_->dts, base),
+                              packet_->flags & AV_PKT_FLAG_KEY);
         }
         ffmpeg::av_packet_unref(packet_);
     }
+    for (int track = 0; track < kTimelineTracks; ++track)
+        leads_[track] = leads[track].Known() ? leads[track].Lead() : -1;
 }
 
 // The time line's track of a stream: the picture first, else the sound; -1 for any other.
@@ -663,6 +661,10 @@ bool MediaFileReader::PassJumps(const ProbeAt& probeAt, const std::vector<StampP
         (first ? segment->firstBytes : segment->lastBytes) = line.back().position;
         (first ? segment->firstTime : segment->lastTime) = line.back().time[0] - startTime_;
     };
+    const auto openSegment = [&] {
+        segments->emplace_back();
+        std::copy(std::begin(shift), std::end(shift), segments->back().shift);
+    };
     place(&segments->back(), true);
     std::vector<StampProbe> ahead(probes.rbegin(), probes.rend() - 1);  // the nearest last
     for (int passes = 0; !ahead.empty();) {
@@ -686,15 +688,13 @@ bool MediaFileReader::PassJumps(const ProbeAt& probeAt, const std::vector<StampP
         }
         line.push_back(shifted(from = to));
         if (passed) {
-            segments->emplace_back();
-            std::copy(std::begin(shift), std::end(shift), segments->back().shift);
+            openSegment();
             place(&segments->back(), true);
         }
         passed = false;
     }
     if (passed) {  // no place after the last pass: the segment it starts holds no time a seek can use
-        segments->emplace_back();
-        std::copy(std::begin(shift), std::end(shift), segments->back().shift);
+        openSegment();
         segments->back().firstTime = kFarthestMediaTime;
     }
     return StampsRunStraight(line, stepBack);

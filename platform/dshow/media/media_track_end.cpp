@@ -13,11 +13,9 @@ constexpr int64_t kPassSlackPackets = 1024;
 // One track's packets as the pass meets them, in 100-ns units from the file's first time.
 class TrackPass {
   public:
-    explicit TrackPass(const MeasuredTrack& track)
-        : track_(track),
-          lead_(std::max<REFERENCE_TIME>(track.lead, 0)),
-          leadKnown_(track.lead >= 0),
-          leadOfKey_(leadKnown_) {}
+    explicit TrackPass(const MeasuredTrack& track) : track_(track) {
+        if (track.lead >= 0) lead_.Fix(track.lead);
+    }
 
     bool Owns(const AVPacket* packet) const { return packet->stream_index == track_.stream; }
 
@@ -32,19 +30,14 @@ class TrackPass {
         if (packet->pts == AV_NOPTS_VALUE) return;
         const REFERENCE_TIME shown = StreamTimeUnits(packet->pts, stream->time_base) - start;
         shownEnd_ = std::max(shownEnd_, HeldSum(shown, length));
-        // A key packet's lead stands: a pass that starts mid-file may meet a reordered picture first.
-        const bool key = packet->flags & AV_PKT_FLAG_KEY;
-        if (leadOfKey_ || (leadKnown_ && !key) || !decodingTold) return;
-        lead_ = std::clamp<REFERENCE_TIME>(shown - decoded, 0, kFarthestMediaTime);
-        leadKnown_ = true;
-        leadOfKey_ = key;
+        if (decodingTold) lead_.Take(shown, decoded, packet->flags & AV_PKT_FLAG_KEY);
     }
 
     int64_t Packets() const { return packets_; }
     REFERENCE_TIME Summed() const { return summed_; }
     REFERENCE_TIME End() const {
         if (track_.untimed) return summed_;
-        return std::max(shownEnd_, HeldSum(decodedEnd_, lead_));
+        return std::max(shownEnd_, HeldSum(decodedEnd_, lead_.Lead()));
     }
 
   private:
@@ -54,9 +47,7 @@ class TrackPass {
     REFERENCE_TIME decoding_ = 0;  // where the packet before ends in decoding time
     REFERENCE_TIME decodedEnd_ = -kFarthestMediaTime;
     REFERENCE_TIME shownEnd_ = -kFarthestMediaTime;
-    REFERENCE_TIME lead_;
-    bool leadKnown_;
-    bool leadOfKey_;  // the lead is a key packet's, or the file's
+    DecodingLead lead_;
 };
 
 // Whether the decoder gives the packet's picture out after every picture decoded before it: an MPEG-1 or
@@ -119,6 +110,18 @@ void Take(int track, const MeasuredTrack& measured, AVPacket* packet, const AVSt
 }
 
 }  // namespace
+
+void DecodingLead::Take(REFERENCE_TIME shown, REFERENCE_TIME decoded, bool key) {
+    if (stands_ || (known_ && !key)) return;
+    lead_ = std::clamp<REFERENCE_TIME>(shown - decoded, 0, kFarthestMediaTime);
+    known_ = true;
+    stands_ = key;
+}
+
+void DecodingLead::Fix(REFERENCE_TIME lead) {
+    lead_ = lead;
+    known_ = stands_ = true;
+}
 
 bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<MeasuredTrack>& tracks,
                    REFERENCE_TIME start, MediaTimeline timeline, bool landings, TracksEnd* result,

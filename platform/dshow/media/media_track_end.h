@@ -21,6 +21,22 @@
 
 struct AVFormatContext;
 
+// A track's decoding lead, its presentation less its decoding time: a key packet's that tells both stamps
+// (a pass that starts mid-file may meet a reordered picture first), else the first packet's that does, or
+// one told from elsewhere (Fix), which stands.
+class DecodingLead {
+  public:
+    void Take(REFERENCE_TIME shown, REFERENCE_TIME decoded, bool key);
+    void Fix(REFERENCE_TIME lead);
+    bool Known() const { return known_; }
+    REFERENCE_TIME Lead() const { return lead_; }  // 0 while not known
+
+  private:
+    REFERENCE_TIME lead_ = 0;
+    bool known_ = false;
+    bool stands_ = false;  // a key packet's, or fixed
+};
+
 struct MeasuredTrack {
     int stream = -1;               // the track's index in the file's demuxer
     REFERENCE_TIME frameTime = 0;  // the time of a packet that tells none (a frame's; 0 for sound)
