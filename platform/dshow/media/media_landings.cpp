@@ -43,24 +43,58 @@ const TimelineLanding* TimelineLandings::Before(REFERENCE_TIME time, bool pictur
 }
 
 void StraightPictures::Take(const LandingPacket& packet) {
-    ordered_ = ordered_ && packet.inOrder;
-    slot_ = packet.decodedKnown ? packet.decoded : nextSlot_;
-    nextSlot_ = HeldSum(slot_, packet.length);
+    const REFERENCE_TIME ownSlot = packet.decodedKnown ? packet.decoded : nextSlot_;
+    const REFERENCE_TIME slot = taken_ ? packetSlot_ : ownSlot;
+    taken_ = true;
+    packetSlot_ = ownSlot;
+    nextSlot_ = HeldSum(packetSlot_, packet.length);
+    const bool bidirectional = packet.order == PictureOrder::kBidirectional;
+    const Picture picture{packet.shownKnown, packet.shown, packet.length, packet.key,
+                          packet.order == PictureOrder::kUnknown || (bidirectional && references_ < 2)};
+    if (picture.doubtful) doubts_++;
+    gave_ = gaveKey_ = false;
+    if (bidirectional) {
+        Give(picture, slot);
+        return;
+    }
+    references_++;
+    if (holding_) Give(held_, slot);
+    held_ = picture;
+    holding_ = true;
+}
+
+void StraightPictures::Drain() {
+    gave_ = gaveKey_ = false;
+    if (holding_) Give(held_, packetSlot_);
+    holding_ = false;
+}
+
+// A doubtful picture is taken as dropped: the pictures after it are judged as if it never came, and none
+// is sure till one shows at its own time.
+void StraightPictures::Give(const Picture& picture, REFERENCE_TIME slot) {
+    slot_ = slot;
     rose_ = slot_ >= farthestSlot_;
     farthestSlot_ = std::max(farthestSlot_, slot_);
-    const bool own = packet.shownKnown && !(seen_ && packet.shown < start_);
+    gave_ = true;
+    gaveKey_ = picture.key;
+    if (picture.doubtful) {
+        doubts_--;
+        rising_ = false;
+        return;
+    }
+    const bool own = picture.shownKnown && !(seen_ && picture.shown < start_);
     PictureStartFacts facts;
-    facts.shownKnown = packet.shownKnown;
-    facts.shown = packet.shown;
+    facts.shownKnown = picture.shownKnown;
+    facts.shown = picture.shown;
     facts.seen = seen_;
     facts.previousStart = start_;
     facts.slotted = facts.nextKnown = true;
     facts.slot = slot_;
     facts.next = next_;
     start_ = StraightPictureStart(facts);
-    rising_ = own || (rising_ && rose_);
+    rising_ = doubts_ == 0 && (own || (rising_ && rose_));
     seen_ = true;
-    next_ = HeldSum(start_, packet.length);
+    next_ = HeldSum(start_, picture.length);
 }
 
 // The first sound after a key packet starts the landing's sound, unless it is stored before where the
@@ -89,13 +123,12 @@ void LandingFinder::Take(const LandingPacket& packet, const TimelineState& befor
     Commit();
 }
 
-// A time worked out for the key packet before stands once this picture shows it is straight play's.
 void LandingFinder::TakeFirst(const LandingPacket& packet, const TimelineState& before) {
     pictures_.Take(packet);
-    if (!pending_.empty() && !pending_.back().checked) {
-        pending_.back().checked = true;
-        pending_.back().kept = pictures_.Kept();
-    }
+    if (pictures_.Gave()) Gave();
+    const bool held = !pending_.empty() && !pending_.back().timed;
+    if (held && packet.order == PictureOrder::kBidirectional && pending_.back().closedGroup)
+        pending_.back().kept = false;
     if (packet.key) Start(packet, before);
     if (packet.position < 0) {
         sinceTold_++;
@@ -106,12 +139,30 @@ void LandingFinder::TakeFirst(const LandingPacket& packet, const TimelineState& 
     sinceTold_ = 0;
 }
 
+// A key picture whose time is worked out takes it when it comes out; the picture that comes out after it
+// shows whether that time stands.
+void LandingFinder::Gave() {
+    for (Pending& pending : pending_) {
+        if (pending.checked) continue;
+        if (pending.timed) {
+            pending.checked = true;
+            pending.kept = pending.kept && pictures_.Kept();
+            continue;
+        }
+        if (!pictures_.GaveKey()) return;
+        pending.timed = true;
+        pending.landing.time = pictures_.Start();
+        pending.kept = pending.kept && pictures_.Sure();
+        return;
+    }
+}
+
 // A key packet whose place is not told is named by the last packet of the track before it whose place
 // is, and reading starts from the one before that.
 void LandingFinder::Start(const LandingPacket& packet, const TimelineState& before) {
     const bool told = packet.position >= 0 && (packet.shownKnown || !timed_);
     const int64_t named = packet.position >= 0 ? packet.position : lastPosition_;
-    const bool workedOut = !told && named >= 0 && ownTimes_ && !packet.shownKnown && pictures_.Sure();
+    const bool workedOut = !told && named >= 0 && ownTimes_ && !packet.shownKnown;
     if (!told && !workedOut) return;
     const int64_t earlier = packet.position >= 0 ? lastPosition_ : toldBefore_;
     Pending pending;
@@ -120,14 +171,15 @@ void LandingFinder::Start(const LandingPacket& packet, const TimelineState& befo
     pending.landing.keyAfter = packet.position >= 0 ? 0 : sinceTold_ + 1;
     pending.landing.keyStamp = packet.stamp;
     pending.landing.linkPosition = linkPosition_;
-    pending.landing.time = packet.shownKnown ? packet.shown : workedOut ? pictures_.Start() : packet.slot;
+    pending.landing.time = packet.shownKnown ? packet.shown : packet.slot;
     pending.landing.timeTold = packet.shownKnown;
     pending.landing.timeWorkedOut = workedOut;
-    pending.landing.slot = workedOut ? pictures_.Slot() : packet.slot;
+    pending.landing.slot = workedOut ? pictures_.PacketSlot() : packet.slot;
     pending.landing.soundBefore = packet.soundBefore;
     pending.landing.before = before;
     pending.soundKnown = !sound_;
-    pending.checked = !workedOut;
+    pending.timed = pending.checked = !workedOut;
+    pending.closedGroup = packet.closedGroup;
     pending_.push_back(pending);
 }
 
@@ -135,7 +187,7 @@ void LandingFinder::Start(const LandingPacket& packet, const TimelineState& befo
 void LandingFinder::Commit() {
     while (!pending_.empty() &&
            ((pending_.front().soundKnown && pending_.front().checked) || pending_.size() > kMostPending)) {
-        if (pending_.front().kept) Offer(pending_.front().landing);
+        if (pending_.front().kept && pending_.front().timed) Offer(pending_.front().landing);
         pending_.pop_front();
     }
 }
@@ -146,8 +198,10 @@ void LandingFinder::Offer(TimelineLanding landing) {
 }
 
 TimelineLandings LandingFinder::Finish() {
+    pictures_.Drain();
+    if (pictures_.Gave()) Gave();
     for (const Pending& pending : pending_)
-        if (pending.kept) Offer(pending.landing);
+        if (pending.kept && pending.timed) Offer(pending.landing);
     pending_.clear();
     return std::move(landings_);
 }

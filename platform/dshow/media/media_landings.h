@@ -83,6 +83,11 @@ class TimelineLandings {
     int64_t stride_ = 1;  // of the landings offered, those whose count is a multiple of it are kept
 };
 
+// Where a picture's packet stands in the order the pictures show: after every picture decoded before it
+// (an I- or P-picture, which the decoder holds until the next such one comes), or before the last such
+// picture decoded before it (a B-picture, given out at once); else not known.
+enum class PictureOrder { kUnknown, kReference, kBidirectional };
+
 // A packet of a time line's track as the landings see it, its stamps shifted onto the time line, in
 // 100-ns units from the file's first time.
 struct LandingPacket {
@@ -91,8 +96,10 @@ struct LandingPacket {
     int64_t stamp =
         INT64_MIN;  // its decoding (else presentation) stamp as the file tells it, in its stream's ticks
     bool key = false;
-    bool header = false;   // a header of a chained file's next link (IsStreamHeader)
-    bool inOrder = false;  // its picture shows after every one decoded before it (not known: false)
+    bool header = false;  // a header of a chained file's next link (IsStreamHeader)
+    PictureOrder order = PictureOrder::kUnknown;
+    bool closedGroup =
+        false;  // it opens a closed group of pictures: the B-pictures after it refer to it alone
     bool shownKnown = false;
     REFERENCE_TIME shown = 0;  // presentation time
     bool decodedKnown = false;
@@ -103,36 +110,60 @@ struct LandingPacket {
 };
 
 // The times straight play gives the pictures of the first track (media_file_reader.h), worked out from
-// their packets alone, in the order they are decoded, from the file's start: a picture that tells its time
-// shows then, unless that steps back behind the picture before (then where that one ends); one that tells
-// none where the picture before it ends, or in its decoding slot where that is later by more than a
-// rounding. Its slot is its told decoding time, else where the slot before it ends. They are straight
-// play's where the decoder gives its pictures out in the order they are decoded (at once, or each as the
-// next is sent), and each takes its own slot: the reader's slots (media_picture_slots.h) give a picture
-// the earliest of those it keeps, its own where it reached the farthest slot before it and the next one
-// reached it.
+// their packets alone, taken in the order they are decoded, from the file's start. The decoder gives out a
+// B-picture at once, and holds every other picture until the next one that is not a B-picture comes; each
+// picture it gives out takes the decoding slot of the packet sent before the one that made it come out
+// (the reader's slots, media_picture_slots.h, give a picture the earliest of the last two sent). A picture
+// that tells its time shows then, unless that steps back behind the picture before (then where that one
+// ends); one that tells none where the picture before it ends, or in its slot where that is later by more
+// than a rounding. A packet's own slot is its told decoding time, else where the slot before it ends.
 class StraightPictures {
   public:
     void Take(const LandingPacket& packet);
-    // The last picture taken: when it shows, and its decoding slot.
+    // The end of the file: the picture held comes out.
+    void Drain();
+    // Whether the last packet taken (or the drain) made a picture come out, and whether that is a key one.
+    bool Gave() const { return gave_; }
+    bool GaveKey() const { return gaveKey_; }
+    // The picture given: when it shows, and the slot it took.
     REFERENCE_TIME Start() const { return start_; }
     REFERENCE_TIME Slot() const { return slot_; }
-    // Whether its time is straight play's, as far as the pictures taken tell: every picture so far shows
-    // in decoding order, and since the last that showed at its own time, each slot reached the farthest
-    // before it.
-    bool Sure() const { return ordered_ && rising_; }
+    // The last packet's own decoding slot.
+    REFERENCE_TIME PacketSlot() const { return packetSlot_; }
+    // Whether the picture given shows at straight play's time, as far as the pictures taken tell: since
+    // the last that showed at its own time, each slot reached the farthest before it, and no doubtful
+    // picture was taken, nor is one held. A picture is doubtful whose order is not known (a codec other
+    // than MPEG-1 and MPEG-2, or a packet read from the middle of a picture), or a B-picture before two
+    // others (the decoder drops one that refers to a picture before the file's or the pass's start).
+    bool Sure() const { return rising_; }
     // Whether, besides, the picture before it keeps its own slot (the last slot reached the farthest).
-    bool Kept() const { return ordered_ && rose_; }
+    bool Kept() const { return doubts_ == 0 && rose_; }
 
   private:
-    bool ordered_ = true;
+    struct Picture {
+        bool shownKnown = false;
+        REFERENCE_TIME shown = 0;
+        REFERENCE_TIME length = 0;
+        bool key = false;
+        bool doubtful = false;
+    };
+    void Give(const Picture& picture, REFERENCE_TIME slot);
+
     bool rising_ = true;
     bool rose_ = true;
     bool seen_ = false;
+    bool gave_ = false;
+    bool gaveKey_ = false;
+    bool taken_ = false;
+    bool holding_ = false;
+    Picture held_;
+    int references_ = 0;
+    int doubts_ = 0;  // doubtful pictures taken and not yet given
     REFERENCE_TIME start_ = 0;
     REFERENCE_TIME slot_ = 0;
-    REFERENCE_TIME next_ = 0;      // where the last picture ends
-    REFERENCE_TIME nextSlot_ = 0;  // where the last slot ends
+    REFERENCE_TIME packetSlot_ = 0;
+    REFERENCE_TIME next_ = 0;      // where the last picture given ends
+    REFERENCE_TIME nextSlot_ = 0;  // where the last packet's slot ends
     REFERENCE_TIME farthestSlot_ = -kFarthestMediaTime;
 };
 
@@ -140,7 +171,9 @@ class StraightPictures {
 // before it. In a file that gives no times (an elementary stream) every key packet whose place is told
 // lands, at its decoding slot. Where the reader shows pictures at their own times, a key packet that tells
 // none lands at the time straight play gives it (StraightPictures), once the picture after it shows that
-// this time stands.
+// this time stands. Read from a landing, the B-pictures after the key one that refer to a picture before it
+// are dropped, so the key picture shows first; those of a closed group are not, and a key picture they
+// follow does not land on a time worked out.
 class LandingFinder {
   public:
     // `sound`: the time line has a second track (sound beside the picture); `timed`: the file gives times;
@@ -156,10 +189,13 @@ class LandingFinder {
     struct Pending {
         TimelineLanding landing;
         bool soundKnown = false;
-        bool checked = true;  // its time stands (a time worked out waits for the next picture)
+        bool timed = true;    // its time is known (a time worked out waits for its picture to come out)
+        bool checked = true;  // its time stands (a time worked out waits for the next picture too)
         bool kept = true;
+        bool closedGroup = false;
     };
     void TakeFirst(const LandingPacket& packet, const TimelineState& before);
+    void Gave();
     void Start(const LandingPacket& packet, const TimelineState& before);
     void Commit();
     void Offer(TimelineLanding landing);

@@ -168,7 +168,8 @@ struct Picture {
     bool key;
     REFERENCE_TIME shown;    // kNotTold: no presentation time
     REFERENCE_TIME decoded;  // kNotTold: no decoding time
-    bool inOrder = true;     // false: a B-picture
+    PictureOrder order = PictureOrder::kReference;
+    bool closedGroup = false;
 };
 
 // A landing of a picture track alone: where it reads from, the packet it names, how many after that one
@@ -196,6 +197,7 @@ TEST(LandingFinderTest, AKeyPictureThatTellsNoTimeLandsWhereStraightPlayShowsIt)
         bool ownTimes = true;
     };
     constexpr REFERENCE_TIME kNone = kNotTold;
+    constexpr PictureOrder kB = PictureOrder::kBidirectional;
     const Case cases[] = {
         {"key pictures that share a packet of the file with the picture before are named by the last packet "
          "whose place is told, read from the one before it, and show where the picture before ends",
@@ -223,11 +225,54 @@ TEST(LandingFinderTest, AKeyPictureThatTellsNoTimeLandsWhereStraightPlayShowsIt)
         {"the last picture lands",
          {{100, true, 10, 0}, {kNone, true, kNone, kNone}},
          {{100, 100, 0, 10, false, 0}, {100, 100, 1, 20, true, 10}}},
-        {"after a B-picture the order the pictures show in is not known: no time is worked out",
-         {{100, true, 10, 0}, {kNone, false, kNone, kNone, false}, {kNone, true, kNone, kNone}},
+        {"a key picture B-pictures follow shows after them, where the last of them ends",
+         {{100, true, 10, 0},
+          {200, false, 40, 10},
+          {kNone, false, 20, 20, kB},
+          {kNone, false, 30, 30, kB},
+          {kNone, true, kNone, kNone},
+          {kNone, false, kNone, kNone, kB},
+          {kNone, false, kNone, kNone, kB},
+          {300, false, 90, 70}},
+         {{100, 100, 0, 10, false, 0}, {100, 200, 3, 70, true, 40}}},
+        {"but not where its group is closed: read from it, those B-pictures show before it",
+         {{100, true, 10, 0},
+          {200, false, 40, 10},
+          {kNone, false, 20, 20, kB},
+          {kNone, false, 30, 30, kB},
+          {kNone, true, kNone, kNone, PictureOrder::kReference, true},
+          {kNone, false, kNone, kNone, kB},
+          {kNone, false, kNone, kNone, kB},
+          {300, false, 90, 70}},
          {{100, 100, 0, 10, false, 0}}},
-        {"nor for a key picture a B-picture follows",
-         {{100, true, 10, 0}, {kNone, true, kNone, kNone}, {kNone, false, kNone, kNone, false}},
+        {"the last key picture, a B-picture after it, shows when the file ends",
+         {{100, true, 10, 0}, {kNone, true, kNone, kNone}, {kNone, false, kNone, kNone, kB}},
+         {{100, 100, 0, 10, false, 0}, {100, 100, 1, 30, true, 10}}},
+        {"a B-picture before two others may refer to a picture before the start and be dropped: no time is "
+         "worked out till a picture shows at its own time",
+         {{100, true, kNone, 0},
+          {kNone, false, kNone, kNone, kB},
+          {kNone, true, kNone, kNone},
+          {200, false, 40, 30},
+          {kNone, true, kNone, kNone},
+          {300, false, 60, 50}},
+         {{100, 200, 1, 50, true, 40}}},
+        {"a key picture right after another is checked by the picture after it",
+         {{100, true, 10, 0}, {kNone, true, kNone, kNone}, {kNone, true, kNone, 5}},
+         {{100, 100, 0, 10, false, 0}}},
+        {"a B-picture taken as dropped does not move the pictures after it",
+         {{kNone, false, 50, 0, kB},
+          {100, true, 10, 10},
+          {200, false, 40, 20},
+          {kNone, false, 20, 30, kB},
+          {kNone, false, 30, 40, kB},
+          {kNone, true, kNone, kNone},
+          {300, false, 70, 60}},
+         {{100, 100, 0, 10, false, 10}, {100, 200, 3, 50, true, 50}}},
+        {"nor where the order of a picture is not known",
+         {{100, true, 10, 0},
+          {kNone, false, kNone, kNone, PictureOrder::kUnknown},
+          {kNone, true, kNone, kNone}},
          {{100, 100, 0, 10, false, 0}}},
         {"a slot that steps back behind the farthest may go to the picture before it: no time is worked out "
          "before it, nor after it till a picture shows at its own time",
@@ -246,7 +291,8 @@ TEST(LandingFinderTest, AKeyPictureThatTellsNoTimeLandsWhereStraightPlayShowsIt)
             LandingPacket packet;
             packet.position = p.position;
             packet.key = p.key;
-            packet.inOrder = p.inOrder;
+            packet.order = p.order;
+            packet.closedGroup = p.closedGroup;
             packet.shownKnown = p.shown != kNone;
             packet.shown = p.shown;
             packet.decodedKnown = p.decoded != kNone;
@@ -309,30 +355,44 @@ TimelineLandings PassLandings(const std::vector<uint8_t>& data, REFERENCE_TIME f
     return std::move(end.landings);
 }
 
-// shared_packets.mpg: 30 MPEG-1 pictures, a key picture every 3, most of them starting in a packet of
-// the file that another picture starts first.
-TEST(LandingFinderTest, EveryKeyPictureLandsWherePicturesShareThePacketsOfAProgramStream) {
-    const std::vector<uint8_t> data = ReadMovieFile("shared_packets.mpg");
+// Program streams whose pictures share the file's packets: most key pictures start in a packet another
+// picture starts first, and tell neither their place nor their time. shared_packets.mpg: MPEG-1, a key
+// picture every 3; flat_sound.mpg: MPEG-1 with sound and two B-pictures between the others, whose open
+// groups' first B-pictures show before their key picture; long_clip_mpeg2.mpg: the same in MPEG-2.
+class SharedPacketsTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SharedPacketsTest, EveryKeyPictureLands) {
+    const std::vector<uint8_t> data = ReadMovieFile(GetParam());
     std::unique_ptr<MediaFileReader> reader;
     ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &reader), S_OK);
     reader->SetWantedTracks(true, false);
-    std::vector<REFERENCE_TIME> starts;
-    for (MediaUnit unit; reader->Next(&unit);) starts.push_back(unit.start);
+    reader->ConvertPicturesLater(true);
+    std::vector<REFERENCE_TIME> starts;  // straight play's, in the order the pictures show
+    std::vector<bool> keys;
+    for (MediaUnit unit; reader->Next(&unit);) {
+        starts.push_back(unit.start);
+        keys.push_back(unit.picture && unit.picture->key_frame);
+    }
     const std::vector<DemuxedPicture> pictures = DemuxPictures(data, -1);
-    ASSERT_EQ(pictures.size(), starts.size()) << "a packet a picture, shown in decoding order";
+    ASSERT_EQ(pictures.size(), starts.size()) << "a packet a picture";
     ASSERT_GE(std::count_if(pictures.begin(), pictures.end(),
                             [](const DemuxedPicture& p) { return p.key && p.position < 0; }),
-              5)
+              2)
         << "key pictures that tell no place of their own";
+    std::vector<size_t> keyPackets;  // key pictures show in the order they are decoded
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if (pictures[i].key) keyPackets.push_back(i);
+    ASSERT_EQ(size_t(std::count(keys.begin(), keys.end(), true)), keyPackets.size());
     const TimelineLandings landings = PassLandings(data, reader->Info().frameTime);
-    size_t key = 0;
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        SCOPED_TRACE("picture " + std::to_string(i));
-        if (pictures[i].key) key = i;
+    size_t key = 0, keysShown = 0;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i) + " shown");
+        if (keys[i]) key = i, keysShown++;
         const TimelineLanding* landing = landings.Before(starts[i], true, false);
         ASSERT_NE(landing, nullptr);
-        EXPECT_EQ(landing->time, starts[key]) << "a seek lands on key picture " << key;
+        EXPECT_EQ(landing->time, starts[key]) << "a seek lands on the key picture shown " << key;
         if (key != i || landing->time != starts[i]) continue;
+        const size_t packet = keyPackets[keysShown - 1];
         const std::vector<DemuxedPicture> read = DemuxPictures(data, landing->bytePosition);
         const auto named = std::find_if(read.begin(), read.end(), [&](const DemuxedPicture& p) {
             return p.position >= landing->keyPosition;
@@ -342,11 +402,19 @@ TEST(LandingFinderTest, EveryKeyPictureLandsWherePicturesShareThePacketsOfAProgr
         ASSERT_LT(landing->keyAfter, read.end() - named);
         const DemuxedPicture& landed = named[landing->keyAfter];
         EXPECT_TRUE(landed.key);
-        EXPECT_EQ(landed.bytes, pictures[i].bytes) << "the key packet, read from the landing";
-        EXPECT_EQ(read.end() - named - landing->keyAfter, ptrdiff_t(pictures.size() - i))
+        EXPECT_EQ(landed.bytes, pictures[packet].bytes) << "the key packet, read from the landing";
+        EXPECT_EQ(read.end() - named - landing->keyAfter, ptrdiff_t(pictures.size() - packet))
             << "every picture after it";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramStreams, SharedPacketsTest,
+                         ::testing::Values("shared_packets.mpg", "flat_sound.mpg", "long_clip_mpeg2.mpg"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 TEST(TimelineLandingsTest, TheLastLandingThatGivesTheTracksWanted) {
     TimelineLandings landings;

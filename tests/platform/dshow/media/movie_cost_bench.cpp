@@ -39,16 +39,18 @@
 // joined six times by stream copy (ffmpeg's concat demuxer, whose stamps run on straight; an elementary
 // stream byte for byte). BM_Open also opens, for the containers whose stamps may jump (ps, ts, ogg), the
 // 10-minute file twice over byte for byte (20min_restarting): clips joined whose stamps start again (an Ogg
-// file so is chained). Containers: an MPEG-1 program stream (ps, MPEG-1 video + MP2), an MPEG-2
+// file so is chained). Containers: an MPEG-1 program stream (ps, MPEG-1 video + MP2; psb the same with two
+// B-pictures between the others, whose small pictures share the file's packets), an MPEG-2
 // transport stream (ts, MPEG-2 video + MP2), Ogg (Theora + Vorbis), MP4 (H.264 + AAC), Matroska (mkv,
 // H.264 + Vorbis), AVI (MPEG-4 part 2 with B-pictures + MP3), raw H.264 (h264) and MPEG-2 video (m2v).
 // They live in a folder under $TMPDIR (else /tmp) removed when the program ends, one container and size's
 // files at a time (a 60-minute 720p file is over a GB).
 //
-// By default every file but Ogg at 1280x720 is benchmarked: Theora encodes 720p at about real time (10
-// minutes to make). MOVIE_COST_FILES=word,word,... benchmarks instead the files whose names hold one of
-// the words (MOVIE_COST_FILES=ogg_1280x720; =min for every file); --benchmark_filter picks among them,
-// e.g. --benchmark_filter='_320x240_10min' (only the files those benchmarks need are made).
+// By default every file but Ogg and psb at 1280x720 is benchmarked: Theora encodes 720p at about real time
+// (10 minutes to make), and psb's B-pictures ask most of small ones. MOVIE_COST_FILES=word,word,...
+// benchmarks instead the files whose names hold one of the words (MOVIE_COST_FILES=ogg_1280x720; =min for
+// every file); --benchmark_filter picks among them, e.g. --benchmark_filter='_320x240_10min' (only the files
+// those benchmarks need are made).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,6 +96,7 @@ struct Container {
 
 const Container kContainers[] = {
     {"ps", "mpg", "mpeg", "-c:v mpeg1video -g 12 -c:a mp2", false},
+    {"psb", "mpg", "mpeg", "-c:v mpeg1video -g 12 -bf 2 -c:a mp2", false},
     {"ts", "ts", "mpegts", "-c:v mpeg2video -g 12 -c:a mp2", false},
     {"ogg", "ogg", "ogg", "-c:v libtheora -g 250 -c:a libvorbis", false},
     {"mp4", "mp4", "mp4", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 250 -c:a aac", false},
@@ -695,7 +698,8 @@ int Rounds(int fallback) {
 // The default, or the files whose names hold one of MOVIE_COST_FILES's words.
 bool Chosen(const MovieSpec& spec) {
     const char* chosen = std::getenv("MOVIE_COST_FILES");
-    if (!chosen) return !(std::string(spec.container->name) == "ogg" && spec.Wide());
+    const std::string container = spec.container->name;
+    if (!chosen) return !((container == "ogg" || container == "psb") && spec.Wide());
     const std::string words = std::string(chosen) + ",";
     const std::string name = spec.Name();
     for (size_t from = 0, comma; (comma = words.find(',', from)) != std::string::npos; from = comma + 1)
