@@ -1375,14 +1375,17 @@ void MediaFileReader::Seek(REFERENCE_TIME position) {
 // finds any of them (or none, past a wrap of the stamps); where the file (or a track of it) tells no
 // times, a search has none to find: reading starts again at the last landing the pass found that gives the
 // tracks wanted at the position, with the time line as the pass had it there, or an earlier one where that
-// comes late.
+// comes late. The file's first landing is its start, read afresh where it has sound (a decoder skips the
+// first samples of some sound, Opus's, only there); a file of pictures alone reads from it as from any
+// other, without the cost of opening the file again (a raw stream's probe decodes pictures).
 void MediaFileReader::SeekOnLandings(REFERENCE_TIME position) {
     const bool firstWanted = video_ ? wantVideo_ : wantSound_;
     const bool secondWanted = video_ && wantSound_;
     const TimelineLanding* landing = nullptr;
+    const auto afresh = [&] { return landings_.First(landing) && sound_; };
     do landing = landings_.Before(position, firstWanted || !secondWanted, secondWanted, landing);
-    while (landing && !landings_.First(landing) && (!Land(landing) || CameLate() || landingMissed_));
-    if (!landing || landings_.First(landing)) Land(nullptr);
+    while (landing && !afresh() && (!Land(landing) || CameLate() || landingMissed_));
+    if (!landing || afresh()) Land(nullptr);
 }
 
 // Elsewhere the demuxer searches its index (or stamps) for the last key picture at or before a time: one
