@@ -50,29 +50,6 @@ class TrackPass {
     DecodingLead lead_;
 };
 
-// How an MPEG-1 or MPEG-2 picture is coded: on its own or from the pictures before it (I, P, or MPEG-1's
-// D), or from the one after it too (B). Its picture header, after the start code 00 00 01 00, holds 10
-// bits of temporal reference and then 3 of the coding type. A group of pictures header before it (00 00 01
-// B8) holds 25 bits of time code and then the closed group flag. Of other codecs the order is not known.
-void CodePicture(const AVStream* stream, const AVPacket* packet, LandingPacket* landing) {
-    constexpr int kIntra = 1, kPredicted = 2, kBidirectional = 3, kDirectCurrent = 4;
-    constexpr uint8_t kPictureCode = 0x00, kGroupCode = 0xb8;
-    const AVCodecID codec = stream->codecpar->codec_id;
-    if (codec != AV_CODEC_ID_MPEG1VIDEO && codec != AV_CODEC_ID_MPEG2VIDEO) return;
-    const uint8_t* data = packet->data;
-    for (int i = 0; i + 5 < packet->size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-        if (data[i + 3] == kGroupCode && i + 7 < packet->size) landing->closedGroup = data[i + 7] >> 6 & 1;
-        if (data[i + 3] != kPictureCode) continue;
-        const int type = data[i + 5] >> 3 & 7;
-        landing->order = type == kIntra || type == kPredicted || type == kDirectCurrent
-                             ? PictureOrder::kReference
-                         : type == kBidirectional ? PictureOrder::kBidirectional
-                                                  : PictureOrder::kUnknown;
-        return;
-    }
-}
-
 // The packet as the landings see it, its stamps on the time line, from the file's first time.
 LandingPacket Landing(int track, const AVStream* stream, const AVPacket* packet, bool header,
                       REFERENCE_TIME start, REFERENCE_TIME length, REFERENCE_TIME slot) {
@@ -116,6 +93,25 @@ void Take(int track, const MeasuredTrack& measured, AVPacket* packet, const AVSt
 }
 
 }  // namespace
+
+void CodePicture(const AVStream* stream, const AVPacket* packet, LandingPacket* landing) {
+    constexpr int kIntra = 1, kPredicted = 2, kBidirectional = 3, kDirectCurrent = 4;
+    constexpr uint8_t kPictureCode = 0x00, kGroupCode = 0xb8;
+    const AVCodecID codec = stream->codecpar->codec_id;
+    if (codec != AV_CODEC_ID_MPEG1VIDEO && codec != AV_CODEC_ID_MPEG2VIDEO) return;
+    const uint8_t* data = packet->data;
+    for (int i = 0; i + 5 < packet->size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+        if (data[i + 3] == kGroupCode && i + 7 < packet->size) landing->closedGroup = data[i + 7] >> 6 & 1;
+        if (data[i + 3] != kPictureCode) continue;
+        const int type = data[i + 5] >> 3 & 7;
+        landing->order = type == kIntra || type == kPredicted || type == kDirectCurrent
+                             ? PictureOrder::kReference
+                         : type == kBidirectional ? PictureOrder::kBidirectional
+                                                  : PictureOrder::kUnknown;
+        return;
+    }
+}
 
 void DecodingLead::Take(REFERENCE_TIME shown, REFERENCE_TIME decoded, bool key) {
     if (stands_ || (known_ && !key)) return;

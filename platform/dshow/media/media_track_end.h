@@ -20,6 +20,14 @@
 #include "platform/dshow/media/media_timeline.h"
 
 struct AVFormatContext;
+struct AVPacket;
+struct AVStream;
+
+// How an MPEG-1 or MPEG-2 picture is coded: on its own or from the pictures before it (I, P, or MPEG-1's
+// D), or from the one after it too (B). Its picture header, after the start code 00 00 01 00, holds 10
+// bits of temporal reference and then 3 of the coding type. A group of pictures header before it (00 00 01
+// B8) holds 25 bits of time code and then the closed group flag. Of other codecs the order is not known.
+void CodePicture(const AVStream* stream, const AVPacket* packet, LandingPacket* landing);
 
 // A track's decoding lead, its presentation less its decoding time: a key packet's that tells both stamps
 // (a pass that starts mid-file may meet a reordered picture first), else the first packet's that does, or

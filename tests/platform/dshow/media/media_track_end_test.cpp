@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dshow/media/ffmpeg_library.h"
 #include "platform/dshow/media/media_file_reader.h"
+#include "platform/dshow/media/media_track_end.h"
 #include "tests/platform/dshow/movie_file_fixtures.h"
 
 namespace {
@@ -82,6 +84,68 @@ TEST(MediaTrackEndTest, ThePassStopsAtTheStatedEndWhenTheBytesGoOn) {
               S_OK);
     EXPECT_GT(reader->Info().duration, 0);
     EXPECT_LT(read, int64_t(8) << 20) << "read to the cap";
+}
+
+// A packet's picture header (00 00 01 00, 10 bits of temporal reference, 3 of the coding type), after a
+// group of pictures header (00 00 01 B8, 25 bits of time code, the closed group flag) where one is given.
+TEST(CodePictureTest, TheOrderAPictureShowsInAndWhetherItsGroupIsClosed) {
+    struct Case {
+        const char* what;
+        AVCodecID codec;
+        std::vector<uint8_t> bytes;
+        PictureOrder order;
+        bool closedGroup;
+    };
+    const std::vector<uint8_t> openGroup = {0, 0, 1, 0xb8, 0x00, 0x08, 0x00, 0x80};
+    const std::vector<uint8_t> closedGroup = {0, 0, 1, 0xb8, 0x00, 0x08, 0x00, 0xc0};
+    const auto picture = [](int type) {
+        return std::vector<uint8_t>{0, 0, 1, 0, 0x00, uint8_t(type << 3), 0xff};
+    };
+    const auto join = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"an I-picture of an open group", AV_CODEC_ID_MPEG2VIDEO, join(openGroup, picture(1)),
+         PictureOrder::kReference, false},
+        {"an I-picture of a closed group", AV_CODEC_ID_MPEG2VIDEO, join(closedGroup, picture(1)),
+         PictureOrder::kReference, true},
+        {"a P-picture", AV_CODEC_ID_MPEG1VIDEO, picture(2), PictureOrder::kReference, false},
+        {"a B-picture", AV_CODEC_ID_MPEG1VIDEO, picture(3), PictureOrder::kBidirectional, false},
+        {"an MPEG-1 D-picture", AV_CODEC_ID_MPEG1VIDEO, picture(4), PictureOrder::kReference, false},
+        {"a coding type no picture has", AV_CODEC_ID_MPEG2VIDEO, picture(0), PictureOrder::kUnknown, false},
+        {"no picture header: the middle of a picture",
+         AV_CODEC_ID_MPEG2VIDEO,
+         {0, 0, 1, 0x05, 0x12, 0x34},
+         PictureOrder::kUnknown,
+         false},
+        {"a picture header cut short",
+         AV_CODEC_ID_MPEG2VIDEO,
+         {0xff, 0, 0, 1, 0, 0x00},
+         PictureOrder::kUnknown,
+         false},
+        {"a group header cut short",
+         AV_CODEC_ID_MPEG2VIDEO,
+         {0, 0, 1, 0xb8, 0x00, 0x08, 0x00},
+         PictureOrder::kUnknown,
+         false},
+        {"another codec", AV_CODEC_ID_H264, picture(1), PictureOrder::kUnknown, false},
+    };
+    AVCodecParameters parameters{};
+    AVStream stream{};
+    stream.codecpar = &parameters;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        parameters.codec_id = c.codec;
+        std::vector<uint8_t> bytes = c.bytes;
+        AVPacket packet{};
+        packet.data = bytes.data();
+        packet.size = int(bytes.size());
+        LandingPacket landing;
+        CodePicture(&stream, &packet, &landing);
+        EXPECT_EQ(landing.order, c.order);
+        EXPECT_EQ(landing.closedGroup, c.closedGroup);
+    }
 }
 
 }  // namespace
