@@ -1033,6 +1033,7 @@ void MediaFileReader::ReadPacket() {
         return;
     }
     const REFERENCE_TIME length = video || sound ? PlaceOnTimeline(video) : 0;
+    CheckStamp();
     if ((video || sound) && Repeated(video)) {
         ffmpeg::av_packet_unref(packet_);
         return;
@@ -1111,6 +1112,15 @@ bool MediaFileReader::AheadOfKey() {
     keyPosition_ = -1;
     if (named) return keyAfter_ > 0;
     return --keyAfter_ > 0;
+}
+
+// A landing whose time is worked out stands once its checked packet comes with the stamp the pass read,
+// placed on the time line (a key packet that tells no stamp of its own is given one by the demuxer, which
+// may differ reading from the landing, and move the time line).
+void MediaFileReader::CheckStamp() {
+    if (checkPosition_ < 0 || packet_->stream_index != videoStream_ || packet_->pos != checkPosition_) return;
+    landingMissed_ = landingMissed_ || packet_->pts != checkStamp_;
+    checkPosition_ = -1;
 }
 
 // After a seek by time, pictures are decoded from the first key packet on, whose time tells where the
@@ -1443,6 +1453,8 @@ bool MediaFileReader::Land(const TimelineLanding* landing) {
     fromStart_ = false;
     keyPosition_ = landing->keyPosition;
     keyAfter_ = landing->keyAfter;
+    checkPosition_ = landing->timeWorkedOut ? landing->checkPosition : -1;
+    checkStamp_ = landing->checkStamp;
     landingKey_ = true;
     nextVideo_ = landing->time;
     nextVideoKnown_ = landing->timeTold || landing->timeWorkedOut;
@@ -1476,20 +1488,23 @@ void MediaFileReader::Restart() {
     demuxEnded_ = false;
     videoEnded_ = !wantVideo_;
     soundEnded_ = !wantSound_;
-    keyPosition_ = -1;
+    keyPosition_ = checkPosition_ = -1;
     awaitKey_ = landingKey_ = false;
     refreshLeft_ = 0;
     reachedPosition_[0] = reachedPosition_[1] = -1;
 }
 
-// Reads on from a landing until its first picture and its first sound are decoded (or the file ends, or
-// enough waits to be taken): true when either comes after the position. Sound that starts far after it
+// Reads on from a landing until its first picture and its first sound are decoded, and the packet whose
+// stamp it checks has come (or the file ends, or enough waits to be taken): true when either comes after
+// the position, or the landing is missed. Sound that starts far after it
 // is not late: the file has none before. A landing whose first sound packet, stored in its place, tells
 // no stamp came too late for the demuxer to know where its sound lies (the final page of an Ogg stream,
 // whose last packet the demuxer then trims otherwise).
 bool MediaFileReader::CameLate() {
-    while (!demuxEnded_ && !QueuesFull() && ((wantVideo_ && !pictureSeen_) || (wantSound_ && !soundSeen_)))
+    while (!demuxEnded_ && !QueuesFull() &&
+           ((wantVideo_ && !pictureSeen_) || (wantSound_ && !soundSeen_) || checkPosition_ >= 0))
         ReadPacket();
+    if (landingMissed_ || checkPosition_ >= 0) return true;
     if (wantVideo_ && (!pictureSeen_ || firstPicture_ > floor_)) return true;
     if (wantSound_ && soundUnplaced_) return true;
     return wantSound_ && soundSeen_ && firstSound_ > floor_ && firstSound_ <= floor_ + kSoundLateness;

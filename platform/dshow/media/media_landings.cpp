@@ -124,6 +124,12 @@ void LandingFinder::Take(const LandingPacket& packet, const TimelineState& befor
 }
 
 void LandingFinder::TakeFirst(const LandingPacket& packet, const TimelineState& before) {
+    if (packet.position >= 0 && packet.shownStamp != INT64_MIN)
+        for (Pending& pending : pending_)
+            if (pending.landing.timeWorkedOut && pending.landing.checkPosition < 0) {
+                pending.landing.checkPosition = packet.position;
+                pending.landing.checkStamp = packet.shownStamp;
+            }
     pictures_.Take(packet);
     if (pictures_.Gave()) Gave();
     const bool held = !pending_.empty() && !pending_.back().timed;

@@ -47,6 +47,12 @@ struct TimelineLanding {
     bool timeTold = true;
     bool timeWorkedOut = false;
     REFERENCE_TIME slot = 0;  // the key packet's decoding slot, where its time is not told
+    // Where the time is worked out: the first track's first packet after the key packet that tells its
+    // place and presentation stamp, and that stamp on the time line (its stream's ticks). Read from the
+    // middle of the file, a demuxer may stamp the pictures after a key one otherwise than it did reading
+    // from the start; the landing stands only where the packet comes with the same stamp.
+    int64_t checkPosition = -1;
+    int64_t checkStamp = INT64_MIN;
     REFERENCE_TIME soundTime = kFarthestMediaTime;     // when the first sound after the key packet starts
     REFERENCE_TIME soundBefore = -kFarthestMediaTime;  // where the sound read before the key packet ends
     TimelineState before;                              // the time line before the key packet
@@ -95,6 +101,7 @@ struct LandingPacket {
     int64_t position = -1;  // where its data starts in the file; -1: not told
     int64_t stamp =
         INT64_MIN;  // its decoding (else presentation) stamp as the file tells it, in its stream's ticks
+    int64_t shownStamp = INT64_MIN;  // its presentation stamp as the time line placed it
     bool key = false;
     bool header = false;  // a header of a chained file's next link (IsStreamHeader)
     PictureOrder order = PictureOrder::kUnknown;
