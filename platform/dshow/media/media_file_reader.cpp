@@ -1118,9 +1118,9 @@ bool MediaFileReader::AheadOfKey() {
 // placed on the time line (a key packet that tells no stamp of its own is given one by the demuxer, which
 // may differ reading from the landing, and move the time line).
 void MediaFileReader::CheckStamp() {
-    if (checkPosition_ < 0 || packet_->stream_index != videoStream_ || packet_->pos != checkPosition_) return;
-    landingMissed_ = landingMissed_ || packet_->pts != checkStamp_;
-    checkPosition_ = -1;
+    if (checkAfter_ == 0 || packet_->stream_index != videoStream_ || --checkAfter_ > 0) return;
+    const int64_t stamp = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+    landingMissed_ = landingMissed_ || stamp != checkStamp_;
 }
 
 // After a seek by time, pictures are decoded from the first key packet on, whose time tells where the
@@ -1453,7 +1453,7 @@ bool MediaFileReader::Land(const TimelineLanding* landing) {
     fromStart_ = false;
     keyPosition_ = landing->keyPosition;
     keyAfter_ = landing->keyAfter;
-    checkPosition_ = landing->timeWorkedOut ? landing->checkPosition : -1;
+    checkAfter_ = landing->timeWorkedOut ? landing->checkAfter + 1 : 0;  // the key packet first
     checkStamp_ = landing->checkStamp;
     landingKey_ = true;
     nextVideo_ = landing->time;
@@ -1488,7 +1488,8 @@ void MediaFileReader::Restart() {
     demuxEnded_ = false;
     videoEnded_ = !wantVideo_;
     soundEnded_ = !wantSound_;
-    keyPosition_ = checkPosition_ = -1;
+    keyPosition_ = -1;
+    checkAfter_ = 0;
     awaitKey_ = landingKey_ = false;
     refreshLeft_ = 0;
     reachedPosition_[0] = reachedPosition_[1] = -1;
@@ -1502,9 +1503,9 @@ void MediaFileReader::Restart() {
 // whose last packet the demuxer then trims otherwise).
 bool MediaFileReader::CameLate() {
     while (!demuxEnded_ && !QueuesFull() &&
-           ((wantVideo_ && !pictureSeen_) || (wantSound_ && !soundSeen_) || checkPosition_ >= 0))
+           ((wantVideo_ && !pictureSeen_) || (wantSound_ && !soundSeen_) || checkAfter_ > 0))
         ReadPacket();
-    if (landingMissed_ || checkPosition_ >= 0) return true;
+    if (landingMissed_ || checkAfter_ > 0) return true;
     if (wantVideo_ && (!pictureSeen_ || firstPicture_ > floor_)) return true;
     if (wantSound_ && soundUnplaced_) return true;
     return wantSound_ && soundSeen_ && firstSound_ > floor_ && firstSound_ <= floor_ + kSoundLateness;

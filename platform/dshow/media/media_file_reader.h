@@ -268,7 +268,8 @@ class MediaFileReader {
     int64_t firstPacketPosition_ = -1;  // where the first track's first packet is stored
     int64_t keyAfter_ = 0;        // how many of the first track's packets after that one its key packet is
     bool landingMissed_ = false;  // the packets read from the landing are not those the length pass read
-    int64_t checkPosition_ = -1;  // the landing's packet whose stamp is checked (TimelineLanding), till read
+    int64_t checkAfter_ =
+        0;  // the first track's packets till the one whose stamp is checked (TimelineLanding)
     int64_t checkStamp_ = 0;
     int64_t reachedPosition_[2] = {-1, -1};  // the farthest place of a packet of the picture, the sound
     bool awaitKey_ = false;    // after a seek by time: pictures are decoded from the next key packet on

@@ -124,12 +124,13 @@ void LandingFinder::Take(const LandingPacket& packet, const TimelineState& befor
 }
 
 void LandingFinder::TakeFirst(const LandingPacket& packet, const TimelineState& before) {
-    if (packet.position >= 0 && packet.shownStamp != INT64_MIN)
-        for (Pending& pending : pending_)
-            if (pending.landing.timeWorkedOut && pending.landing.checkPosition < 0) {
-                pending.landing.checkPosition = packet.position;
-                pending.landing.checkStamp = packet.shownStamp;
-            }
+    for (Pending& pending : pending_) {
+        if (!pending.landing.timeWorkedOut || pending.landing.checkAfter > 0) continue;
+        pending.sinceKey++;
+        if (packet.placedStamp == INT64_MIN) continue;
+        pending.landing.checkAfter = pending.sinceKey;
+        pending.landing.checkStamp = packet.placedStamp;
+    }
     pictures_.Take(packet);
     if (pictures_.Gave()) Gave();
     const bool held = !pending_.empty() && !pending_.back().timed;
@@ -189,13 +190,24 @@ void LandingFinder::Start(const LandingPacket& packet, const TimelineState& befo
     pending_.push_back(pending);
 }
 
-// Landings go out in file order once their sound is known.
+// Landings go out in file order once their sound is known, and a time worked out is checked and has a
+// packet that checks it read from the landing.
 void LandingFinder::Commit() {
-    while (!pending_.empty() &&
-           ((pending_.front().soundKnown && pending_.front().checked) || pending_.size() > kMostPending)) {
-        if (pending_.front().kept && pending_.front().timed) Offer(pending_.front().landing);
+    const auto known = [](const Pending& pending) {
+        return pending.soundKnown && pending.checked &&
+               (!pending.landing.timeWorkedOut || pending.landing.checkAfter > 0);
+    };
+    while (!pending_.empty() && (known(pending_.front()) || pending_.size() > kMostPending)) {
+        if (Stands(pending_.front(), false)) Offer(pending_.front().landing);
         pending_.pop_front();
     }
+}
+
+// A time worked out stands only where a packet after the key can check it (TimelineLanding), or where none
+// after it tells a stamp the time line could have moved (at the end of what the pass read).
+bool LandingFinder::Stands(const Pending& pending, bool end) {
+    return pending.kept && pending.timed &&
+           (!pending.landing.timeWorkedOut || pending.landing.checkAfter > 0 || end);
 }
 
 void LandingFinder::Offer(TimelineLanding landing) {
@@ -207,7 +219,7 @@ TimelineLandings LandingFinder::Finish() {
     pictures_.Drain();
     if (pictures_.Gave()) Gave();
     for (const Pending& pending : pending_)
-        if (pending.kept && pending.timed) Offer(pending.landing);
+        if (Stands(pending, true)) Offer(pending.landing);
     pending_.clear();
     return std::move(landings_);
 }

@@ -47,11 +47,13 @@ struct TimelineLanding {
     bool timeTold = true;
     bool timeWorkedOut = false;
     REFERENCE_TIME slot = 0;  // the key packet's decoding slot, where its time is not told
-    // Where the time is worked out: the first track's first packet after the key packet that tells its
-    // place and presentation stamp, and that stamp on the time line (its stream's ticks). Read from the
-    // middle of the file, a demuxer may stamp the pictures after a key one otherwise than it did reading
-    // from the start; the landing stands only where the packet comes with the same stamp.
-    int64_t checkPosition = -1;
+    // Where the time is worked out: the first track's first packet after the key packet that tells a
+    // stamp is the track's packet this many after the key one, and that stamp (its presentation, else its
+    // decoding stamp, as the time line placed it, in its stream's ticks). Read from the middle of the file,
+    // a demuxer may stamp the pictures after a key one otherwise than it did reading from the start (a key
+    // packet that tells no stamp is given one, which moves the time line): the landing stands only where
+    // that packet comes with the same stamp.
+    int64_t checkAfter = 0;
     int64_t checkStamp = INT64_MIN;
     REFERENCE_TIME soundTime = kFarthestMediaTime;     // when the first sound after the key packet starts
     REFERENCE_TIME soundBefore = -kFarthestMediaTime;  // where the sound read before the key packet ends
@@ -101,7 +103,7 @@ struct LandingPacket {
     int64_t position = -1;  // where its data starts in the file; -1: not told
     int64_t stamp =
         INT64_MIN;  // its decoding (else presentation) stamp as the file tells it, in its stream's ticks
-    int64_t shownStamp = INT64_MIN;  // its presentation stamp as the time line placed it
+    int64_t placedStamp = INT64_MIN;  // its presentation, else its decoding stamp, as the time line placed it
     bool key = false;
     bool header = false;  // a header of a chained file's next link (IsStreamHeader)
     PictureOrder order = PictureOrder::kUnknown;
@@ -200,11 +202,13 @@ class LandingFinder {
         bool checked = true;  // its time stands (a time worked out waits for the next picture too)
         bool kept = true;
         bool closedGroup = false;
+        int64_t sinceKey = 0;  // the first track's packets taken after the key one
     };
     void TakeFirst(const LandingPacket& packet, const TimelineState& before);
     void Gave();
     void Start(const LandingPacket& packet, const TimelineState& before);
     void Commit();
+    static bool Stands(const Pending& pending, bool end);
     void Offer(TimelineLanding landing);
 
     bool sound_;

@@ -62,7 +62,9 @@ LandingPacket Landing(int track, const AVStream* stream, const AVPacket* packet,
     landing.header = header;
     CodePicture(stream, packet, &landing);
     landing.shownKnown = packet->pts != AV_NOPTS_VALUE;
-    if (landing.shownKnown) landing.shownStamp = packet->pts;
+    landing.placedStamp = packet->pts != AV_NOPTS_VALUE   ? packet->pts
+                          : packet->dts != AV_NOPTS_VALUE ? packet->dts
+                                                          : INT64_MIN;
     if (landing.shownKnown) landing.shown = StreamTimeUnits(packet->pts, stream->time_base) - start;
     landing.decodedKnown = packet->dts != AV_NOPTS_VALUE;
     if (landing.decodedKnown) landing.decoded = StreamTimeUnits(packet->dts, stream->time_base) - start;

@@ -210,20 +210,21 @@ TEST(LandingFinderTest, AKeyPictureThatTellsNoTimeLandsWhereStraightPlayShowsIt)
           {300, false, 70, 60}},
          {{100, 100, 0, 10, false, 0}, {100, 200, 1, 40, true, 30}, {100, 200, 3, 60, true, 50}}},
         {"a key picture that tells its place but no time names itself",
-         {{100, true, 10, 0}, {200, true, kNone, 10}},
+         {{100, true, 10, 0}, {200, true, kNone, 10}, {300, false, 30, 20}},
          {{100, 100, 0, 10, false, 0}, {100, 200, 0, 20, true, 10}}},
         {"a key picture whose decoding slot lies later than the picture before ends shows in its slot",
-         {{100, true, 10, 0}, {200, false, kNone, 100}, {kNone, true, kNone, kNone}},
+         {{100, true, 10, 0}, {200, false, kNone, 100}, {kNone, true, kNone, kNone}, {300, false, 130, 120}},
          {{100, 100, 0, 10, false, 0}, {100, 200, 1, 110, true, 110}}},
         {"a told time that steps back behind the picture before gives way to where that one ends",
-         {{100, true, 10, 0}, {200, false, 5, 10}, {kNone, true, kNone, kNone}},
+         {{100, true, 10, 0}, {200, false, 5, 10}, {kNone, true, kNone, kNone}, {300, false, 40, 30}},
          {{100, 100, 0, 10, false, 0}, {100, 200, 1, 30, true, 20}}},
         {"where the reader shows pictures in their decoding slots (an AVI's), no time is worked out",
          {{100, true, 10, 0}, {kNone, true, kNone, kNone}},
          {{100, 100, 0, 10, false, 0}},
          false},
-        {"the last picture lands",
-         {{100, true, 10, 0}, {kNone, true, kNone, kNone}},
+        {"a key picture waits for a packet that tells a stamp to check its time by, and lands without one "
+         "where none follows",
+         {{100, true, 10, 0}, {kNone, true, kNone, kNone}, {kNone, false, kNone, kNone}},
          {{100, 100, 0, 10, false, 0}, {100, 100, 1, 20, true, 10}}},
         {"a key picture B-pictures follow shows after them, where the last of them ends",
          {{100, true, 10, 0},
@@ -246,7 +247,7 @@ TEST(LandingFinderTest, AKeyPictureThatTellsNoTimeLandsWhereStraightPlayShowsIt)
           {300, false, 90, 70}},
          {{100, 100, 0, 10, false, 0}}},
         {"the last key picture, a B-picture after it, shows when the file ends",
-         {{100, true, 10, 0}, {kNone, true, kNone, kNone}, {kNone, false, kNone, kNone, kB}},
+         {{100, true, 10, 0}, {kNone, true, kNone, kNone}, {kNone, false, 20, kNone, kB}},
          {{100, 100, 0, 10, false, 0}, {100, 100, 1, 30, true, 10}}},
         {"a B-picture before two others may refer to a picture before the start and be dropped: no time is "
          "worked out till a picture shows at its own time",
@@ -281,7 +282,8 @@ TEST(LandingFinderTest, AKeyPictureThatTellsNoTimeLandsWhereStraightPlayShowsIt)
           {200, false, kNone, 5},
           {kNone, true, kNone, kNone},
           {300, false, 40, 30},
-          {kNone, true, kNone, kNone}},
+          {kNone, true, kNone, kNone},
+          {400, false, 60, 50}},
          {{100, 100, 0, 10, false, 0}, {200, 300, 1, 50, true, 40}}},
     };
     for (const Case& c : cases) {
@@ -297,6 +299,7 @@ TEST(LandingFinderTest, AKeyPictureThatTellsNoTimeLandsWhereStraightPlayShowsIt)
             packet.shown = p.shown;
             packet.decodedKnown = p.decoded != kNone;
             packet.decoded = p.decoded;
+            packet.placedStamp = p.shown != kNone ? p.shown : p.decoded != kNone ? p.decoded : INT64_MIN;
             packet.length = 10;
             packets.push_back(packet);
         }
