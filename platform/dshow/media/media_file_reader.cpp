@@ -829,7 +829,6 @@ bool MediaFileReader::LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE
 // the file chained, the landings of the whole file are found.
 void MediaFileReader::SeekNear(REFERENCE_TIME position) {
     constexpr int64_t kBytesBefore = int64_t(64) << 10;  // more than an Ogg page
-    const bool firstWanted = video_ ? wantVideo_ : wantSound_;
     const bool secondWanted = video_ && wantSound_;
     StretchStart read{position, -1};
     int64_t bytes = -1;
@@ -846,10 +845,7 @@ void MediaFileReader::SeekNear(REFERENCE_TIME position) {
         if (!LandingsFrom(from, bytes, position, &read)) break;
         bytes = !byBytes && read.position >= 0 ? std::max<int64_t>(read.position - kBytesBefore, 0) : -1;
         if (byBytes) window /= 2;
-        const TimelineLanding* landing = nullptr;
-        do landing = landings_.Before(position, firstWanted || !secondWanted, secondWanted, landing);
-        while (landing && (!Land(landing) || CameLate()));
-        if (landing) return;
+        if (LandBefore(position, [] { return false; })) return;
     }
     FindLandings();
     SeekOnLandings(position);
@@ -862,8 +858,6 @@ void MediaFileReader::SeekNear(REFERENCE_TIME position) {
 // time line (a pass from there follows a join on as the whole file's does). Where no landing there
 // serves, the stretch starts twice as far back, down to the file's start. False where a pass fails.
 bool MediaFileReader::SeekInSegment(REFERENCE_TIME position) {
-    const bool firstWanted = video_ ? wantVideo_ : wantSound_;
-    const bool secondWanted = video_ && wantSound_;
     // The clip before a segment holds sound: sound that first comes after the position is late.
     const auto soundLate = [&] { return wantSound_ && sound_ && (!soundSeen_ || firstSound_ > floor_); };
     StretchStart read{position, -1};
@@ -884,11 +878,19 @@ bool MediaFileReader::SeekInSegment(REFERENCE_TIME position) {
                                      : 0;
         const int64_t bytes = segment->firstBytes + int64_t(rate * (from - segment->firstTime));
         if (!LandingsFrom(from, bytes, position, &read, &segment->shift)) return false;
-        const TimelineLanding* landing = nullptr;
-        do landing = landings_.Before(position, firstWanted || !secondWanted, secondWanted, landing);
-        while (landing && (!Land(landing) || CameLate() || soundLate()));
-        if (landing) return true;
+        if (LandBefore(position, soundLate)) return true;
     }
+}
+
+// Lands on the last landing before the position that gives the tracks wanted there, or an earlier one
+// where that comes late (or `late` says so); false where none serves.
+bool MediaFileReader::LandBefore(REFERENCE_TIME position, const std::function<bool()>& late) {
+    const bool firstWanted = video_ ? wantVideo_ : wantSound_;
+    const bool secondWanted = video_ && wantSound_;
+    const TimelineLanding* landing = nullptr;
+    do landing = landings_.Before(position, firstWanted || !secondWanted, secondWanted, landing);
+    while (landing && (!Land(landing) || CameLate() || late()));
+    return landing != nullptr;
 }
 
 // The tracks as the pass that finds where they end reads them: the picture first.
@@ -1119,8 +1121,7 @@ bool MediaFileReader::AheadOfKey() {
 // may differ reading from the landing, and move the time line).
 void MediaFileReader::CheckStamp() {
     if (checkAfter_ == 0 || packet_->stream_index != videoStream_ || --checkAfter_ > 0) return;
-    const int64_t stamp = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
-    landingMissed_ = landingMissed_ || stamp != checkStamp_;
+    landingMissed_ = landingMissed_ || CheckedStamp(packet_) != checkStamp_;
 }
 
 // After a seek by time, pictures are decoded from the first key packet on, whose time tells where the
@@ -1394,7 +1395,7 @@ void MediaFileReader::SeekOnLandings(REFERENCE_TIME position) {
     const TimelineLanding* landing = nullptr;
     const auto afresh = [&] { return landings_.First(landing) && sound_; };
     do landing = landings_.Before(position, firstWanted || !secondWanted, secondWanted, landing);
-    while (landing && !afresh() && (!Land(landing) || CameLate() || landingMissed_));
+    while (landing && !afresh() && (!Land(landing) || CameLate()));
     if (!landing || afresh()) Land(nullptr);
 }
 

@@ -179,6 +179,7 @@ class MediaFileReader {
                       const REFERENCE_TIME (*shift)[kTimelineTracks] = nullptr);
     void SeekNear(REFERENCE_TIME position);
     bool SeekInSegment(REFERENCE_TIME position);
+    bool LandBefore(REFERENCE_TIME position, const std::function<bool()>& late);
     std::vector<MeasuredTrack> MeasuredTracks() const;
     bool Rewind();
     bool ReadLink(int64_t linkPosition);

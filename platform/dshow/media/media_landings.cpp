@@ -72,9 +72,8 @@ void StraightPictures::Drain() {
 // A doubtful picture is taken as dropped: the pictures after it are judged as if it never came, and none
 // is sure till one shows at its own time.
 void StraightPictures::Give(const Picture& picture, REFERENCE_TIME slot) {
-    slot_ = slot;
-    rose_ = slot_ >= farthestSlot_;
-    farthestSlot_ = std::max(farthestSlot_, slot_);
+    rose_ = slot >= farthestSlot_;
+    farthestSlot_ = std::max(farthestSlot_, slot);
     gave_ = true;
     gaveKey_ = picture.key;
     if (picture.doubtful) {
@@ -89,7 +88,7 @@ void StraightPictures::Give(const Picture& picture, REFERENCE_TIME slot) {
     facts.seen = seen_;
     facts.previousStart = start_;
     facts.slotted = facts.nextKnown = true;
-    facts.slot = slot_;
+    facts.slot = slot;
     facts.next = next_;
     start_ = StraightPictureStart(facts);
     rising_ = doubts_ == 0 && (own || (rising_ && rose_));

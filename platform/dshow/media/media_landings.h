@@ -134,9 +134,8 @@ class StraightPictures {
     // Whether the last packet taken (or the drain) made a picture come out, and whether that is a key one.
     bool Gave() const { return gave_; }
     bool GaveKey() const { return gaveKey_; }
-    // The picture given: when it shows, and the slot it took.
+    // When the picture given shows.
     REFERENCE_TIME Start() const { return start_; }
-    REFERENCE_TIME Slot() const { return slot_; }
     // The last packet's own decoding slot.
     REFERENCE_TIME PacketSlot() const { return packetSlot_; }
     // Whether the picture given shows at straight play's time, as far as the pictures taken tell: since
@@ -169,7 +168,6 @@ class StraightPictures {
     int references_ = 0;
     int doubts_ = 0;  // doubtful pictures taken and not yet given
     REFERENCE_TIME start_ = 0;
-    REFERENCE_TIME slot_ = 0;
     REFERENCE_TIME packetSlot_ = 0;
     REFERENCE_TIME next_ = 0;      // where the last picture given ends
     REFERENCE_TIME nextSlot_ = 0;  // where the last packet's slot ends

@@ -62,9 +62,7 @@ LandingPacket Landing(int track, const AVStream* stream, const AVPacket* packet,
     landing.header = header;
     CodePicture(stream, packet, &landing);
     landing.shownKnown = packet->pts != AV_NOPTS_VALUE;
-    landing.placedStamp = packet->pts != AV_NOPTS_VALUE   ? packet->pts
-                          : packet->dts != AV_NOPTS_VALUE ? packet->dts
-                                                          : INT64_MIN;
+    landing.placedStamp = CheckedStamp(packet);
     if (landing.shownKnown) landing.shown = StreamTimeUnits(packet->pts, stream->time_base) - start;
     landing.decodedKnown = packet->dts != AV_NOPTS_VALUE;
     if (landing.decodedKnown) landing.decoded = StreamTimeUnits(packet->dts, stream->time_base) - start;
@@ -114,6 +112,11 @@ void CodePicture(const AVStream* stream, const AVPacket* packet, LandingPacket* 
                                                   : PictureOrder::kUnknown;
         return;
     }
+}
+
+int64_t CheckedStamp(const AVPacket* packet) {
+    static_assert(AV_NOPTS_VALUE == INT64_MIN, "a stamp not told is INT64_MIN");
+    return packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
 }
 
 void DecodingLead::Take(REFERENCE_TIME shown, REFERENCE_TIME decoded, bool key) {

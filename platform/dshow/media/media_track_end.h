@@ -29,6 +29,10 @@ struct AVStream;
 // B8) holds 25 bits of time code and then the closed group flag. Of other codecs the order is not known.
 void CodePicture(const AVStream* stream, const AVPacket* packet, LandingPacket* landing);
 
+// The stamp a landing whose time is worked out checks a packet by (TimelineLanding): its presentation,
+// else its decoding stamp; INT64_MIN where it tells neither.
+int64_t CheckedStamp(const AVPacket* packet);
+
 // A track's decoding lead, its presentation less its decoding time: a key packet's that tells both stamps
 // (a pass that starts mid-file may meet a reordered picture first), else the first packet's that does, or
 // one told from elsewhere (Fix), which stands.
