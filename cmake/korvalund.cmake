@@ -86,13 +86,16 @@ endfunction()
 
 # One CTest test per test suite of the executable, each run as one process: a process of a sanitized
 # test executable costs tens of milliseconds to start and end (the sanitizers' set-up and leak check),
-# which per test was a sixth of the sanitizer step's time. The suites are listed when the executable is
+# which per test was a sixth of the sanitizer step's time. The suites named in the target's property
+# KORVALUND_TESTS_APART are one CTest test per test instead. The suites are listed when the executable is
 # built (cmake/test_suites.cmake); until then ctest runs a test that fails saying so.
 function(korvalund_add_test_suites target label cost)
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${suites_file} -D LABEL=${label}
-      -D COST=${cost} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake
+      -D COST=${cost} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
+      "-D APART=$<JOIN:$<TARGET_PROPERTY:${target},KORVALUND_TESTS_APART>,$<COMMA>>"
+      -P ${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake
     BYPRODUCTS ${suites_file}
     VERBATIM)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)

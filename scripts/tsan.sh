@@ -21,9 +21,11 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/s
 # The seeks of every movie fixture run on the test's thread alone (a minute under the sanitizer, with no
 # second thread to race): the file source's streaming thread is in FileSourceTest.
 ctest --test-dir build-tsan -j "$jobs" --timeout 900 --output-on-failure -L '^(core|sound|text_movie|platform)$' \
-  -E '_corpus$|^platform_tests:Fixtures/SeekReplayTest$'
+  -E '_corpus$|^platform_tests:Fixtures/SeekReplayTest\.'
+step_tests build-tsan
 # Of the graphics label only the loading suites: graphics filled by load jobs while the main thread draws
 # and asks for them, and the device calls the jobs hand to the main thread.
 ctest --test-dir build-tsan -j "$jobs" --timeout 900 --output-on-failure \
   -R '^graphics_tests:(GraphicAsyncLoadTest|ForwardingTest)$'
+step_tests build-tsan
 step_end "ThreadSanitizer: tests"
