@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,15 +61,25 @@ inline StraightPlay PlayStraight(MediaFileReader& reader) {
     return play;
 }
 
-// The times the seeks are checked at: every `step` from 0 to past the end, and every picture's start and
-// a millisecond before it.
-inline std::vector<REFERENCE_TIME> SeekTimes(const StraightPlay& play, REFERENCE_TIME step) {
+// The times the seeks are checked at, each once: a grid of every `step` from 0 to past the end, then every
+// picture's start and a millisecond before it (the last moment of the picture before, a still's too). A
+// grid of more than `most` times, a long file's, is bounded by what it must catch rather than by the
+// file's length: `most` of its times drawn at random (with a fixed seed, so that a failing seek comes
+// again), in order.
+inline std::vector<REFERENCE_TIME> SeekTimes(const StraightPlay& play, REFERENCE_TIME step, size_t most) {
     std::vector<REFERENCE_TIME> times;
     for (REFERENCE_TIME at = 0; at <= play.end + step; at += step) times.push_back(at);
-    for (const PlayedUnit& picture : play.pictures) {
-        times.push_back(std::max<REFERENCE_TIME>(picture.start, 0));
-        times.push_back(std::max<REFERENCE_TIME>(picture.start - 10000, 0));
+    if (times.size() > most) {
+        std::mt19937 random(20261215);
+        std::shuffle(times.begin(), times.end(), random);
+        times.resize(most);
+        std::sort(times.begin(), times.end());
     }
+    std::set<REFERENCE_TIME> taken(times.begin(), times.end());
+    for (const PlayedUnit& picture : play.pictures)
+        for (const REFERENCE_TIME at : {picture.start, picture.start - 10000})
+            if (taken.insert(std::max<REFERENCE_TIME>(at, 0)).second)
+                times.push_back(std::max<REFERENCE_TIME>(at, 0));
     return times;
 }
 

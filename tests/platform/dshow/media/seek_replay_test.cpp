@@ -4,10 +4,12 @@
 // picture or whole only some pictures after a recovery point, sound decoded in second-long frames): after
 // straight play, a seek to every 10 ms and to every picture's start and a millisecond before it shows the
 // picture straight play shows at that time, then straight play's pictures at the same times, with its sound
-// from that time. After a seek to a picture's start the file is read to its end. Files whose stamps may jump
-// are also opened looked across, as a large one is, each seek's landings found by a pass over a stretch
-// before its position, and so read for their pictures alone; so is a joined file joined to itself, whose
-// joins the open passes over alone.
+// from that time. After a seek to a picture's start the file is read to its end. A file longer than the
+// grid's bound (a held still, a long clip) is sought at its pictures' starts and at times of the grid drawn
+// at random (SeekTimes). Each case is a test of its own for ctest (tests/CMakeLists.txt). Files whose stamps
+// may jump are also opened looked across, as a large one is, each seek's landings found by a pass over a
+// stretch before its position, and so read for their pictures alone; so is a joined file joined to itself,
+// whose joins the open passes over alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,11 @@
 namespace {
 
 constexpr REFERENCE_TIME kGridStep = 100000;  // 10 ms
+// The grid of a file of up to 1.26 s is sought whole. Looked across, where each seek is a pass over a
+// stretch of the file (and from the file's start, an open), a file is sought at fewer times of its grid:
+// its whole grid is sought read whole.
+constexpr size_t kMostGridSeeks = 128;
+constexpr size_t kMostGridSeeksLookedAcross = 32;
 constexpr size_t kPicturesAfterAGridSeek = 4;
 constexpr REFERENCE_TIME kLongestFixture = 600000000;
 
@@ -81,8 +88,9 @@ TEST_P(SeekReplayTest, ASeekReplaysStraightPlay) {
     std::set<REFERENCE_TIME> starts;
     for (const PlayedUnit& picture : straight.pictures)
         starts.insert(std::max<REFERENCE_TIME>(picture.start, 0));
+    const size_t gridSeeks = GetParam().lookedAcross ? kMostGridSeeksLookedAcross : kMostGridSeeks;
     int bad = 0;
-    for (REFERENCE_TIME at : SeekTimes(straight, kGridStep)) {
+    for (REFERENCE_TIME at : SeekTimes(straight, kGridStep, gridSeeks)) {
         const size_t pictures = starts.count(at) ? SIZE_MAX : kPicturesAfterAGridSeek;
         const std::string mismatch = SeekMismatch(*reader, straight, at, pictures);
         if (mismatch.empty()) continue;
