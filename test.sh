@@ -3,8 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded labels under ThreadSanitizer
 # (scripts/tsan.sh). Every build fails on any warning or note of the compiler
 # (-DKORVALUND_QUIET_BUILD=ON). Exits non-zero on any failure or reported race; at the end it lists the
-# time each build and each test run took. CI (.ci/run) adds the clang compile and the test files'
-# includes check.
+# time each build and each test run took, and the three tests of each run that took longest. CI (.ci/run)
+# adds the clang compile and the test files' includes check.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
@@ -23,6 +23,7 @@ run_suite() {
   cmake --build "$dir" -j "$jobs"
   step_end "$name: build"
   ctest --test-dir "$dir" -j "$jobs" --timeout 600 --output-on-failure
+  step_tests "$dir"
   step_end "$name: tests"
 }
 
