@@ -37,8 +37,8 @@ constexpr size_t kWaitingPacketLimit = 4096;
 constexpr int64_t kWaitingPacketBytes = int64_t(64) << 20;
 // Buffers of pictures handed out and given back, kept for the pictures to come.
 constexpr size_t kSparePictures = 2;
-// A decoder holds at most 16 pictures for reordering (H.264's limit), and one more it is giving out.
-constexpr size_t kMostHeldPictures = 17;
+// A decoder holds at most the pictures it reorders, and one more it is giving out.
+constexpr size_t kMostHeldPictures = kMostReorderedPictures + 1;
 // A seek by time steps back at most this many times (from a frame before the key picture it landed on,
 // twice as far each time) before it reads from the file's start.
 constexpr int kMostSeekLandings = 16;
@@ -209,6 +209,9 @@ bool MediaFileReader::OpenVideo() {
         video_ = OpenDecoder(stream);
         if (!video_) continue;
         videoStream_ = int(i);
+        // The pictures the decoder holds for reordering, as the stream's probe found them (the decoder
+        // may hold more once it has met a deeper reordering, but every time line takes the same).
+        reorderDepth_ = video_->has_b_frames;
         info_.hasVideo = true;
         info_.width = width;
         info_.height = height;
@@ -242,8 +245,7 @@ bool MediaFileReader::OpenSound() {
 MediaTimeline MediaFileReader::StartTimeline() const {
     REFERENCE_TIME stepBack[kTimelineTracks];
     StepBack(stepBack);
-    return MediaTimeline(format_, untimed_, stepBack, video_ == nullptr,
-                         int64_t(kMostHeldPictures) * info_.frameTime);
+    return MediaTimeline(format_, untimed_, stepBack, video_ == nullptr, reorderDepth_);
 }
 
 void MediaFileReader::StepBack(REFERENCE_TIME (&stepBack)[kTimelineTracks]) const {

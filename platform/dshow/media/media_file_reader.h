@@ -220,6 +220,7 @@ class MediaFileReader {
     AVCodecContext* video_ = nullptr;
     AVCodecContext* sound_ = nullptr;
     int videoStream_ = -1;
+    int reorderDepth_ = 0;  // the pictures the video decoder holds for reordering, as opened
     int soundStream_ = -1;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;

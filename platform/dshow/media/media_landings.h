@@ -62,7 +62,7 @@ struct TimelineLanding {
 
 // Landings in file order, at most `most` spread over the file: when they fill up every other one goes, and
 // of the landings offered after that only every other one is kept (then every fourth, ...). The default
-// holds every key picture of an hour at 30 pictures a second and a key picture every eight (4.5 MB).
+// holds every key picture of an hour at 30 pictures a second and a key picture every eight (6.6 MB).
 class TimelineLandings {
   public:
     static constexpr size_t kMostLandings = 16384;

@@ -44,11 +44,11 @@ REFERENCE_TIME AllowedStepBack(bool picture, REFERENCE_TIME frameTime) {
 
 MediaTimeline::MediaTimeline(const AVFormatContext* format, bool untimed,
                              const REFERENCE_TIME (&stepBack)[kTimelineTracks], bool soundOnly,
-                             REFERENCE_TIME reorder)
+                             int reorderDepth)
     : jumps_(!untimed && format->iformat && (format->iformat->flags & AVFMT_TS_DISCONT)),
       untimed_(untimed),
       soundOnly_(soundOnly),
-      reorder_(reorder) {
+      reorderDepth_(std::clamp(reorderDepth, 0, kMostReorderedPictures)) {
     std::copy(std::begin(stepBack), std::end(stepBack), stepBack_);
 }
 
@@ -63,6 +63,8 @@ void MediaTimeline::Begin(const FirstStampsVerdict& verdict) {
         begun_.last = begun_.lastKnown ? std::min(begun_.last, start) : start;
         begun_.lastKnown = true;
     }
+    // No picture shows before the file's first decoding time.
+    std::fill(std::begin(begun_.shownReach), std::end(begun_.shownReach), begun_.reach[0]);
     state_ = begun_;
 }
 
@@ -98,15 +100,15 @@ bool MediaTimeline::Take(int track, const AVStream* stream, AVPacket* packet, RE
     const bool byDecoding = jumps_ ? decodingTold : packet->pts == AV_NOPTS_VALUE;
     const int64_t stamp = byDecoding ? packet->dts : packet->pts;
     const REFERENCE_TIME told = stamp == AV_NOPTS_VALUE ? 0 : StreamTimeUnits(stamp, stream->time_base);
-    // A presentation time lies ahead of the decoding by the pictures held for reordering (the largest
-    // lead seen), and behind the farthest presentation reached by the pictures a decoder reorders.
-    const REFERENCE_TIME lead = state_.lead[track];
-    const REFERENCE_TIME reordered = jumps_         ? (byDecoding ? 0 : lead)
-                                     : byDecoding   ? lead
-                                     : Sound(track) ? 0
-                                                    : reorder_;
-    const REFERENCE_TIME slack = HeldSum(stepBack_[track], reordered);
-    left_ = stamp != AV_NOPTS_VALUE && !jumps_ && !Straight(track, told, slack);
+    // Where stamps may jump a presentation stamp is held against the line of the decoding stamps, and
+    // where they should run straight a decoding stamp against the presentation stamps': the one lies
+    // ahead of the other by the pictures held for reordering (the largest lead seen). Where they should run
+    // straight, a picture's presentation lies behind the farthest reached by the pictures its decoder
+    // reorders (Straight).
+    const bool otherKind = jumps_ != byDecoding;
+    const REFERENCE_TIME slack = HeldSum(stepBack_[track], otherKind ? state_.lead[track] : 0);
+    const bool reordered = !jumps_ && !byDecoding && !Sound(track);
+    left_ = stamp != AV_NOPTS_VALUE && !jumps_ && !Straight(track, told, slack, reordered);
     if (stamp == AV_NOPTS_VALUE || left_) {
         packet->pts = packet->dts = AV_NOPTS_VALUE;
         if (jumps_ && Sound(track) && state_.known[track])
@@ -119,6 +121,7 @@ bool MediaTimeline::Take(int track, const AVStream* stream, AVPacket* packet, RE
     if (placed.shift != state_.shift[track]) Switch(track, placed.shift);
     const REFERENCE_TIME time = HeldSum(told, placed.shift);
     const REFERENCE_TIME end = HeldSum(time, length);
+    if (reordered) Reach(end);
     state_.reach[track] = state_.known[track] && !placed.moved ? std::max(state_.reach[track], end) : end;
     state_.due[track] = end;
     state_.known[track] = true;
@@ -153,10 +156,27 @@ void MediaTimeline::Advance(int track, REFERENCE_TIME length) {
 }
 
 // Where stamps should run straight, a track's first stamp stands unless it lies more than a step beyond
-// the file's last one (after a seek by time, the time sought); a later one where it is in line.
-bool MediaTimeline::Straight(int track, REFERENCE_TIME told, REFERENCE_TIME slack) const {
+// the file's last one (after a seek by time, the time sought); a later one where it is in line. A
+// picture's presentation stamp (`reordered`) is in line behind the farthest reached where no more
+// pictures taken before it than its decoder holds for reordering reach beyond it: the decoder gives it out
+// before them, whatever the time between. Further back, the decoder has given out a picture shown after
+// it: the stamp is damaged.
+bool MediaTimeline::Straight(int track, REFERENCE_TIME told, REFERENCE_TIME slack, bool reordered) const {
     if (!state_.known[track]) return !state_.lastKnown || told <= HeldSum(state_.last, kLongestStep);
-    return InLine(track, told, slack, kLongestStep);
+    if (!reordered) return InLine(track, told, slack, kLongestStep);
+    return told >= state_.shownReach[reorderDepth_] - slack && told <= HeldSum(Ceiling(track), kLongestStep);
+}
+
+// Takes the end of a picture's told presentation among the farthest reached. After a seek by time, the
+// first picture's stands alone: the pictures before it tell no bound.
+void MediaTimeline::Reach(REFERENCE_TIME end) {
+    REFERENCE_TIME* reach = state_.shownReach;
+    const int count = reorderDepth_ + 1;
+    if (!state_.known[0]) std::fill(reach, reach + count, -kFarthestMediaTime);
+    int at = count - 1;
+    if (end <= reach[at]) return;
+    for (; at > 0 && reach[at - 1] < end; --at) reach[at] = reach[at - 1];
+    reach[at] = end;
 }
 
 // The shift a told stamp takes. A track's first packet takes the other track's shift (the tracks start

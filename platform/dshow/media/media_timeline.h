@@ -11,9 +11,11 @@
 // stamps should run straight, and a stamp that leaves the line is damaged: it is dropped, and the packet
 // goes on from where its track was due; there a packet goes by its presentation stamp, which the file
 // tells (FFmpeg makes decoding stamps up for a Matroska file, and otherwise after a seek than from the
-// start), within the reordering of pictures. A stamp lies ahead of where its track was due without leaving
-// the line where the track's packet before said it lasts that long (a picture held up to a minute) or
-// where the other track has reached (a picture track that pauses while its sound goes on). Measured from
+// start), within the reordering of pictures: a picture's stamp lies any time behind the farthest reached
+// while no more pictures taken before it than its decoder holds for reordering show after it. A stamp
+// lies ahead of where its track was due without leaving the line where the track's packet before said it
+// lasts that long (a picture held up to a minute) or where the other track has reached (a picture track
+// that pauses while its sound goes on). Measured from
 // the farthest time reached, small steps back cannot add up to a drift. Only the stamps the file tells
 // count (see Take). A packet's presentation stamp more than 10 s from its own decoding stamp is damaged
 // and dropped: the packet goes by its decoding time. In every format a stamp beyond the farthest media
@@ -46,6 +48,8 @@ constexpr REFERENCE_TIME kLongestTimelineStep = 100000000;
 // The longest a picture's packet may say it is held for the next picture's stamp to stay in line (a
 // picture of a slide show).
 constexpr REFERENCE_TIME kLongestHeldPicture = 600000000;
+// A decoder holds at most 16 pictures for reordering (H.264's limit).
+constexpr int kMostReorderedPictures = 16;
 
 struct TimelineState {
     REFERENCE_TIME shift[kTimelineTracks] = {};  // added to each track's stamps, in 100-ns units
@@ -56,8 +60,11 @@ struct TimelineState {
     REFERENCE_TIME lead[kTimelineTracks] = {};     // the largest lead of a presentation over its decoding
     REFERENCE_TIME longest[kTimelineTracks] = {};  // the longest packet of each track
     REFERENCE_TIME held[kTimelineTracks] = {};     // where the last told packet of each track says it ends
-    bool known[kTimelineTracks] = {};              // the track has had a told packet
-    REFERENCE_TIME last = 0;  // the time of the last told packet, of either track, shifted
+    // Where stamps should run straight: the farthest ends of the picture track's told presentation
+    // stamps, the farthest first, one more than the decoder holds for reordering.
+    REFERENCE_TIME shownReach[kMostReorderedPictures + 1] = {};
+    bool known[kTimelineTracks] = {};  // the track has had a told packet
+    REFERENCE_TIME last = 0;           // the time of the last told packet, of either track, shifted
     bool lastKnown = false;
 };
 
@@ -83,11 +90,12 @@ class MediaTimeline {
     // The time line of a file read by `format` (its format decides whether stamps may jump), its tracks'
     // told stamps allowed to step back by `stepBack[track]` (AllowedStepBack); track 0 is the picture
     // unless `soundOnly`, the other track the sound. Where stamps should run straight, a picture's
-    // presentation stamp may also lie `reorder` behind the farthest reached (the pictures a decoder
-    // reorders).
+    // presentation stamp may lie any time behind the farthest reached while no more than `reorderDepth`
+    // pictures taken before it show after it (the pictures its decoder holds for reordering, at most
+    // kMostReorderedPictures): a B-picture after a long still comes after the reference that ends it.
     MediaTimeline(const AVFormatContext* format, bool untimed,
                   const REFERENCE_TIME (&stepBack)[kTimelineTracks], bool soundOnly = false,
-                  REFERENCE_TIME reorder = 0);
+                  int reorderDepth = 0);
 
     // Takes the judgement of the file's first stamps: tracks whose stamps tell nothing go untimed, and
     // each other track starts where its first stamp that agrees with the file's start says. The time line
@@ -139,7 +147,8 @@ class MediaTimeline {
     static void DropFarStamp(const AVStream* stream, int64_t* stamp);
     bool Sound(int track) const { return track == 1 || soundOnly_; }
     Placed Place(int track, REFERENCE_TIME told, REFERENCE_TIME slack) const;
-    bool Straight(int track, REFERENCE_TIME told, REFERENCE_TIME slack) const;
+    bool Straight(int track, REFERENCE_TIME told, REFERENCE_TIME slack, bool reordered) const;
+    void Reach(REFERENCE_TIME end);
     bool InLine(int track, REFERENCE_TIME time, REFERENCE_TIME back, REFERENCE_TIME ahead) const;
     void Switch(int track, REFERENCE_TIME shift);
     void Advance(int track, REFERENCE_TIME length);
@@ -153,7 +162,7 @@ class MediaTimeline {
     bool told_ = false;
     bool left_ = false;
     REFERENCE_TIME stepBack_[kTimelineTracks] = {};
-    REFERENCE_TIME reorder_ = 0;
+    int reorderDepth_ = 0;
     TimelineState state_;
     TimelineState begun_;
 };

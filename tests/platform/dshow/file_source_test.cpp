@@ -499,18 +499,25 @@ GraphPlay PlayThroughGraph(Graph& graph, CaptureRenderer* video, CaptureRenderer
 // that piece cut to start with the sample that plays at the position; past the end nothing comes. The
 // positions fall inside the first group of pictures, a millisecond before and at a key picture, in a
 // B-picture that shows before the key picture it follows in decoding order, inside a picture held long,
-// before the first picture, in the last picture and past the end.
+// at a B-picture decoded after a reference seconds on, before the first picture, in the last picture and
+// past the end.
 TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
     struct Case {
         const char* file;
         std::vector<REFERENCE_TIME> positionsMs;
         int soundRate;
+        int pictures = kNumberedPictures;
+        int (*number)(int) = [](int i) { return i; };  // picture i's number
     };
+    const auto stills = [](int i) { return i < 5 ? i : 125 * (i - 4); };
     const Case cases[] = {
         {"bframes.avi", {100, 479, 480, 1190, 1500}, 44100},
         {"open_gop.mp4", {20, 440, 479, 480, 1170}, 22050},
         {"variable_rate.mkv", {150, 799, 800, 1500, 2380, 2600}, 0},
         {"sound_first.webm", {0, 100, 491, 492, 1190}, 22050},
+        // Pictures 0-4 a frame apart, then 125 at 5 s and 250 at 10 s.
+        {"bframe_stills.mp4", {100, 2000, 4999, 5000, 9999, 10000, 11000, 12100}, 48000, 7, stills},
+        {"bframe_stills.mkv", {100, 2000, 4999, 5000, 9999, 10000, 11000, 12100}, 48000, 7, stills},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -521,8 +528,8 @@ TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
         graph.Add(sound, u"Sound");
         ASSERT_EQ(graph.Render(c.file), S_OK);
         const GraphPlay straight = PlayThroughGraph(graph, video, sound, 0);
-        ASSERT_EQ(straight.pictures.size(), size_t(kNumberedPictures));
-        for (int i = 0; i < kNumberedPictures; ++i) ASSERT_EQ(std::get<0>(straight.pictures[i]), i);
+        ASSERT_EQ(straight.pictures.size(), size_t(c.pictures));
+        for (int i = 0; i < c.pictures; ++i) ASSERT_EQ(std::get<0>(straight.pictures[i]), c.number(i));
         REFERENCE_TIME end = 0;
         for (const auto& picture : straight.pictures) end = std::max(end, std::get<2>(picture));
         for (const auto& piece : straight.sound) end = std::max(end, piece.second);

@@ -203,8 +203,8 @@ REFERENCE_TIME NoEditList(int n) {
 // stamps of a program stream equal, an AVI's rate or scale 2^32-1, an MP4 edit list that plays the
 // media 200 times hours apart; lengths an MP4, Matroska, FLV, MP3 or AVI header states hours or years
 // beyond its tracks, and a file cut short. Pictures held 30 s, or paused while the sound goes on, keep
-// their times, and so do an AVI's pictures after empty chunks and at 15 a second. An AVI's first picture
-// shows with its sound.
+// their times, and so do B-pictures decoded after a reference 10 s on (5 s behind it), an AVI's pictures
+// after empty chunks and at 15 a second. An AVI's first picture shows with its sound.
 TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
     struct Case {
         const char* file;
@@ -261,6 +261,9 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
         {"drops_pcm.avi", EveryFrame, 26, true},
         {"fifteen_fps.avi", Fifteen, 45, true, 666667},
         {"long_chunks.avi", EveryFrame, 50, true},
+        // Pictures 0-4, 125 and 250.
+        {"bframe_stills.mp4", EveryFrame, 7},
+        {"bframe_stills.mkv", EveryFrame, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -13,12 +13,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dshow/media/ffmpeg_library.h"
+#include "platform/dshow/media/media_demuxer.h"
 #include "platform/dshow/media/media_first_stamps.h"
 #include "platform/dshow/media/media_timeline.h"
+#include "tests/platform/dshow/movie_file_fixtures.h"
 
 namespace {
 
@@ -55,12 +58,13 @@ class MediaTimelineTest : public ::testing::Test {
         }
     }
     // Each packet through a time line of a format that allows jumps (or not), its tracks' told stamps
-    // allowed to step back a tenth of a second (or `stepBack`).
+    // allowed to step back a tenth of a second (or `stepBack`), its pictures reordered by a decoder that
+    // holds `reorderDepth`.
     std::vector<Taken> Take(const std::vector<Packet>& packets, bool jumps = true,
-                            REFERENCE_TIME stepBack = kTenthUnits) {
+                            REFERENCE_TIME stepBack = kTenthUnits, int reorderDepth = 0) {
         input_.flags = jumps ? AVFMT_TS_DISCONT : 0;
         const REFERENCE_TIME stepBacks[kTimelineTracks] = {stepBack, stepBack};
-        MediaTimeline timeline(&format_, false, stepBacks);
+        MediaTimeline timeline(&format_, false, stepBacks, false, reorderDepth);
         std::vector<Taken> taken;
         for (const Packet& p : packets) {
             uint8_t data[1] = {p.first};
@@ -91,6 +95,7 @@ TEST_F(MediaTimelineTest, StampsGoOnFromWhereTheyWereDueAcrossJumps) {
         std::vector<Taken> taken;
         bool jumps = true;
         REFERENCE_TIME stepBack = kTenthUnits;
+        int reorderDepth = 0;
     };
     constexpr int64_t kHalf = kTenth / 2;
     const Case cases[] = {
@@ -239,11 +244,32 @@ TEST_F(MediaTimelineTest, StampsGoOnFromWhereTheyWereDueAcrossJumps) {
          {{0, 0, kStep}, {0, kHours << 24, 2 * kStep}},
          {{0, kStep, false}, {kNone, 2 * kStep, false}},
          false},
+        {"there a picture any time behind the farthest reached stands while no more pictures taken before "
+         "it than its decoder holds show after it; one more is dropped",
+         {{0, kNone, 0},
+          {0, kNone, kTen},
+          {0, kNone, kStep},
+          {0, kNone, 5 * kStep},
+          {0, kNone, 3 * kStep},
+          {0, kNone, 2 * kStep}},
+         {{kNone, 0, false},
+          {kNone, kTen, false},
+          {kNone, kStep, false},
+          {kNone, 5 * kStep, false},
+          {kNone, 3 * kStep, false},
+          {kNone, kNone, false}},
+         false,
+         kTenthUnits,
+         2},
+        {"a decoder that holds no picture drops one behind the farthest reached, however near",
+         {{0, kNone, 0}, {0, kNone, kStep}, {0, kNone, kStep - 2 * kTenth}},
+         {{kNone, 0, false}, {kNone, kStep, false}, {kNone, kNone, false}},
+         false},
     };
     parameters_[0].codec_id = AV_CODEC_ID_THEORA;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<Taken> taken = Take(c.packets, c.jumps, c.stepBack);
+        const std::vector<Taken> taken = Take(c.packets, c.jumps, c.stepBack, c.reorderDepth);
         ASSERT_EQ(taken.size(), c.taken.size());
         for (size_t i = 0; i < taken.size(); ++i) {
             SCOPED_TRACE(i);
@@ -356,6 +382,59 @@ TEST_F(MediaTimelineTest, HugeStampsAndTimeBasesNeverOverflow) {
         EXPECT_GT(moves, 0);
         for (const REFERENCE_TIME shift : timeline.State().shift)
             EXPECT_LE(std::abs(shift), kFarthestMediaTime);
+    }
+}
+
+// Every packet of a movie fixture through a time line as the movie file reader begins it (the picture
+// track's decoder holding the pictures for reordering that the stream's probe found); the picture packets,
+// in decoding order, whose stamps leave the line.
+std::vector<int> PicturesLeavingTheLine(const std::string& file) {
+    const std::vector<uint8_t> data = ReadMovieFile(file);
+    const std::unique_ptr<MediaByteSource> source = MemoryBytes(data.data(), data.size());
+    std::unique_ptr<MediaDemuxer> demuxer;
+    EXPECT_EQ(MediaDemuxer::Open(source.get(), nullptr, &demuxer), S_OK);
+    if (!demuxer) return {};
+    AVFormatContext* format = demuxer->Format();
+    int tracks[2] = {-1, -1};
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVMediaType type = format->streams[i]->codecpar->codec_type;
+        int& track = tracks[type == AVMEDIA_TYPE_VIDEO ? 0 : 1];
+        if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && track < 0) track = int(i);
+    }
+    EXPECT_GE(tracks[0], 0);
+    if (tracks[0] < 0) return {};
+    const REFERENCE_TIME stepBacks[kTimelineTracks] = {AllowedStepBack(true, 400000),
+                                                       AllowedStepBack(false, 0)};
+    MediaTimeline timeline(format, false, stepBacks, false,
+                           format->streams[tracks[0]]->codecpar->video_delay);
+    std::vector<int> left;
+    AVPacket* packet = ffmpeg::av_packet_alloc();
+    for (int picture = 0; demuxer->Read(packet) >= 0; ffmpeg::av_packet_unref(packet)) {
+        const int track = packet->stream_index == tracks[0] ? 0 : packet->stream_index == tracks[1] ? 1 : -1;
+        if (track < 0) continue;
+        const AVStream* stream = format->streams[packet->stream_index];
+        timeline.Take(track, stream, packet, timeline.Length(track, stream, packet, track == 0 ? 400000 : 0));
+        if (track == 0 && timeline.LeftLine()) left.push_back(picture);
+        if (track == 0) ++picture;
+    }
+    ffmpeg::av_packet_free(&packet);
+    return left;
+}
+
+// Where stamps should run straight, a picture's stamp leaves the line where its decoder would have given
+// out more pictures shown after it than it holds for reordering, whatever the time between: a legal file's
+// B-pictures decoded after a reference 10 s on (5 s behind it) stand, and so do the B-pictures of files
+// made alike without the pause; the picture of a Matroska file moved 2 s early leaves it, and so does one
+// moved 30 s late, whose followers then stand.
+TEST(MediaTimelineFixtureTest, APictureLeavesTheLineWhereItsDecoderCouldNotReorderIt) {
+    ASSERT_TRUE(ffmpeg::Load());
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"bframe_stills.mp4", {}}, {"bframe_stills.mkv", {}}, {"h264_aac.flv", {}},      {"open_gop.mp4", {}},
+        {"cut_short.mkv", {}},     {"back_2s.mkv", {60}},     {"damaged_pts.mkv", {15}},
+    };
+    for (const auto& [file, left] : cases) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(PicturesLeavingTheLine(file), left);
     }
 }
 
