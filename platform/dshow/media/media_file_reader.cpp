@@ -11,7 +11,6 @@
 #include "platform/dshow/media/media_cut_short.h"
 #include "platform/dshow/media/media_first_stamps.h"
 #include "platform/dshow/media/media_ogg_pages.h"
-#include "platform/dshow/media/media_recovery_point.h"
 #include "platform/dshow/media/media_stamp_probes.h"
 #include "platform/dshow/media/media_start_codes.h"
 
@@ -1132,10 +1131,13 @@ void MediaFileReader::TakeVideoPacket(AVPacket* packet, REFERENCE_TIME length) {
     const bool key = packet->flags & AV_PKT_FLAG_KEY;
     if (key && fromStart_ && firstKeyPosition_ < 0) firstKeyPosition_ = packet->pos;
     if (awaitKey_ && !key) return;
+    // The pictures a recovery point's refresh takes are not shown.
+    const AVCodecParameters* stream = format_->streams[videoStream_]->codecpar;
     if (key && (landingKey_ || awaitKey_)) {
-        // The pictures a recovery point's refresh takes are not shown.
         landingKey_ = false;
-        refreshLeft_ = std::max(RecoveryFrames(format_->streams[videoStream_]->codecpar, packet), 0);
+        refresh_.Land(stream, packet);
+    } else {
+        refresh_.Sent(stream, packet);
     }
     if (awaitKey_) {
         awaitKey_ = false;
@@ -1203,16 +1205,16 @@ REFERENCE_TIME MediaFileReader::FrameLength(const AVFrame* frame) const {
 
 // A picture is held until the next one shows when it ends. Of the pictures that start by the position,
 // only the last is shown. Pictures marked corrupt before the first sound one refer to pictures before
-// where reading started (an open group of pictures' leading ones), and so do those a landing's recovery
-// point says are still being refreshed (media_recovery_point.h): they take their slots, but are not
+// where reading started (an open group of pictures' leading ones), and so do those still being refreshed
+// after a landing on a recovery point (media_recovery_point.h): they take their slots, but are not
 // shown.
 void MediaFileReader::TakeFrame(AVFrame* frame, int held) {
     if (frame->width <= 0 || frame->height <= 0) return;
     const REFERENCE_TIME start = FrameTime(frame, held);
     if (!cleanPictureSeen_ && (frame->flags & AV_FRAME_FLAG_CORRUPT)) return;
     cleanPictureSeen_ = true;
-    if (refreshLeft_ > 0) {
-        --refreshLeft_;
+    if (refresh_.Refreshing()) {
+        refreshedPast_ = refreshedPast_ || start > floor_;
         return;
     }
     const REFERENCE_TIME length = FrameLength(frame);
@@ -1494,19 +1496,21 @@ void MediaFileReader::Restart() {
     keyPosition_ = -1;
     checkAfter_ = 0;
     awaitKey_ = landingKey_ = false;
-    refreshLeft_ = 0;
+    refresh_ = LandingRefresh();
+    refreshedPast_ = false;
     reachedPosition_[0] = reachedPosition_[1] = -1;
 }
 
 // Reads on from a landing until its first picture and its first sound are decoded, and the packet whose
 // stamp it checks has come (or the file ends, or enough waits to be taken): true when either comes after
-// the position, or the landing is missed. Sound that starts far after it
-// is not late: the file has none before. A landing whose first sound packet, stored in its place, tells
-// no stamp came too late for the demuxer to know where its sound lies (the final page of an Ogg stream,
-// whose last packet the demuxer then trims otherwise).
+// the position, or the landing is missed; the picture comes late as soon as one still being refreshed
+// starts after the position. Sound that starts far after it is not late: the file has none before. A landing
+// whose first sound packet, stored in its place, tells no stamp came too late for the demuxer to know where
+// its sound lies (the final page of an Ogg stream, whose last packet the demuxer then trims otherwise).
 bool MediaFileReader::CameLate() {
-    while (!demuxEnded_ && !QueuesFull() &&
-           ((wantVideo_ && !pictureSeen_) || (wantSound_ && !soundSeen_) || checkAfter_ > 0))
+    while (
+        !demuxEnded_ && !QueuesFull() &&
+        ((wantVideo_ && !pictureSeen_ && !refreshedPast_) || (wantSound_ && !soundSeen_) || checkAfter_ > 0))
         ReadPacket();
     if (landingMissed_ || checkAfter_ > 0) return true;
     if (wantVideo_ && (!pictureSeen_ || firstPicture_ > floor_)) return true;

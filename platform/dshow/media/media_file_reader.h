@@ -36,6 +36,7 @@
 #include "platform/dshow/media/media_first_stamps.h"
 #include "platform/dshow/media/media_landings.h"
 #include "platform/dshow/media/media_picture_slots.h"
+#include "platform/dshow/media/media_recovery_point.h"
 #include "platform/dshow/media/media_stamp_probes.h"
 #include "platform/dshow/media/media_timeline.h"
 #include "platform/dshow/media/media_track_end.h"
@@ -274,9 +275,10 @@ class MediaFileReader {
         0;  // the first track's packets till the one whose stamp is checked (TimelineLanding)
     int64_t checkStamp_ = 0;
     int64_t reachedPosition_[2] = {-1, -1};  // the farthest place of a packet of the picture, the sound
-    bool awaitKey_ = false;    // after a seek by time: pictures are decoded from the next key packet on
-    bool landingKey_ = false;  // after a seek to a landing: its key packet is still to come
-    int refreshLeft_ = 0;      // pictures after a landing's recovery point still being refreshed
+    bool awaitKey_ = false;       // after a seek by time: pictures are decoded from the next key packet on
+    bool landingKey_ = false;     // after a seek to a landing: its key packet is still to come
+    LandingRefresh refresh_;      // the pictures after a landing's key packet still being refreshed
+    bool refreshedPast_ = false;  // one of them starts after the position sought
     bool keyTimeKnown_ = false;
     REFERENCE_TIME keyTime_ = 0;  // that key packet's decoding (else presentation) time
     bool pictureSeen_ = false;    // since the landing

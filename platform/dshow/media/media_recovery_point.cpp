@@ -1,6 +1,8 @@
 // Recovery points of H.264 packets.
 #include "platform/dshow/media/media_recovery_point.h"
 
+#include <algorithm>
+
 #include "platform/dshow/media/ffmpeg_library.h"
 #include "platform/dshow/media/media_nal_bits.h"
 
@@ -86,4 +88,20 @@ int RecoveryFrames(const AVCodecParameters* stream, const AVPacket* packet) {
         return verdict >= 0;
     });
     return verdict;
+}
+
+void LandingRefresh::Land(const AVCodecParameters* stream, const AVPacket* packet) {
+    sent_ = 1;
+    given_ = 0;
+    whole_ = RecoveryFrames(stream, packet) > 0 ? kUntold : 0;
+}
+
+// The first key packet after a gradual refresh's landing tells where the pictures are whole: where its own
+// refresh ends, or where it is (a key packet that tells no refresh, as a landing on it would take it).
+void LandingRefresh::Sent(const AVCodecParameters* stream, const AVPacket* packet) {
+    if (whole_ == kUntold) {
+        const int frames = RecoveryFrames(stream, packet);
+        if (frames >= 0 || (packet->flags & AV_PKT_FLAG_KEY)) whole_ = sent_ + std::max(frames, 0);
+    }
+    ++sent_;
 }

@@ -499,8 +499,9 @@ GraphPlay PlayThroughGraph(Graph& graph, CaptureRenderer* video, CaptureRenderer
 // that piece cut to start with the sample that plays at the position; past the end nothing comes. The
 // positions fall inside the first group of pictures, a millisecond before and at a key picture, in a
 // B-picture that shows before the key picture it follows in decoding order, inside a picture held long,
-// at a B-picture decoded after a reference seconds on, before the first picture, in the last picture and
-// past the end.
+// at a B-picture decoded after a reference seconds on, before the first picture, in the last picture, past
+// the end, and where a refresh over several pictures that started at a recovery point is told done but
+// is not.
 TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
     struct Case {
         const char* file;
@@ -518,6 +519,9 @@ TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
         // Pictures 0-4 a frame apart, then 125 at 5 s and 250 at 10 s.
         {"bframe_stills.mp4", {100, 2000, 4999, 5000, 9999, 10000, 11000, 12100}, 48000, 7, stills},
         {"bframe_stills.mkv", {100, 2000, 4999, 5000, 9999, 10000, 11000, 12100}, 48000, 7, stills},
+        // Recovery points at 0.96, 1.92 and 2.88 s, each stating a refresh of two pictures.
+        {"intra_refresh_64x48.mp4", {1000, 1040, 2080, 2190, 2900, 2990, 3100}, 48000, 75},
+        {"intra_refresh_64x48.ts", {1000, 1050, 2090, 2190, 2900, 3000, 3100}, 48000, 75},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

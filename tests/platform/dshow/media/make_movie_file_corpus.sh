@@ -13,7 +13,8 @@
 # an MP4 edit list of 200 huge edits), whose first stamps are out of line, whose AVI chunks time them (empty
 # chunks, PCM sound, 15 fps, sound in 1-s chunks) and those not damaged (intra refresh in MP4 and a
 # transport stream, a picture held 30 s, pictures pausing while their sound goes on, B-pictures decoded
-# after a reference seconds on in MP4 and Matroska), the sound clips
+# after a reference seconds on in MP4 and Matroska, intra refresh at 64x48 whose stated refresh is short
+# in MP4 and a transport stream), the sound clips
 # remuxed (MPEG-4 with sound in Matroska, the MP4 with its index first), and damaged copies: the program
 # stream and the front-indexed MP4 cut short, the program stream with bytes of every packet changed. Inputs
 # a fuzzer run found are kept beside them (huge_picture.mpg: a program stream whose sequence header
@@ -40,7 +41,8 @@ cp "$fixtures"/clip.mpg "$fixtures"/clip_sound.mpg "$fixtures"/clip.mp4 "$fixtur
   "$fixtures"/fifteen_fps.avi "$fixtures"/long_chunks.avi "$fixtures"/intra_refresh.mp4 "$fixtures"/intra_refresh.ts \
   "$fixtures"/slideshow.mp4 "$fixtures"/picture_pause.mkv \
   "$out/"
-cp "$fixtures"/bframe_stills.mp4 "$fixtures"/bframe_stills.mkv "$out/"
+cp "$fixtures"/bframe_stills.mp4 "$fixtures"/bframe_stills.mkv "$fixtures"/intra_refresh_64x48.mp4 \
+  "$fixtures"/intra_refresh_64x48.ts "$out/"
 run() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 run -i "$fixtures/clip_sound.mp4" -c copy -fflags +bitexact -map_metadata -1 "$out/clip_sound.mkv"
 run -i "$fixtures/clip_sound.mp4" -c copy -movflags +faststart -fflags +bitexact -map_metadata -1 \

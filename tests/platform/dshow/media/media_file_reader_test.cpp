@@ -204,7 +204,8 @@ REFERENCE_TIME NoEditList(int n) {
 // media 200 times hours apart; lengths an MP4, Matroska, FLV, MP3 or AVI header states hours or years
 // beyond its tracks, and a file cut short. Pictures held 30 s, or paused while the sound goes on, keep
 // their times, and so do B-pictures decoded after a reference 10 s on (5 s behind it), an AVI's pictures
-// after empty chunks and at 15 a second. An AVI's first picture shows with its sound.
+// after empty chunks and at 15 a second, and H.264 refreshed over several pictures. An AVI's first picture
+// shows with its sound.
 TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
     struct Case {
         const char* file;
@@ -264,6 +265,8 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
         // Pictures 0-4, 125 and 250.
         {"bframe_stills.mp4", EveryFrame, 7},
         {"bframe_stills.mkv", EveryFrame, 7},
+        {"intra_refresh_64x48.mp4", EveryFrame, 75},
+        {"intra_refresh_64x48.ts", EveryFrame, 75},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

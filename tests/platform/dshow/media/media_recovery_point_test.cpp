@@ -2,7 +2,9 @@
 // pictures its refresh takes (with start codes or length prefixes, after other messages, through
 // emulation prevention bytes), a packet that tells neither gives -1, and damaged bytes (a message that
 // runs past its unit, a length prefix past the packet, sizes of 0xFF bytes) give -1 without reading out
-// of bounds. A stream that is not H.264 is clean.
+// of bounds. A stream that is not H.264 is clean. Decoded from a landing, pictures are whole at once after
+// an IDR slice or a recovery point whose refresh takes none; after a recovery point whose refresh takes
+// pictures, from the next key packet's own refresh on, whatever the count the landing's states.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +22,10 @@ using Bytes = std::vector<uint8_t>;
 const Bytes kSei = {0x06, 0x05, 0x03, 0x00, 0x00, 0x03, 0x01, 0x06, 0x02, 0x18, 0x08, 0x80};
 const Bytes kIdr = {0x65, 0x88, 0x84};
 const Bytes kSlice = {0x41, 0x9A, 0x00};
+// Recovery point messages alone whose recovery_frame_cnt is 2 (as x264's intra refresh at 64x48 states)
+// and 0.
+const Bytes kSeiTwo = {0x06, 0x06, 0x01, 0x71, 0x80};
+const Bytes kSeiNone = {0x06, 0x06, 0x01, 0xC4, 0x80};
 
 Bytes StartCodes(const std::vector<Bytes>& units) {
     Bytes bytes;
@@ -74,6 +80,66 @@ TEST(RecoveryPointTest, TellsThePicturesARefreshTakes) {
         EXPECT_EQ(RecoveryFrames(&stream, &packet), c.frames);
         stream.codec_id = AV_CODEC_ID_MPEG4;
         EXPECT_EQ(RecoveryFrames(&stream, &packet), 0) << "not H.264";
+    }
+}
+
+TEST(RecoveryPointTest, PicturesFromALandingAreWholeWhereTheNextRefreshSays) {
+    struct Sent {
+        Bytes packet;
+        bool key = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Sent> packets;  // the landing's key packet first, a picture each
+        std::vector<bool> refreshing;
+        AVCodecID codec = AV_CODEC_ID_H264;
+    };
+    const Sent slice = {StartCodes({kSlice})};
+    const Sent point = {StartCodes({kSeiTwo, kSlice}), true};
+    const Case cases[] = {
+        {"from an IDR slice every picture is whole",
+         {{StartCodes({kIdr}), true}, slice, slice},
+         {false, false, false}},
+        {"so from a recovery point whose refresh takes none",
+         {{StartCodes({kSeiNone, kSlice}), true}, slice, slice},
+         {false, false, false}},
+        {"from one whose refresh takes two, none before the next recovery point's two",
+         {point, slice, slice, point, slice, slice, slice},
+         {true, true, true, true, true, false, false}},
+        {"where the next is an IDR slice, from it",
+         {point, slice, {StartCodes({kIdr}), true}, slice},
+         {true, true, false, false}},
+        {"or a key packet that tells no refresh",
+         {point, slice, {StartCodes({kSlice}), true}, slice},
+         {true, true, false, false}},
+        {"or a recovery point not marked key",
+         {point, slice, {StartCodes({kSeiTwo, kSlice})}, slice, slice},
+         {true, true, true, true, false}},
+        {"with no key packet after it, none", {point, slice, slice, slice}, {true, true, true, true}},
+        {"another codec's pictures are whole",
+         {point, slice, slice},
+         {false, false, false},
+         AV_CODEC_ID_MPEG4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AVCodecParameters stream{};
+        stream.codec_id = c.codec;
+        LandingRefresh refresh;
+        std::vector<bool> refreshing;
+        for (const Sent& sent : c.packets) {
+            Bytes data = sent.packet;
+            AVPacket packet{};
+            packet.data = data.data();
+            packet.size = int(data.size());
+            packet.flags = sent.key ? AV_PKT_FLAG_KEY : 0;
+            if (refreshing.empty())
+                refresh.Land(&stream, &packet);
+            else
+                refresh.Sent(&stream, &packet);
+            refreshing.push_back(refresh.Refreshing());
+        }
+        EXPECT_EQ(refreshing, c.refreshing);
     }
 }
 
