@@ -121,7 +121,7 @@ bool MediaTimeline::Take(int track, const AVStream* stream, AVPacket* packet, RE
     if (placed.shift != state_.shift[track]) Switch(track, placed.shift);
     const REFERENCE_TIME time = HeldSum(told, placed.shift);
     const REFERENCE_TIME end = HeldSum(time, length);
-    if (reordered) Reach(end);
+    Reach(track, end, reordered);
     state_.reach[track] = state_.known[track] && !placed.moved ? std::max(state_.reach[track], end) : end;
     state_.due[track] = end;
     state_.known[track] = true;
@@ -167,14 +167,16 @@ bool MediaTimeline::Straight(int track, REFERENCE_TIME told, REFERENCE_TIME slac
     return told >= state_.shownReach[reorderDepth_] - slack && told <= HeldSum(Ceiling(track), kLongestStep);
 }
 
-// Takes the end of a picture's told presentation among the farthest reached. After a seek by time, the
-// first picture's stands alone: the pictures before it tell no bound.
-void MediaTimeline::Reach(REFERENCE_TIME end) {
+// Takes the end of a told picture among the farthest presentations reached, where its stamp is a
+// presentation judged by reordering (`shown`). The picture track's first told stamp after a seek by time
+// starts them afresh: the pictures before it tell no bound.
+void MediaTimeline::Reach(int track, REFERENCE_TIME end, bool shown) {
+    if (Sound(track)) return;
     REFERENCE_TIME* reach = state_.shownReach;
     const int count = reorderDepth_ + 1;
-    if (!state_.known[0]) std::fill(reach, reach + count, -kFarthestMediaTime);
+    if (!state_.known[track]) std::fill(reach, reach + count, -kFarthestMediaTime);
     int at = count - 1;
-    if (end <= reach[at]) return;
+    if (!shown || end <= reach[at]) return;
     for (; at > 0 && reach[at - 1] < end; --at) reach[at] = reach[at - 1];
     reach[at] = end;
 }

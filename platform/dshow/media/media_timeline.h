@@ -148,7 +148,7 @@ class MediaTimeline {
     bool Sound(int track) const { return track == 1 || soundOnly_; }
     Placed Place(int track, REFERENCE_TIME told, REFERENCE_TIME slack) const;
     bool Straight(int track, REFERENCE_TIME told, REFERENCE_TIME slack, bool reordered) const;
-    void Reach(REFERENCE_TIME end);
+    void Reach(int track, REFERENCE_TIME end, bool shown);
     bool InLine(int track, REFERENCE_TIME time, REFERENCE_TIME back, REFERENCE_TIME ahead) const;
     void Switch(int track, REFERENCE_TIME shift);
     void Advance(int track, REFERENCE_TIME length);

@@ -261,6 +261,13 @@ TEST_F(MediaTimelineTest, StampsGoOnFromWhereTheyWereDueAcrossJumps) {
          false,
          kTenthUnits,
          2},
+        {"from a time line's start (after a seek by time) the pictures before its first told stamp, a "
+         "decoding one here, tell no bound",
+         {{0, -3 * kStep, kNone}, {0, kNone, -2 * kStep}, {0, kNone, -kStep}},
+         {{-3 * kStep, kNone, false}, {kNone, -2 * kStep, false}, {kNone, -kStep, false}},
+         false,
+         kTenthUnits,
+         2},
         {"a decoder that holds no picture drops one behind the farthest reached, however near",
          {{0, kNone, 0}, {0, kNone, kStep}, {0, kNone, kStep - 2 * kTenth}},
          {{kNone, 0, false}, {kNone, kStep, false}, {kNone, kNone, false}},
