@@ -9,6 +9,9 @@ namespace {
 
 constexpr uint32_t kEbmlHeaderId = 0x1A45DFA3;
 constexpr uint32_t kSegmentId = 0x18538067;
+// An OpenDML file holds a RIFF chunk for each gigabyte or so: this many is a file far larger than any
+// movie.
+constexpr int kMostRiffChunks = 4096;
 
 // Reads bytes from `at` of the source (at most `count`); the number read.
 int ReadAt(MediaByteSource* source, int64_t at, uint8_t* to, int count) {
@@ -55,11 +58,27 @@ bool MatroskaStoredShort(MediaByteSource* source, int64_t size) {
     return uint64_t(at - head) + length > uint64_t(size);
 }
 
+bool AviStoredShort(MediaByteSource* source, int64_t size) {
+    for (int64_t at = 0, count = 0; count < kMostRiffChunks && at < size; ++count) {
+        uint8_t header[8];
+        if (ReadAt(source, at, header, sizeof header) != sizeof header || std::memcmp(header, "RIFF", 4) != 0)
+            return false;
+        const uint32_t bytes = uint32_t(header[4]) | uint32_t(header[5]) << 8 | uint32_t(header[6]) << 16 |
+                               uint32_t(header[7]) << 24;
+        if (bytes == 0) return false;
+        const int64_t end = at + 8 + bytes;
+        if (end > size) return true;
+        at = end + (end & 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool StoredShort(const AVInputFormat* format, MediaByteSource* source) {
     const int64_t size = source->Size();
     if (!format || !format->name || size <= 0) return false;
     if (std::strncmp(format->name, "matroska", 8) == 0) return MatroskaStoredShort(source, size);
+    if (std::strcmp(format->name, "avi") == 0) return AviStoredShort(source, size);
     return false;
 }

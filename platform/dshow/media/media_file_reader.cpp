@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/dshow/media/ffmpeg_library.h"
+#include "platform/dshow/media/media_avi_index.h"
 #include "platform/dshow/media/media_cut_short.h"
 #include "platform/dshow/media/media_first_stamps.h"
 #include "platform/dshow/media/media_ogg_pages.h"
@@ -96,11 +97,20 @@ bool TellsDecodingOnly(const AVInputFormat* format) {
     return format && format->name && std::strcmp(format->name, "avi") == 0;
 }
 
-// The demuxers whose index holds every packet of the file, with its place and size (MP4 and its kin,
-// AVI).
-bool IndexesEveryPacket(const AVInputFormat* format) {
-    return TellsDecodingOnly(format) ||
-           (format && format->name && std::strncmp(format->name, "mov,", 4) == 0);
+// The demuxers whose index holds every packet of any file, with its place and size (MP4 and its kin).
+bool AlwaysIndexesEveryPacket(const AVInputFormat* format) {
+    return format && format->name && std::strncmp(format->name, "mov,", 4) == 0;
+}
+
+// The last of a stream's index entries whose packet the file holds whole (-1: none); `cut`: the index
+// places some beyond the file's end.
+int LastStoredEntry(AVStream* stream, int64_t size, bool* cut) {
+    for (int i = ffmpeg::avformat_index_get_entries_count(stream) - 1; i >= 0; --i) {
+        const AVIndexEntry* entry = ffmpeg::avformat_index_get_entry(stream, i);
+        if (size < 0 || entry->pos + entry->size <= size) return i;
+        *cut = true;
+    }
+    return -1;
 }
 
 // A packet of track `track` as a judgement of stamps takes it (media_first_stamps.h): its decoding stamp,
@@ -175,6 +185,7 @@ HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source, std::uniq
     reader->slotTimed_ =
         reader->untimed_ || TellsDecodingOnly(format->iformat) || (video && reader->timeline_.Untimed(0));
     reader->SetWantedTracks(true, true);
+    reader->LearnIndex();
     reader->info_.duration = reader->MeasureLength();
     *out = std::move(reader);
     return S_OK;
@@ -261,6 +272,8 @@ void MediaFileReader::StepBack(REFERENCE_TIME (&stepBack)[kTimelineTracks]) cons
 // packet, whose landings are kept for seeking where stamps may jump or some tell none (a
 // file looked across finds them on its first seek). The estimate is kept only when the pass reads none of
 // the tracks. The pass reads the reader's own demuxer, and the file is then opened afresh.
+// An AVI whose index does not hold every chunk is read whole: its stamps count chunks from where reading
+// starts.
 REFERENCE_TIME MediaFileReader::MeasureLength() {
     const REFERENCE_TIME stated =
         format_->duration > 0 ? StreamTimeUnits(format_->duration, AV_TIME_BASE_Q) : 0;
@@ -270,15 +283,19 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
         untimed_ || (video_ && timeline_.Untimed(0)) || (sound_ && timeline_.Untimed(video_ ? 1 : 0));
     const bool landings = timeline_.FollowsJumps() || untimed;
     seekOnLandings_ = landings;
+    const bool cut = StoredShort(format_->iformat, source_.get());
     const auto heldEnd = [&](REFERENCE_TIME end, bool cut) {
         return !cut && stated <= HeldSum(end, kLongestStatedExcess) ? stated
                                                                     : std::max<REFERENCE_TIME>(end, 0);
     };
-    if (statedByStream && !landings) {
+    // An AVI's stamps count its chunks from where its demuxer starts reading: where its index does not
+    // hold every chunk, no tail or place of the file tells its times, and the file is read whole.
+    const bool countedFromStart = TellsDecodingOnly(format_->iformat) && !indexedWhole_;
+    if (statedByStream && !landings && !countedFromStart) {
         REFERENCE_TIME end = 0;
-        bool cut = StoredShort(format_->iformat, source_.get());
+        bool indexCut = cut;
         TracksEnd tail;
-        if (IndexEnd(&end, &cut)) return heldEnd(end, cut);
+        if (IndexEnd(&end, &indexCut)) return heldEnd(end, indexCut);
         if (!TailEnd(MediaDemuxing::kHeader, &tail, nullptr)) return stated;
         return heldEnd(tail.end, cut);
     }
@@ -286,7 +303,7 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
     if (untimed && ScanPictures(&scannedEnd)) return scannedEnd;
     REFERENCE_TIME straightEnd = 0;
     // A stated length stands for the time line a join has moved no more than for the whole file's pass.
-    if (!untimed && StraightEnd(&straightEnd))
+    if (!untimed && !countedFromStart && StraightEnd(&straightEnd))
         return statedByStream && landingsDue_ == LandingsDue::kByStretch
                    ? heldEnd(straightEnd, false)
                    : std::max<REFERENCE_TIME>(straightEnd, 0);
@@ -297,7 +314,7 @@ REFERENCE_TIME MediaFileReader::MeasureLength() {
     landings_ = std::move(end.landings);
     Land(nullptr);
     if (!found) return stated;
-    if (statedByStream && end.jumps == 0) return heldEnd(end.end, false);
+    if (statedByStream && end.jumps == 0) return heldEnd(end.end, cut);
     if (end.packets == 1 && !sound_) return 0;  // a single picture
     return std::max<REFERENCE_TIME>(end.end, 0);
 }
@@ -392,12 +409,35 @@ bool MediaFileReader::IsVideo(int track) const {
     return track == 0 && video_;
 }
 
+// Whether the demuxer's index holds every packet of the file, with its place and size: an MP4's (and its
+// kin's) always; an AVI's where the file has an index (media_avi_index.h) that the demuxer read, each
+// track's last chunk with data stored whole in the file being the last its index holds. Without one (a
+// recording stopped before it wrote its index, a file cut short, an index whose sizes are damaged) the
+// demuxer indexes only the packets it has read.
+void MediaFileReader::LearnIndex() {
+    indexedWhole_ = AlwaysIndexesEveryPacket(format_->iformat);
+    if (!TellsDecodingOnly(format_->iformat)) return;
+    std::vector<int> streams;
+    for (const int stream : {videoStream_, soundStream_})
+        if (stream >= 0) streams.push_back(stream);
+    std::vector<AviIndexTail> tails;
+    if (!ReadAviIndexTails(source_.get(), streams, &tails)) return;
+    for (size_t i = 0; i < streams.size(); ++i) {
+        AVStream* stream = format_->streams[streams[i]];
+        bool cut = false;
+        const int last = LastStoredEntry(stream, source_->Size(), &cut);
+        if ((last < 0 ? -1 : ffmpeg::avformat_index_get_entry(stream, last)->pos) != tails[i].lastChunk)
+            return;
+    }
+    indexedWhole_ = true;
+}
+
 // Where each track's last packet stored whole in the file ends, by the demuxer's index of every packet:
 // its decoding time, the time to the packet after it (or, for the last, from the one before), and the
 // lead of the presentation seen at the file's start. `cut`: the index holds packets beyond the file's
 // end.
 bool MediaFileReader::IndexEnd(REFERENCE_TIME* end, bool* cut) {
-    if (!IndexesEveryPacket(format_->iformat)) return false;
+    if (!indexedWhole_) return false;
     const int64_t size = source_->Size();
     bool found = false;
     *end = -kFarthestMediaTime;
@@ -405,26 +445,21 @@ bool MediaFileReader::IndexEnd(REFERENCE_TIME* end, bool* cut) {
         if (stream < 0) continue;
         AVStream* st = format_->streams[stream];
         const int count = ffmpeg::avformat_index_get_entries_count(st);
-        for (int i = count - 1; i >= 0; --i) {
-            const AVIndexEntry* entry = ffmpeg::avformat_index_get_entry(st, i);
-            if (size >= 0 && entry->pos + entry->size > size) {
-                *cut = true;
-                continue;
-            }
-            const AVIndexEntry* next = i + 1 < count ? ffmpeg::avformat_index_get_entry(st, i + 1) : nullptr;
-            const AVIndexEntry* before = i > 0 ? ffmpeg::avformat_index_get_entry(st, i - 1) : nullptr;
-            const int64_t gap = next     ? next->timestamp - entry->timestamp
-                                : before ? entry->timestamp - before->timestamp
-                                         : 0;
-            const int track = TrackOf(stream);
-            REFERENCE_TIME length =
-                std::clamp<REFERENCE_TIME>(StreamTimeUnits(gap, st->time_base), 0, kLongestTimelineStep);
-            if (IsVideo(track) && length <= 0) length = info_.frameTime;
-            const REFERENCE_TIME lead = timeline_.State().lead[track];
-            *end = std::max(*end, HeldSum(MediaTime(entry->timestamp, stream), HeldSum(length, lead)));
-            found = true;
-            break;
-        }
+        const int i = LastStoredEntry(st, size, cut);
+        if (i < 0) continue;
+        const AVIndexEntry* entry = ffmpeg::avformat_index_get_entry(st, i);
+        const AVIndexEntry* next = i + 1 < count ? ffmpeg::avformat_index_get_entry(st, i + 1) : nullptr;
+        const AVIndexEntry* before = i > 0 ? ffmpeg::avformat_index_get_entry(st, i - 1) : nullptr;
+        const int64_t gap = next     ? next->timestamp - entry->timestamp
+                            : before ? entry->timestamp - before->timestamp
+                                     : 0;
+        const int track = TrackOf(stream);
+        REFERENCE_TIME length =
+            std::clamp<REFERENCE_TIME>(StreamTimeUnits(gap, st->time_base), 0, kLongestTimelineStep);
+        if (IsVideo(track) && length <= 0) length = info_.frameTime;
+        const REFERENCE_TIME lead = timeline_.State().lead[track];
+        *end = std::max(*end, HeldSum(MediaTime(entry->timestamp, stream), HeldSum(length, lead)));
+        found = true;
     }
     return found;
 }
@@ -1090,7 +1125,7 @@ bool MediaFileReader::Repeated(bool video) {
     int64_t& reached = reachedPosition_[video ? 0 : 1];
     const bool again = packet_->pos >= 0 && packet_->pos <= reached;
     reached = std::max(reached, packet_->pos);
-    return again && timeline_.LeftLine() && IndexesEveryPacket(format_->iformat);
+    return again && timeline_.LeftLine() && indexedWhole_;
 }
 
 // After a seek to a landing, the packets the demuxer gives out before the key packet are read for its
@@ -1473,7 +1508,7 @@ bool MediaFileReader::Land(const TimelineLanding* landing) {
 // tracks' packets, which are its stamps, where they were. Any other goes to the landing's bytes.
 bool MediaFileReader::SeekToLanding(const TimelineLanding& landing) {
     const int first = video_ ? videoStream_ : soundStream_;
-    if (IndexesEveryPacket(format_->iformat) && landing.keyStamp != INT64_MIN)
+    if (indexedWhole_ && landing.keyStamp != INT64_MIN)
         return ffmpeg::av_seek_frame(format_, first, landing.keyStamp, AVSEEK_FLAG_BACKWARD) >= 0;
     return ffmpeg::av_seek_frame(format_, -1, landing.bytePosition, AVSEEK_FLAG_BYTE) >= 0;
 }

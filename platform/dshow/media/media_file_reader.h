@@ -144,6 +144,7 @@ class MediaFileReader {
     void LearnLeads();
     int TrackOf(int stream) const;
     bool IsVideo(int track) const;
+    void LearnIndex();
     REFERENCE_TIME MeasureLength();
     bool IndexEnd(REFERENCE_TIME* end, bool* cut);
     std::unique_ptr<MediaDemuxer> OpenLook(MediaDemuxing demuxing);
@@ -244,6 +245,7 @@ class MediaFileReader {
     MediaTimeline timeline_;
     REFERENCE_TIME leads_[kTimelineTracks] = {-1, -1};  // each track's decoding lead at the file's start
     bool headDamaged_ = false;                          // the file's first stamps are damaged
+    bool indexedWhole_ = false;    // the demuxer's index holds every packet of the file (LearnIndex)
     TimelineLandings landings_;    // where a seek starts reading where stamps may jump or the file gives none
     bool seekOnLandings_ = false;  // a seek reads from them
     // Whether they are still to be found: by the stretch before each seek's position (the file was looked

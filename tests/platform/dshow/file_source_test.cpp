@@ -501,7 +501,8 @@ GraphPlay PlayThroughGraph(Graph& graph, CaptureRenderer* video, CaptureRenderer
 // B-picture that shows before the key picture it follows in decoding order, inside a picture held long,
 // at a B-picture decoded after a reference seconds on, before the first picture, in the last picture, past
 // the end, and where a refresh over several pictures that started at a recovery point is told done but
-// is not.
+// is not. The graph's duration and stop position are where straight play ends (in an AVI without an index
+// too).
 TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
     struct Case {
         const char* file;
@@ -522,6 +523,7 @@ TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
         // Recovery points at 0.96, 1.92 and 2.88 s, each stating a refresh of two pictures.
         {"intra_refresh_64x48.mp4", {1000, 1040, 2080, 2190, 2900, 2990, 3100}, 48000, 75},
         {"intra_refresh_64x48.ts", {1000, 1050, 2090, 2190, 2900, 3000, 3100}, 48000, 75},
+        {"no_index.avi", {500, 1000, 1990, 2100}, 22050, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -537,6 +539,11 @@ TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
         REFERENCE_TIME end = 0;
         for (const auto& picture : straight.pictures) end = std::max(end, std::get<2>(picture));
         for (const auto& piece : straight.sound) end = std::max(end, piece.second);
+        LONGLONG duration = -1, stop = -1;
+        ASSERT_EQ(graph.seeking->GetDuration(&duration), S_OK);
+        ASSERT_EQ(graph.seeking->GetStopPosition(&stop), S_OK);
+        EXPECT_LE(std::abs(duration - end), kClipFrameTime) << duration << " against " << end;
+        EXPECT_EQ(stop, duration);
         for (REFERENCE_TIME positionMs : c.positionsMs) {
             LONGLONG position = positionMs * kMillisecond;
             SCOPED_TRACE("a seek to " + std::to_string(positionMs) + " ms");

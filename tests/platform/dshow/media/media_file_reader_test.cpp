@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,8 +205,9 @@ REFERENCE_TIME NoEditList(int n) {
 // media 200 times hours apart; lengths an MP4, Matroska, FLV, MP3 or AVI header states hours or years
 // beyond its tracks, and a file cut short. Pictures held 30 s, or paused while the sound goes on, keep
 // their times, and so do B-pictures decoded after a reference 10 s on (5 s behind it), an AVI's pictures
-// after empty chunks and at 15 a second, and H.264 refreshed over several pictures. An AVI's first picture
-// shows with its sound.
+// after empty chunks and at 15 a second, and H.264 refreshed over several pictures. An AVI without an
+// index, or cut short, lasts as long as its pictures and sound play. An AVI's first picture shows with
+// its sound.
 TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
     struct Case {
         const char* file;
@@ -267,6 +269,9 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
         {"bframe_stills.mkv", EveryFrame, 7},
         {"intra_refresh_64x48.mp4", EveryFrame, 75},
         {"intra_refresh_64x48.ts", EveryFrame, 75},
+        {"no_index.avi", EveryFrame, 50, true},
+        // Cut in the chunk of picture 35, which FFmpeg decodes as far as it goes.
+        {"cut_short.avi", EveryFrame, 36, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -304,6 +309,41 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
         if (c.inStepWithSound) {
             EXPECT_EQ(first, soundStart);
         }
+    }
+}
+
+// An AVI's idx1 with the size of every entry 2^31 - 16: FFmpeg's demuxer indexes none of them.
+std::vector<uint8_t> IndexSizesDamaged(std::vector<uint8_t> data) {
+    const auto index = std::search(data.begin(), data.end(), std::begin("idx1"), std::end("idx1") - 1);
+    uint32_t bytes = 0;
+    std::memcpy(&bytes, &*index + 4, 4);
+    const uint32_t damaged = 0x7FFFFFF0;
+    for (auto entry = index + 8; entry + 16 <= index + 8 + bytes; entry += 16)
+        std::memcpy(&*entry + 12, &damaged, 4);
+    return data;
+}
+
+// An AVI without an index it can use (none, cut short before it, or one whose sizes are damaged) lasts as
+// long as its pictures and sound play, however little of its tail the open may read: its demuxer counts
+// chunks from where it starts reading, so a tail read alone tells no times.
+TEST(MediaFileReaderTest, AnAviWithoutAnIndexLastsAsLongAsItPlaysWhateverTheTail) {
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> (*edit)(std::vector<uint8_t>);
+    };
+    const auto same = [](std::vector<uint8_t> data) { return data; };
+    for (const Case& c : {Case{"no_index.avi", same}, Case{"cut_short.avi", same},
+                          Case{"fifteen_fps.avi", IndexSizesDamaged}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> data = c.edit(ReadMovieFile(c.file));
+        MediaOpenBounds bounds;
+        bounds.firstTailBytes = bounds.tailBytes = int64_t(data.size() / 8);
+        std::unique_ptr<MediaFileReader> reader;
+        ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &reader, bounds), S_OK);
+        REFERENCE_TIME end = 0;
+        for (MediaUnit unit; reader->Next(&unit);) end = std::max(end, unit.stop);
+        EXPECT_GT(end, 10000000);
+        EXPECT_LE(std::abs(reader->Info().duration - end), kClipFrameTime) << reader->Info().duration;
     }
 }
 
