@@ -413,7 +413,8 @@ bool MediaFileReader::IsVideo(int track) const {
 // kin's) always; an AVI's where the file has an index (media_avi_index.h) that the demuxer read, each
 // track's last chunk with data stored whole in the file being the last its index holds. Without one (a
 // recording stopped before it wrote its index, a file cut short, an index whose sizes are damaged) the
-// demuxer indexes only the packets it has read.
+// demuxer indexes only the packets it has read. Of an AVI, the empty chunks each track's index lists
+// after that chunk are learned too.
 void MediaFileReader::LearnIndex() {
     indexedWhole_ = AlwaysIndexesEveryPacket(format_->iformat);
     if (!TellsDecodingOnly(format_->iformat)) return;
@@ -428,14 +429,16 @@ void MediaFileReader::LearnIndex() {
         const int last = LastStoredEntry(stream, source_->Size(), &cut);
         if ((last < 0 ? -1 : ffmpeg::avformat_index_get_entry(stream, last)->pos) != tails[i].lastChunk)
             return;
+        emptyAfter_[TrackOf(streams[i])] = tails[i].emptyAfter;
     }
     indexedWhole_ = true;
 }
 
 // Where each track's last packet stored whole in the file ends, by the demuxer's index of every packet:
 // its decoding time, the time to the packet after it (or, for the last, from the one before), and the
-// lead of the presentation seen at the file's start. `cut`: the index holds packets beyond the file's
-// end.
+// lead of the presentation seen at the file's start. The last chunk of an AVI's picture track lasts a
+// frame (its demuxer stamps picture chunks by their count), and a frame more for each empty chunk after
+// it: its picture is held to there (pictureEnd_). `cut`: the index holds packets beyond the file's end.
 bool MediaFileReader::IndexEnd(REFERENCE_TIME* end, bool* cut) {
     if (!indexedWhole_) return false;
     const int64_t size = source_->Size();
@@ -450,10 +453,13 @@ bool MediaFileReader::IndexEnd(REFERENCE_TIME* end, bool* cut) {
         const AVIndexEntry* entry = ffmpeg::avformat_index_get_entry(st, i);
         const AVIndexEntry* next = i + 1 < count ? ffmpeg::avformat_index_get_entry(st, i + 1) : nullptr;
         const AVIndexEntry* before = i > 0 ? ffmpeg::avformat_index_get_entry(st, i - 1) : nullptr;
-        const int64_t gap = next     ? next->timestamp - entry->timestamp
+        const int track = TrackOf(stream);
+        const bool chunks = IsVideo(track) && TellsDecodingOnly(format_->iformat) && !next;
+        const int64_t gap = chunks   ? 1 + emptyAfter_[track]
+                            : next   ? next->timestamp - entry->timestamp
                             : before ? entry->timestamp - before->timestamp
                                      : 0;
-        const int track = TrackOf(stream);
+        if (chunks && emptyAfter_[track] > 0) pictureEnd_ = MediaTime(entry->timestamp + gap, stream);
         REFERENCE_TIME length =
             std::clamp<REFERENCE_TIME>(StreamTimeUnits(gap, st->time_base), 0, kLongestTimelineStep);
         if (IsVideo(track) && length <= 0) length = info_.frameTime;
@@ -1051,7 +1057,7 @@ void MediaFileReader::EndTracks() {
     if (wantSound_) Decode(sound_, nullptr, false);
     if (wantVideo_) DrainVideo();
     if (holding_) {
-        const REFERENCE_TIME stop = HeldSum(heldStart_, heldLength_);
+        const REFERENCE_TIME stop = std::max(HeldSum(heldStart_, heldLength_), pictureEnd_);
         if (floor_ < std::max(stop, heardEnd_)) PassHeldFrame(stop);
         ffmpeg::av_frame_unref(held_);
         holding_ = false;

@@ -22,6 +22,8 @@
 // tracks end (media_track_end.h), and a single picture has none. Where stamps may jump, a large file is
 // looked across rather than read whole (MediaOpenBounds); a video elementary stream is scanned for its
 // start codes (media_start_codes.h).
+// An AVI's empty chunks after its last picture (its index lists them, media_avi_index.h) hold that
+// picture to where they end.
 #pragma once
 
 #include <cstdint>
@@ -245,7 +247,9 @@ class MediaFileReader {
     MediaTimeline timeline_;
     REFERENCE_TIME leads_[kTimelineTracks] = {-1, -1};  // each track's decoding lead at the file's start
     bool headDamaged_ = false;                          // the file's first stamps are damaged
-    bool indexedWhole_ = false;    // the demuxer's index holds every packet of the file (LearnIndex)
+    bool indexedWhole_ = false;  // the demuxer's index holds every packet of the file (LearnIndex)
+    int64_t emptyAfter_[kTimelineTracks] = {};  // an AVI's empty chunks after each track's last with data
+    REFERENCE_TIME pictureEnd_ = -kFarthestMediaTime;  // where the last picture is held to, at the least
     TimelineLandings landings_;    // where a seek starts reading where stamps may jump or the file gives none
     bool seekOnLandings_ = false;  // a seek reads from them
     // Whether they are still to be found: by the stretch before each seek's position (the file was looked

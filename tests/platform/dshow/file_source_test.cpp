@@ -498,11 +498,11 @@ GraphPlay PlayThroughGraph(Graph& graph, CaptureRenderer* video, CaptureRenderer
 // come straight play's pictures at its times, and the sound from the piece that plays at the position on,
 // that piece cut to start with the sample that plays at the position; past the end nothing comes. The
 // positions fall inside the first group of pictures, a millisecond before and at a key picture, in a
-// B-picture that shows before the key picture it follows in decoding order, inside a picture held long,
-// at a B-picture decoded after a reference seconds on, before the first picture, in the last picture, past
-// the end, and where a refresh over several pictures that started at a recovery point is told done but
-// is not. The graph's duration and stop position are where straight play ends (in an AVI without an index
-// too).
+// B-picture that shows before the key picture it follows in decoding order, inside a picture held long (in an
+// AVI, by empty chunks to its end), at a B-picture decoded after a reference seconds on, before the first
+// picture, in the last picture, past the end, and where a refresh over several pictures that started at a
+// recovery point is told done but is not. The graph's duration and stop position are where straight play ends
+// (in an AVI without an index too).
 TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
     struct Case {
         const char* file;
@@ -524,6 +524,7 @@ TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
         {"intra_refresh_64x48.mp4", {1000, 1040, 2080, 2190, 2900, 2990, 3100}, 48000, 75},
         {"intra_refresh_64x48.ts", {1000, 1050, 2090, 2190, 2900, 3000, 3100}, 48000, 75},
         {"no_index.avi", {500, 1000, 1990, 2100}, 22050, 50},
+        {"trailing_empty.avi", {60, 100, 1000, 1990, 2000}, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -205,9 +205,10 @@ REFERENCE_TIME NoEditList(int n) {
 // media 200 times hours apart; lengths an MP4, Matroska, FLV, MP3 or AVI header states hours or years
 // beyond its tracks, and a file cut short. Pictures held 30 s, or paused while the sound goes on, keep
 // their times, and so do B-pictures decoded after a reference 10 s on (5 s behind it), an AVI's pictures
-// after empty chunks and at 15 a second, and H.264 refreshed over several pictures. An AVI without an
-// index, or cut short, lasts as long as its pictures and sound play. An AVI's first picture shows with
-// its sound.
+// after empty chunks and at 15 a second, and H.264 refreshed over several pictures; an AVI's empty chunks
+// after its last picture hold that picture to where its index ends (in idx1 or an OpenDML index). An AVI
+// without an index, or cut short, lasts as long as its pictures and sound play. An AVI's first picture
+// shows with its sound. A seek into a picture held to the end shows it as straight play does.
 TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
     struct Case {
         const char* file;
@@ -215,6 +216,7 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
         int pictures = kNumberedPictures;
         bool inStepWithSound = false;
         REFERENCE_TIME frame = kClipFrameTime;
+        REFERENCE_TIME heldTo = 0;  // where the last picture is held to (0: a frame after it starts)
     };
     const Case cases[] = {
         {"bframes.avi", EveryFrame, kNumberedPictures, true},
@@ -269,6 +271,9 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
         {"bframe_stills.mkv", EveryFrame, 7},
         {"intra_refresh_64x48.mp4", EveryFrame, 75},
         {"intra_refresh_64x48.ts", EveryFrame, 75},
+        // Its pictures 0, 1 and 2 (or 3), then empty chunks to 2 s.
+        {"trailing_empty.avi", EveryFrame, 3, false, kClipFrameTime, 20000000},
+        {"trailing_empty_odml.avi", EveryFrame, 3, false, kClipFrameTime, 20000000},
         {"no_index.avi", EveryFrame, 50, true},
         // Cut in the chunk of picture 35, which FFmpeg decodes as far as it goes.
         {"cut_short.avi", EveryFrame, 36, true},
@@ -299,7 +304,8 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
             SCOPED_TRACE("picture " + std::to_string(numbers[n]));
             EXPECT_EQ(pictures[n].start - first, c.made(numbers[n]));
             const bool last = n + 1 == c.pictures;
-            EXPECT_EQ(pictures[n].stop, last ? pictures[n].start + c.frame : pictures[n + 1].start);
+            const REFERENCE_TIME lastStop = c.heldTo > 0 ? first + c.heldTo : pictures[n].start + c.frame;
+            EXPECT_EQ(pictures[n].stop, last ? lastStop : pictures[n + 1].start);
         }
         EXPECT_GE(first, 0);
         EXPECT_LT(first, 2 * kClipFrameTime);
@@ -309,6 +315,16 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
         if (c.inStepWithSound) {
             EXPECT_EQ(first, soundStart);
         }
+        if (c.heldTo == 0) continue;
+        // A seek into the held picture shows it, as straight play does.
+        const MediaUnit& held = pictures.back();
+        reader->Seek((held.start + held.stop) / 2);
+        MediaUnit sought;
+        ASSERT_TRUE(reader->Next(&sought));
+        EXPECT_TRUE(sought.video);
+        EXPECT_EQ(PictureNumber(sought.bytes), numbers.back());
+        EXPECT_EQ(sought.start, held.start);
+        EXPECT_EQ(sought.stop, held.stop);
     }
 }
 
