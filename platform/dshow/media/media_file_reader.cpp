@@ -113,6 +113,22 @@ int LastStoredEntry(AVStream* stream, int64_t size, bool* cut) {
     return -1;
 }
 
+// The index entry of an AVI's chunk whose data is stored at `position` (its header before it), found by
+// its place; null where the index holds none.
+const AVIndexEntry* ChunkEntry(AVStream* stream, int64_t position) {
+    const int64_t header = position - kAviChunkHeaderBytes;
+    int low = 0, high = ffmpeg::avformat_index_get_entries_count(stream);
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (ffmpeg::avformat_index_get_entry(stream, middle)->pos < header)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const AVIndexEntry* entry = ffmpeg::avformat_index_get_entry(stream, low);
+    return entry && entry->pos == header ? entry : nullptr;
+}
+
 // A packet of track `track` as a judgement of stamps takes it (media_first_stamps.h): its decoding stamp,
 // else its presentation stamp, where the file tells it (MediaTimeline::DropUntold), with the lead of its
 // presentation; a header packet is not taken.
@@ -1072,6 +1088,7 @@ void MediaFileReader::ReadPacket() {
     }
     const bool video = packet_->stream_index == videoStream_;
     const bool sound = packet_->stream_index == soundStream_;
+    if (video) MendChunkCount();
     if (AheadOfKey()) {
         ffmpeg::av_packet_unref(packet_);
         return;
@@ -1089,6 +1106,23 @@ void MediaFileReader::ReadPacket() {
     else if (wantSound_ && sound)
         Decode(sound_, packet_, false);
     ffmpeg::av_packet_unref(packet_);
+}
+
+// After a search, an AVI's demuxer counts each track's chunks on from the first chunk its index holds at
+// or after where reading starts (the sound's place, which may lie before the picture's key chunk): an
+// empty chunk it then meets before the picture's (a frame dropped just before a key picture, which its
+// index does not hold) is counted once more, and every picture after it comes a frame late. The first
+// picture packet read tells how far the count is off: its chunk's stamp in the index, which counts the
+// empty chunks before it, against the one it came with.
+void MediaFileReader::MendChunkCount() {
+    if (countDue_) {
+        countDue_ = false;
+        const AVIndexEntry* entry = ChunkEntry(format_->streams[videoStream_], packet_->pos);
+        countMend_ = entry && packet_->dts != AV_NOPTS_VALUE ? entry->timestamp - packet_->dts : 0;
+    }
+    if (countMend_ == 0) return;
+    if (packet_->dts != AV_NOPTS_VALUE) packet_->dts += countMend_;
+    if (packet_->pts != AV_NOPTS_VALUE) packet_->pts += countMend_;
 }
 
 // Puts the packet on the time line, in its track (TrackOf). Returns how long the packet lasts.
@@ -1478,6 +1512,7 @@ bool MediaFileReader::LandByTime(REFERENCE_TIME target) {
     SoundFrom(target);
     slots_.Reset(false, 0);
     awaitKey_ = wantVideo_;
+    countDue_ = TellsDecodingOnly(format_->iformat);
     return true;
 }
 
@@ -1502,6 +1537,7 @@ bool MediaFileReader::Land(const TimelineLanding* landing) {
     checkAfter_ = landing->timeWorkedOut ? landing->checkAfter + 1 : 0;  // the key packet first
     checkStamp_ = landing->checkStamp;
     landingKey_ = true;
+    countDue_ = TellsDecodingOnly(format_->iformat);
     nextVideo_ = landing->time;
     nextVideoKnown_ = landing->timeTold || landing->timeWorkedOut;
     slots_.Reset(!landing->timeTold, landing->slot);
@@ -1537,6 +1573,8 @@ void MediaFileReader::Restart() {
     keyPosition_ = -1;
     checkAfter_ = 0;
     awaitKey_ = landingKey_ = false;
+    countDue_ = false;
+    countMend_ = 0;
     refresh_ = LandingRefresh();
     refreshedPast_ = false;
     reachedPosition_[0] = reachedPosition_[1] = -1;

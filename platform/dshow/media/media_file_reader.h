@@ -188,6 +188,7 @@ class MediaFileReader {
     bool Rewind();
     bool ReadLink(int64_t linkPosition);
     void ReadPacket();
+    void MendChunkCount();
     REFERENCE_TIME PlaceOnTimeline(bool video);
     bool AheadOfKey();
     void CheckStamp();
@@ -273,6 +274,10 @@ class MediaFileReader {
     bool demuxEnded_ = false;
     bool videoEnded_ = false;
     bool soundEnded_ = false;
+    // After an AVI's search: the first picture packet tells how far its demuxer's count of chunks is off,
+    // which mends the picture packets after it (MendChunkCount).
+    bool countDue_ = false;
+    int64_t countMend_ = 0;
     int64_t keyPosition_ = -1;          // after a seek to a landing: where the packet it names is stored
     int64_t firstPacketPosition_ = -1;  // where the first track's first packet is stored
     int64_t keyAfter_ = 0;        // how many of the first track's packets after that one its key packet is

@@ -497,12 +497,12 @@ GraphPlay PlayThroughGraph(Graph& graph, CaptureRenderer* video, CaptureRenderer
 // play shows at the position (the last that starts at or before it, the first for a time before it), then
 // come straight play's pictures at its times, and the sound from the piece that plays at the position on,
 // that piece cut to start with the sample that plays at the position; past the end nothing comes. The
-// positions fall inside the first group of pictures, a millisecond before and at a key picture, in a
-// B-picture that shows before the key picture it follows in decoding order, inside a picture held long (in an
-// AVI, by empty chunks to its end), at a B-picture decoded after a reference seconds on, before the first
-// picture, in the last picture, past the end, and where a refresh over several pictures that started at a
-// recovery point is told done but is not. The graph's duration and stop position are where straight play ends
-// (in an AVI without an index too).
+// positions fall inside the first group of pictures, a millisecond before and at a key picture (in an AVI,
+// one that an empty chunk comes before), in a B-picture that shows before the key picture it follows in
+// decoding order, inside a picture held long (in an AVI, by empty chunks to its end), at a B-picture decoded
+// after a reference seconds on, before the first picture, in the last picture, past the end, and where a
+// refresh over several pictures that started at a recovery point is told done but is not. The graph's
+// duration and stop position are where straight play ends (in an AVI without an index too).
 TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
     struct Case {
         const char* file;
@@ -512,6 +512,13 @@ TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
         int (*number)(int) = [](int i) { return i; };  // picture i's number
     };
     const auto stills = [](int i) { return i < 5 ? i : 125 * (i - 4); };
+    // Frames 6, 13, 15-20 and 27 dropped.
+    const auto dropsBeforeKeys = [](int i) {
+        int n = -1;
+        for (int kept = -1; kept < i;)
+            if (++n % 7 != 6 && (n < 15 || n > 19)) ++kept;
+        return n;
+    };
     const Case cases[] = {
         {"bframes.avi", {100, 479, 480, 1190, 1500}, 44100},
         {"open_gop.mp4", {20, 440, 479, 480, 1170}, 22050},
@@ -525,6 +532,8 @@ TEST_F(FileSourceTest, ASeekThroughTheGraphReplaysStraightPlay) {
         {"intra_refresh_64x48.ts", {1000, 1050, 2090, 2190, 2900, 3000, 3100}, 48000, 75},
         {"no_index.avi", {500, 1000, 1990, 2100}, 22050, 50},
         {"trailing_empty.avi", {60, 100, 1000, 1990, 2000}, 0, 3},
+        // Key pictures at frames 7, 14 and 26.
+        {"drops_before_keys.avi", {100, 279, 280, 320, 600, 1050, 1190}, 48000, 21, dropsBeforeKeys},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -80,6 +80,8 @@ TEST(MediaAviIndexTest, TheIndexTellsEachStreamsLastChunkAndTheEmptyChunksAfterI
         {"trailing_empty_odml.avi", same, {0}, true, {6186}, {46}},
         // The empty chunks lie between pictures 2 and 29.
         {"empty_chunks.avi", same, {0}, true, {6526}, {0}},
+        {"drops_before_keys.avi", same, {0, 1}, true, {127004, 129220}, {0, 0}},
+        {"drops_before_keys.avi", same, {1}, true, {129220}, {0}},
         {"trailing_empty.avi", LastSizeDamaged, {0}, false, {}, {}},
         {"trailing_empty_odml.avi", StandardIndexGone, {0}, false, {}, {}},
         {"no_index.avi", same, {0, 1}, false, {}, {}},
@@ -106,7 +108,7 @@ TEST(MediaAviIndexTest, TheIndexTellsEachStreamsLastChunkAndTheEmptyChunksAfterI
 // A file cut anywhere before its index's end has no index; with a byte of its index's last entries
 // flipped, what it reads lies in the file (and nothing is read out of bounds: the sanitizer build checks).
 TEST(MediaAviIndexTest, CutAndDamagedIndexesReadSafely) {
-    for (const char* file : {"trailing_empty.avi", "trailing_empty_odml.avi"}) {
+    for (const char* file : {"drops_before_keys.avi", "trailing_empty.avi", "trailing_empty_odml.avi"}) {
         SCOPED_TRACE(file);
         const std::vector<uint8_t> data = ReadMovieFile(file);
         ASSERT_FALSE(data.empty());

@@ -274,6 +274,8 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
         // Its pictures 0, 1 and 2 (or 3), then empty chunks to 2 s.
         {"trailing_empty.avi", EveryFrame, 3, false, kClipFrameTime, 20000000},
         {"trailing_empty_odml.avi", EveryFrame, 3, false, kClipFrameTime, 20000000},
+        // Without frames 6, 13, 15-20 and 27.
+        {"drops_before_keys.avi", EveryFrame, 21, true},
         {"no_index.avi", EveryFrame, 50, true},
         // Cut in the chunk of picture 35, which FFmpeg decodes as far as it goes.
         {"cut_short.avi", EveryFrame, 36, true},
