@@ -43,6 +43,10 @@ cp "$fixtures"/clip.mpg "$fixtures"/clip_sound.mpg "$fixtures"/clip.mp4 "$fixtur
   "$out/"
 cp "$fixtures"/bframe_stills.mp4 "$fixtures"/bframe_stills.mkv "$fixtures"/intra_refresh_64x48.mp4 \
   "$fixtures"/intra_refresh_64x48.ts "$out/"
+# AVIs whose own index tells empty chunks after the last picture (idx1 and OpenDML), whose dropped frames
+# lie just before key pictures, without an index, and cut short.
+cp "$fixtures"/trailing_empty.avi "$fixtures"/trailing_empty_odml.avi "$fixtures"/drops_before_keys.avi \
+  "$fixtures"/no_index.avi "$fixtures"/cut_short.avi "$out/"
 run() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 run -i "$fixtures/clip_sound.mp4" -c copy -fflags +bitexact -map_metadata -1 "$out/clip_sound.mkv"
 run -i "$fixtures/clip_sound.mp4" -c copy -movflags +faststart -fflags +bitexact -map_metadata -1 \
