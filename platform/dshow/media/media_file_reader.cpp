@@ -966,14 +966,14 @@ bool MediaFileReader::Rewind() {
     std::unique_ptr<MediaDemuxer> demuxer;
     if (FAILED(MediaDemuxer::Open(source_.get(), format_->iformat, &demuxer))) return false;
     const AVFormatContext* format = demuxer->Format();
-    const auto reopen = [&](int stream) -> AVCodecContext* {
+    const auto reopen = [&](int stream, const AVCodecContext* opened) -> AVCodecContext* {
         if (stream < 0 || stream >= int(format->nb_streams) ||
-            format->streams[stream]->codecpar->codec_id != format_->streams[stream]->codecpar->codec_id)
+            format->streams[stream]->codecpar->codec_id != opened->codec_id)
             return nullptr;
         return OpenDecoder(format->streams[stream]);
     };
-    AVCodecContext* video = video_ ? reopen(videoStream_) : nullptr;
-    AVCodecContext* sound = sound_ ? reopen(soundStream_) : nullptr;
+    AVCodecContext* video = video_ ? reopen(videoStream_, video_) : nullptr;
+    AVCodecContext* sound = sound_ ? reopen(soundStream_, sound_) : nullptr;
     if ((video_ && !video) || (sound_ && !sound)) {
         ffmpeg::avcodec_free_context(&video);
         ffmpeg::avcodec_free_context(&sound);
