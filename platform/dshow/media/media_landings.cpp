@@ -118,8 +118,32 @@ void LandingFinder::Take(const LandingPacket& packet, const TimelineState& befor
         landings_.SetChained();
     }
     inHeaders_ = packet.header;
+    TakeDamage(packet);
     if (packet.track == 0) TakeFirst(packet, before);
     Commit();
+}
+
+// The stretch of a key packet runs from the packet before it to the next key packet, which is named as
+// its landing would be (Start). A damaged packet's loss lies after the packet before it of its track, which
+// may be in the stretch before.
+void LandingFinder::TakeDamage(const LandingPacket& packet) {
+    if (packet.track == 0 && packet.key) {
+        stretchKey_ = packet.position >= 0 ? packet.position : lastPosition_;
+        if (firstKey_ < 0) firstKey_ = stretchKey_;
+        if (lastDamaged_) Damage(stretchKey_);
+    }
+    const size_t track = packet.track == 0 ? 0 : 1;
+    if (packet.damaged) {
+        Damage(stretchKey_);
+        Damage(trackStretch_[track]);
+    }
+    trackStretch_[track] = stretchKey_;
+    damageMet_ = damageMet_ || packet.damaged;
+    lastDamaged_ = packet.damaged;
+}
+
+void LandingFinder::Damage(int64_t key) {
+    if (damagedKeys_.empty() || damagedKeys_.back() != key) damagedKeys_.push_back(key);
 }
 
 void LandingFinder::TakeFirst(const LandingPacket& packet, const TimelineState& before) {
@@ -214,11 +238,22 @@ void LandingFinder::Offer(TimelineLanding landing) {
     landings_.Offer(landing);
 }
 
-TimelineLandings LandingFinder::Finish() {
+TimelineLandings LandingFinder::Finish(bool whole) {
     pictures_.Drain();
     if (pictures_.Gave()) Gave();
     for (const Pending& pending : pending_)
         if (Stands(pending, true)) Offer(pending.landing);
     pending_.clear();
+    // Where damage was met, what the pass read before its first key packet (a packet's damage is found from
+    // the one before it of its track), and after its last where it stopped short, may hold damage unseen.
+    if (damageMet_) {
+        Damage(firstKey_);
+        if (!whole) Damage(stretchKey_);
+    }
+    std::sort(damagedKeys_.begin(), damagedKeys_.end());
+    const std::vector<int64_t>& damaged = damagedKeys_;
+    landings_.Keep([&](const TimelineLanding& landing) {
+        return !std::binary_search(damaged.begin(), damaged.end(), landing.keyPosition);
+    });
     return std::move(landings_);
 }

@@ -105,7 +105,8 @@ struct LandingPacket {
         INT64_MIN;  // its decoding (else presentation) stamp as the file tells it, in its stream's ticks
     int64_t placedStamp = INT64_MIN;  // its presentation, else its decoding stamp, as the time line placed it
     bool key = false;
-    bool header = false;  // a header of a chained file's next link (IsStreamHeader)
+    bool damaged = false;  // the demuxer found its data damaged (a transport stream's packets lost)
+    bool header = false;   // a header of a chained file's next link (IsStreamHeader)
     PictureOrder order = PictureOrder::kUnknown;
     bool closedGroup =
         false;  // it opens a closed group of pictures: the B-pictures after it refer to it alone
@@ -180,7 +181,11 @@ class StraightPictures {
 // none lands at the time straight play gives it (StraightPictures), once the picture after it shows that
 // this time stands. Read from a landing, the B-pictures after the key one that refer to a picture before it
 // are dropped, so the key picture shows first; those of a closed group are not, and a key picture they
-// follow does not land on a time worked out.
+// follow does not land on a time worked out. Where the data are damaged, what a decoder makes of them
+// depends on what it decoded before (it conceals what is lost from the pictures it has), and a damaged
+// packet is marked only once the next one of its track is read: a landing stands only where no packet of
+// either track is damaged from the one before its key packet to the next key packet, and, where the pass
+// met damage, only where it read that stretch whole.
 class LandingFinder {
   public:
     // `sound`: the time line has a second track (sound beside the picture); `timed`: the file gives times;
@@ -189,8 +194,8 @@ class LandingFinder {
     explicit LandingFinder(bool sound, bool timed = true, bool ownTimes = false)
         : sound_(sound), timed_(timed), ownTimes_(timed && ownTimes) {}
     void Take(const LandingPacket& packet, const TimelineState& before);
-    // The landings found, once every packet has been taken.
-    TimelineLandings Finish();
+    // The landings found, once every packet has been taken; `whole`: the pass read to the file's end.
+    TimelineLandings Finish(bool whole = true);
 
   private:
     struct Pending {
@@ -208,6 +213,8 @@ class LandingFinder {
     void Commit();
     static bool Stands(const Pending& pending, bool end);
     void Offer(TimelineLanding landing);
+    void TakeDamage(const LandingPacket& packet);
+    void Damage(int64_t key);
 
     bool sound_;
     bool timed_;
@@ -219,5 +226,11 @@ class LandingFinder {
     int64_t sinceTold_ = 0;        // the first track's packets after the last whose place is told
     StraightPictures pictures_;
     bool inHeaders_ = false;
+    int64_t firstKey_ = -1;               // where the first key packet the pass read is named
+    int64_t stretchKey_ = -1;             // where the key packet of the stretch the pass is in is named
+    int64_t trackStretch_[2] = {-1, -1};  // that of the stretch each track's last packet was in
+    bool lastDamaged_ = false;            // the packet before was damaged
+    bool damageMet_ = false;
+    std::vector<int64_t> damagedKeys_;  // where the key packets of stretches that hold damage are named
     TimelineLandings landings_;
 };

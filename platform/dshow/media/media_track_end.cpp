@@ -59,6 +59,7 @@ LandingPacket Landing(int track, const AVStream* stream, const AVPacket* packet,
     landing.track = track;
     landing.position = packet->pos;
     landing.key = packet->flags & AV_PKT_FLAG_KEY;
+    landing.damaged = packet->flags & AV_PKT_FLAG_CORRUPT;
     landing.header = header;
     CodePicture(stream, packet, &landing);
     landing.shownKnown = packet->pts != AV_NOPTS_VALUE;
@@ -143,8 +144,12 @@ bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<Measur
     const int64_t most = 2 * size + kPassSlackBytes;
     demuxer->LimitBytes(demuxer->BytesLeft() >= 0 ? std::min(demuxer->BytesLeft(), most) : most);
     LandingFinder finder(tracks.size() > 1, tracks.empty() || !tracks[0].untimed, timeline.FollowsJumps());
-    for (int64_t left = size + kPassSlackPackets;
-         left > 0 && result->reached <= until && demuxer->Read(packet) >= 0; --left) {
+    bool ended = false;
+    for (int64_t left = size + kPassSlackPackets; left > 0 && result->reached <= until; --left) {
+        if (demuxer->Read(packet) < 0) {
+            ended = true;
+            break;
+        }
         for (size_t track = 0; track < passes.size(); ++track)
             if (passes[track].Owns(packet))
                 Take(int(track), tracks[track], packet, format->streams[packet->stream_index], start,
@@ -153,7 +158,7 @@ bool FindTracksEnd(MediaDemuxer* demuxer, int64_t size, const std::vector<Measur
     }
     ffmpeg::av_packet_free(&packet);
     demuxer->LimitBytes(-1);
-    if (landings) result->landings = finder.Finish();
+    if (landings) result->landings = finder.Finish(ended);
     result->end = -kFarthestMediaTime;
     result->fewest = passes.empty() ? 0 : INT64_MAX;
     result->timeline = timeline.State();

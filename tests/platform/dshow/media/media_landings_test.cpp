@@ -4,7 +4,8 @@
 // picture (told, or worked out as straight play works it out) and its sound start, where a chained file's
 // link starts; the search for the last landing that gives the tracks wanted; at most their limit, spread
 // over the file. In a program stream whose small pictures share the file's packets, every key picture
-// lands, and reading from a landing's bytes gives its key packet where the landing says.
+// lands, and reading from a landing's bytes gives its key packet where the landing says. Where the data
+// are damaged, a landing stands only where no damage reaches its stretch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ struct DemuxedPacket {
     bool key;
     REFERENCE_TIME shown;  // kNotTold: no presentation time
     bool header = false;
+    bool damaged = false;
 };
 
 struct Landed {
@@ -53,9 +55,9 @@ std::vector<TimelineLanding> Listed(const TimelineLandings& landings) {
 }
 
 // The landings of the packets, each packet's state before it marked by its index (as the shift), its slot
-// 10 times its index.
+// 10 times its index; `whole`: the pass read to the end.
 std::vector<TimelineLanding> Find(const std::vector<LandingPacket>& packets, bool sound, bool timed,
-                                  bool* chained, bool ownTimes = false) {
+                                  bool* chained, bool ownTimes = false, bool whole = true) {
     LandingFinder finder(sound, timed, ownTimes);
     for (size_t i = 0; i < packets.size(); ++i) {
         LandingPacket packet = packets[i];
@@ -64,13 +66,13 @@ std::vector<TimelineLanding> Find(const std::vector<LandingPacket>& packets, boo
         before.shift[0] = REFERENCE_TIME(i);
         finder.Take(packet, before);
     }
-    const TimelineLandings landings = finder.Finish();
+    const TimelineLandings landings = finder.Finish(whole);
     *chained = landings.Chained();
     return Listed(landings);
 }
 
 std::vector<TimelineLanding> Find(const std::vector<DemuxedPacket>& packets, bool sound, bool timed,
-                                  bool* chained) {
+                                  bool* chained, bool whole = true) {
     std::vector<LandingPacket> taken;
     for (const DemuxedPacket& p : packets) {
         LandingPacket packet;
@@ -78,13 +80,14 @@ std::vector<TimelineLanding> Find(const std::vector<DemuxedPacket>& packets, boo
         packet.position = p.position;
         packet.key = p.key;
         packet.header = p.header;
+        packet.damaged = p.damaged;
         packet.shownKnown = p.shown != kNotTold;
         packet.shown = p.shown;
         packet.decodedKnown = packet.shownKnown;
         packet.decoded = p.shown;
         taken.push_back(packet);
     }
-    return Find(taken, sound, timed, chained);
+    return Find(taken, sound, timed, chained, false, whole);
 }
 
 TEST(LandingFinderTest, ALandingReadsFromThePictureBeforeItsKeyWithTheStateBeforeTheKey) {
@@ -187,6 +190,47 @@ struct WorkedOut {
 void PrintTo(const WorkedOut& w, std::ostream* out) {
     *out << "{from " << w.bytePosition << ", " << w.keyAfter << " after " << w.keyPosition << ", at "
          << w.time << (w.workedOut ? " worked out" : "") << ", slot " << w.slot << "}";
+}
+
+// A packet found damaged (its loss lies after the packet before it of its track) keeps the landing out
+// whose stretch, from the packet before its key to the next key, holds it or that packet; where the pass
+// met damage, so are the first key's (what came before it is not seen) and, where the pass stopped short,
+// the last key's.
+TEST(LandingFinderTest, ALandingStandsOnlyWhereNoDamageReachesItsStretch) {
+    struct Case {
+        const char* what;
+        std::vector<int64_t> damaged;  // the places of the packets found damaged
+        std::vector<int64_t> landed;   // the landings' key packets
+        bool whole = true;
+    };
+    const Case cases[] = {
+        {"whole", {}, {100, 200, 300}},
+        {"whole, read short", {}, {100, 200, 300}, false},
+        {"a picture after a key", {220}, {300}},
+        {"a key: the picture before it too", {300}, {}},
+        {"the packet before a key", {250}, {}},
+        {"sound whose packet before it is in the stretch before", {350}, {}},
+        {"in the first stretch", {120}, {200, 300}},
+        {"read short", {120}, {200}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Key pictures at 100, 200 and 300, each with a picture and a packet of sound after it.
+        std::vector<DemuxedPacket> packets;
+        for (const int64_t key : {100, 200, 300})
+            for (const DemuxedPacket& packet :
+                 {DemuxedPacket{0, key, true, key}, DemuxedPacket{0, key + 20, false, key + 20},
+                  DemuxedPacket{1, key + 50, true, key + 50}}) {
+                packets.push_back(packet);
+                packets.back().damaged =
+                    std::find(c.damaged.begin(), c.damaged.end(), packet.position) != c.damaged.end();
+            }
+        bool chained = false;
+        std::vector<int64_t> landed;
+        for (const TimelineLanding& landing : Find(packets, true, true, &chained, c.whole))
+            landed.push_back(landing.keyPosition);
+        EXPECT_EQ(landed, c.landed);
+    }
 }
 
 TEST(LandingFinderTest, AKeyPictureThatTellsNoTimeLandsWhereStraightPlayShowsIt) {
