@@ -344,7 +344,7 @@ FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const Medi
                                                int judged, StampProbe* first, int64_t* firstPosition,
                                                int64_t before) {
     const bool bounded = judged < INT32_MAX;
-    FirstStamps stamps(judged);
+    FirstStamps stamps(judged, timeline.FollowsJumps());
     AVFormatContext* format = demuxer->Format();
     const int tracks = video_ && sound_ ? 2 : 1;
     int64_t bytes = 0;

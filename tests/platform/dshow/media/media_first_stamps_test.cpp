@@ -1,8 +1,10 @@
 // The judgement of a movie file's first stamps: stamps that go on straight are the file's start; a first
 // stamp an hour away is damaged and the track starts where the stamps after it say (less the packets
-// before them); a track whose stamps are all equal, go back, step hours at a time or go on far slower than
-// its packets last tells nothing; stamps that step back and forth within a clip still tell; a track whose
-// every stamp lies far from the other's keeps its own.
+// before them); a track whose stamps are all equal, go back, step hours at a time, go on far slower than
+// its packets last or, where stamps should run straight, step back and forth in place tells nothing, and so
+// does one the file's own record says tells nothing, whose stamps then leave the other track's start alone;
+// stamps that step back and forth within a clip still tell; a track whose every stamp lies far from the
+// other's keeps its own.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -41,6 +43,8 @@ TEST(FirstStampsTest, JudgesWhereEachTrackStartsAndWhetherItsStampsTell) {
         bool known[2];
         bool damaged[2];
         REFERENCE_TIME start[2];
+        int recordUntimed = -1;  // the track the file's own record says tells nothing
+        bool mayJump = false;    // the format allows stamps that jump
     };
     std::vector<Told> ahead = Straight(0, 0, 8);
     ahead[0].stamp += kHour;
@@ -55,6 +59,8 @@ TEST(FirstStampsTest, JudgesWhereEachTrackStartsAndWhetherItsStampsTell) {
     for (int i = 0; i < 8; ++i) fine.push_back({0, i * kFrame / 1000});
     std::vector<Told> hours;
     for (int i = 0; i < 8; ++i) hours.push_back({0, i * kHour});
+    std::vector<Told> inPlace;  // a frame on and back in turn, as Matroska blocks at the ends of their times
+    for (int i = 0; i < 8; ++i) inPlace.push_back({1, 5000 + (i % 2) * kFrame});
     const Case cases[] = {
         {"stamps that go on", Join(Straight(0, 5000, 8), Straight(1, 0, 8)), {}, {true, true}, {}, {5000, 0}},
         {"a first stamp an hour ahead",
@@ -90,6 +96,28 @@ TEST(FirstStampsTest, JudgesWhereEachTrackStartsAndWhetherItsStampsTell) {
         {"a thousand times too fine", fine, {true, false}, {}, {}, {}},
         {"hours apart", hours, {true, false}, {}, {}, {}},
         {"stepping back and forth half a second", backAndForth, {}, {true, false}, {}, {0, 0}},
+        {"stepping a frame on and back in place where stamps may jump (clips joined end to end)",
+         Join(Straight(0, 0, 8), inPlace),
+         {},
+         {true, true},
+         {},
+         {0, 5000},
+         -1,
+         true},
+        {"stepping a frame on and back in place",
+         Join(Straight(0, 0, 8), inPlace),
+         {false, true},
+         {true, false},
+         {},
+         {0, 0}},
+        {"a sound track whose record tells nothing, stored first an hour before the picture: the picture's "
+         "stamps start the file",
+         Join(Straight(1, -kHour, 8), Straight(0, 0, 8)),
+         {false, true},
+         {true, false},
+         {},
+         {0, 0},
+         1},
         {"a sound track an hour after the picture keeps its own stamps",
          Join(Straight(0, 0, 8), Straight(1, kHour, 8)),
          {},
@@ -99,8 +127,9 @@ TEST(FirstStampsTest, JudgesWhereEachTrackStartsAndWhetherItsStampsTell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FirstStamps stamps;
+        FirstStamps stamps(kFirstStampsJudged, c.mayJump);
         for (const Told& p : c.packets) stamps.Take(p.track, p.told, p.stamp, 0, p.length);
+        if (c.recordUntimed >= 0) stamps.SetUntimed(c.recordUntimed);
         const FirstStampsVerdict verdict = stamps.Judge();
         for (int track = 0; track < 2; ++track) {
             SCOPED_TRACE(track);
