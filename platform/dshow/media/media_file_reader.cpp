@@ -1180,7 +1180,7 @@ bool MediaFileReader::AheadOfKey() {
     const bool first = packet_->stream_index == (video_ ? videoStream_ : soundStream_);
     if (!first || (keyPosition_ >= 0 && packet_->pos < keyPosition_)) return true;
     const bool named = keyPosition_ >= 0;
-    if (keyAfter_ > 0 && packet_->pos != (named ? keyPosition_ : -1)) {
+    if (packet_->pos != (named ? keyPosition_ : -1) && (keyAfter_ > 0 || named)) {
         landingMissed_ = true;
         keyPosition_ = -1;
         keyAfter_ = 0;
