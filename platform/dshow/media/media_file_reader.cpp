@@ -198,6 +198,7 @@ HRESULT MediaFileReader::Open(std::unique_ptr<MediaByteSource> source, std::uniq
     if (!video && !sound) return VFW_E_UNSUPPORTED_STREAM;
     reader->timeline_ = reader->StartTimeline();
     reader->JudgeFirstStamps();
+    if (video && reader->timeline_.Untimed(0)) reader->TimeUntoldPictures();
     reader->slotTimed_ =
         reader->untimed_ || TellsDecodingOnly(format->iformat) || (video && reader->timeline_.Untimed(0));
     reader->SetWantedTracks(true, true);
@@ -345,6 +346,8 @@ FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const Medi
                                                int64_t before) {
     const bool bounded = judged < INT32_MAX;
     FirstStamps stamps(judged, timeline.FollowsJumps());
+    for (int track = 0; track < kTimelineTracks; ++track)
+        if (recordsUntimed_[track]) stamps.SetUntimed(track);
     AVFormatContext* format = demuxer->Format();
     const int tracks = video_ && sound_ ? 2 : 1;
     int64_t bytes = 0;
@@ -373,6 +376,7 @@ FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const Medi
 // The file's first packets are read ahead (reading starts with them) and their stamps judged: where the
 // first are damaged, the file's first time is where those after them say it starts.
 void MediaFileReader::JudgeFirstStamps() {
+    JudgeRecords();
     const FirstStampsVerdict verdict =
         JudgeAhead(demuxer_.get(), timeline_, kFirstStampsJudged, nullptr, &firstPacketPosition_);
     LearnLeads();
@@ -397,6 +401,37 @@ void MediaFileReader::JudgeFirstStamps() {
     timeline_.Begin(verdict);
 }
 
+// The tracks whose own record of their packets' times in the file tells nothing, whatever stamps the demuxer
+// makes up for them: where the demuxer's index holds every packet of any file (an MP4's), its first entries'
+// stamps, each lasting until the next (FirstStamps: the packets of a track whose recorded durations are all 0
+// are given times a made-up duration apart); in an Ogg file, its first pages' granule positions
+// (JudgeOggGranules).
+void MediaFileReader::JudgeRecords() {
+    if (AlwaysIndexesEveryPacket(format_->iformat)) {
+        FirstStamps records;
+        for (const int stream : {videoStream_, soundStream_}) {
+            if (stream < 0) continue;
+            AVStream* st = format_->streams[stream];
+            const int count = ffmpeg::avformat_index_get_entries_count(st);
+            for (int i = 0; i < std::min(count, kFirstStampsJudged); ++i) {
+                const int64_t stamp = ffmpeg::avformat_index_get_entry(st, i)->timestamp;
+                const int64_t next =
+                    i + 1 < count ? ffmpeg::avformat_index_get_entry(st, i + 1)->timestamp : stamp;
+                const REFERENCE_TIME length = std::clamp<REFERENCE_TIME>(
+                    StreamTimeUnits(next - stamp, st->time_base), 0, kLongestTimelineStep);
+                records.Take(TrackOf(stream), true, StreamTimeUnits(stamp, st->time_base), 0, length);
+            }
+        }
+        const FirstStampsVerdict verdict = records.Judge();
+        std::copy(std::begin(verdict.untimed), std::end(verdict.untimed), recordsUntimed_);
+        return;
+    }
+    std::vector<OggPageTrack> pageTracks;
+    const StreamTrack trackOf = [this](const AVStream* stream) { return LookTrack(stream); };
+    if (ReadOggPageTracks(source_.get(), format_, trackOf, &pageTracks))
+        JudgeOggGranules(source_.get(), pageTracks, recordsUntimed_);
+}
+
 // Each track's decoding lead as the pass from the file's start takes it (DecodingLead), from the first
 // packets (those the judgement read ahead).
 void MediaFileReader::LearnLeads() {
@@ -412,6 +447,18 @@ void MediaFileReader::LearnLeads() {
     }
     for (int track = 0; track < kTimelineTracks; ++track)
         leads_[track] = leads[track].Known() ? leads[track].Lead() : -1;
+}
+
+// A picture track whose stamps tell nothing shows a picture every frame time its header tells, its stated
+// length over its count of pictures, where it tells both and that is a frame's time (from a millisecond to
+// a second: the time base they are counted in may be what is damaged); else every frame time guessed (the
+// rate FFmpeg guessed from stamps it made up is theirs).
+void MediaFileReader::TimeUntoldPictures() {
+    constexpr REFERENCE_TIME kShortestFrame = 10000;
+    const AVStream* stream = format_->streams[videoStream_];
+    if (stream->duration <= 0 || stream->nb_frames <= 1) return;
+    const REFERENCE_TIME frame = StreamTimeUnits(stream->duration, stream->time_base) / stream->nb_frames;
+    if (frame >= kShortestFrame && frame <= kUnitsPerSecond) info_.frameTime = frame;
 }
 
 // The time line's track of a stream: the picture first, else the sound; -1 for any other.

@@ -143,6 +143,8 @@ class MediaFileReader {
     MediaTimeline StartTimeline() const;
     void StepBack(REFERENCE_TIME (&stepBack)[kTimelineTracks]) const;
     void JudgeFirstStamps();
+    void JudgeRecords();
+    void TimeUntoldPictures();
     void LearnLeads();
     int TrackOf(int stream) const;
     bool IsVideo(int track) const;
@@ -251,6 +253,7 @@ class MediaFileReader {
     bool indexedWhole_ = false;  // the demuxer's index holds every packet of the file (LearnIndex)
     int64_t emptyAfter_[kTimelineTracks] = {};  // an AVI's empty chunks after each track's last with data
     REFERENCE_TIME pictureEnd_ = -kFarthestMediaTime;  // where the last picture is held to, at the least
+    bool recordsUntimed_[kTimelineTracks] = {};  // the file's own record of the track's times tells nothing
     TimelineLandings landings_;    // where a seek starts reading where stamps may jump or the file gives none
     bool seekOnLandings_ = false;  // a seek reads from them
     // Whether they are still to be found: by the stretch before each seek's position (the file was looked

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/dshow/media/ffmpeg_library.h"
+#include "platform/dshow/media/media_first_stamps.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct OggPage {
     uint8_t flags = 0;
     int64_t granule = kNoGranule;
     uint32_t serial = 0;
+    int ended = 0;  // packets that end on it
 };
 
 uint64_t LittleEndian(const uint8_t* bytes, int count) {
@@ -65,6 +67,8 @@ class PageReader {
         page->flags = header[5];
         page->granule = int64_t(LittleEndian(header + 6, 8));
         page->serial = uint32_t(LittleEndian(header + 14, 4));
+        page->ended =
+            int(std::count_if(lacing, lacing + segments, [](uint8_t value) { return value < 255; }));
         return page->next <= size_;
     }
 
@@ -101,8 +105,13 @@ int64_t GranuleStamp(const OggPageTrack& track, int64_t granule) {
 
 // What the identification header at the start of a stream's first packet tells of its granules.
 bool LearnGranules(const uint8_t* header, OggPageTrack* track) {
-    if (std::memcmp(header, "\x01vorbis", 7) == 0 || std::memcmp(header, "OpusHead", 8) == 0) return true;
+    constexpr int kVorbisHeaders = 3, kOpusHeaders = 2, kTheoraHeaders = 3;
+    if (std::memcmp(header, "\x01vorbis", 7) == 0 || std::memcmp(header, "OpusHead", 8) == 0) {
+        track->headers = header[0] == 1 ? kVorbisHeaders : kOpusHeaders;
+        return true;
+    }
     if (std::memcmp(header, "\x80theora", 7) != 0) return false;
+    track->headers = kTheoraHeaders;
     const uint32_t version = uint32_t(header[7]) << 16 | uint32_t(header[8]) << 8 | header[9];
     track->frames = true;
     track->keyFromZero = version < 0x030201;
@@ -147,6 +156,42 @@ bool ReadOggPageTracks(MediaByteSource* source, const AVFormatContext* format, c
     for (unsigned i = 0; i < format->nb_streams; ++i)
         if (trackOf(format->streams[i]) >= 0) ++told;
     return told > 0 && int(tracks->size()) == told;
+}
+
+void JudgeOggGranules(MediaByteSource* source, const std::vector<OggPageTrack>& pageTracks,
+                      bool (&untimed)[kTimelineTracks]) {
+    constexpr int64_t kJudgedBytes = int64_t(1) << 20;
+    struct Granules {
+        int packets = 0;  // of the stream, ended so far
+        int pages = 0;    // judged: data pages whose granule is told
+        int onward = 0;   // of them, those whose granule goes on from the page before
+        int64_t last = 0;
+    };
+    std::vector<Granules> granules(pageTracks.size());
+    const auto enough = [&] {
+        return std::all_of(granules.begin(), granules.end(),
+                           [](const Granules& track) { return track.pages >= kFirstStampsJudged; });
+    };
+    PageReader reader(source, kJudgedBytes);
+    OggPage page;
+    for (int64_t at = 0; !enough() && at < reader.Size() && reader.Page(at, &page); at = page.next) {
+        const auto own = std::find_if(pageTracks.begin(), pageTracks.end(),
+                                      [&](const OggPageTrack& track) { return track.serial == page.serial; });
+        if (own == pageTracks.end()) continue;
+        Granules& track = granules[size_t(own - pageTracks.begin())];
+        track.packets += page.ended;
+        if (page.granule == kNoGranule || page.ended == 0 || track.packets <= own->headers) continue;
+        const int64_t stamp = GranuleStamp(*own, page.granule);
+        track.onward += track.pages > 0 && stamp > track.last;
+        track.pages++;
+        track.last = stamp;
+    }
+    for (size_t i = 0; i < pageTracks.size(); ++i) {
+        const int steps = granules[i].pages - 1;
+        const int track = pageTracks[i].track;
+        if (steps > 0 && 3 * granules[i].onward < steps && track >= 0 && track < kTimelineTracks)
+            untimed[track] = true;
+    }
 }
 
 StampProbe ProbeOggPages(MediaByteSource* source, int64_t position,

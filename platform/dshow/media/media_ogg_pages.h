@@ -24,6 +24,7 @@ struct OggPageTrack {
     int keyShift = 0;                  // Theora's: the width of the frames since a key frame
     bool keyFromZero = false;          // Theora before 3.2.1 counts a key frame's number from 0
     bool frames = false;               // a Theora granule; else a sample count
+    int headers = 0;                   // the stream's header packets, before its data
 };
 
 // The tracks of an Ogg file (the streams `trackOf` gives a track), learned from the first pages of each
@@ -31,6 +32,14 @@ struct OggPageTrack {
 // Vorbis or Opus, or its first page is not found.
 bool ReadOggPageTracks(MediaByteSource* source, const AVFormatContext* format, const StreamTrack& trackOf,
                        std::vector<OggPageTrack>* tracks);
+
+// Judges the granule positions of the first pages at the file's start on which each track's data packets
+// end (after its headers): a track most of whose such pages' granules do not go on from the page before
+// (equal to it, or behind it), over two pages or more, tells nothing (`untimed[track]`): a file whose
+// pages all say 0. A page whose granule is less than its samples (a stream whose first samples are cut)
+// goes on to the next.
+void JudgeOggGranules(MediaByteSource* source, const std::vector<OggPageTrack>& pageTracks,
+                      bool (&untimed)[kTimelineTracks]);
 
 // The stamps of the pages found from `position` on, until each of the first `tracks` time line tracks
 // has one, reading at most `bytes`. A stream's first page found there (a chained file's next link) is
