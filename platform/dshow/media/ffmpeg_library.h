@@ -24,6 +24,7 @@ extern "C" {
     X(avcodec, avcodec_parameters_to_context) X(avcodec, avcodec_parameters_copy) X(avcodec, avcodec_open2) X(avcodec, avcodec_flush_buffers) \
     X(avcodec, avcodec_send_packet) X(avcodec, avcodec_receive_frame) X(avcodec, av_packet_alloc) \
     X(avcodec, av_packet_free) X(avcodec, av_packet_unref) X(avcodec, av_packet_clone) X(avcodec, av_packet_move_ref) \
+    X(avcodec, av_get_audio_frame_duration2) \
     X(avformat, avio_alloc_context) X(avformat, avio_context_free) X(avformat, avformat_alloc_context) \
     X(avformat, avformat_open_input) X(avformat, avformat_find_stream_info) X(avformat, avformat_close_input) \
     X(avformat, avformat_seek_file) X(avformat, av_seek_frame) X(avformat, av_read_frame) \

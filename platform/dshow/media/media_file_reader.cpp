@@ -145,6 +145,18 @@ void JudgeStamps(FirstStamps* stamps, const MediaTimeline& timeline, int track, 
     stamps->Take(track, stamp != AV_NOPTS_VALUE, told, lead, length);
 }
 
+// A packet of sound that says it lasts more than four times as long as its samples do (where its codec
+// tells how many its bytes hold): its stream's time base is damaged (an MP4 sound track's time scale of 0
+// or 1, which counts its packets in seconds).
+bool Overstated(const AVStream* stream, const AVPacket* packet) {
+    AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->codec_type != AVMEDIA_TYPE_AUDIO || parameters->sample_rate <= 0 || packet->duration <= 0)
+        return false;
+    const int samples = ffmpeg::av_get_audio_frame_duration2(parameters, packet->size);
+    return samples > 0 && StreamTimeUnits(packet->duration, stream->time_base) / 4 >
+                              ffmpeg::av_rescale(samples, kUnitsPerSecond, parameters->sample_rate);
+}
+
 AVChannelLayout LayoutOf(const AVChannelLayout& given, int channels) {
     AVChannelLayout layout{};
     if (given.nb_channels > 0 && given.order != AV_CHANNEL_ORDER_UNSPEC)
@@ -351,6 +363,7 @@ FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const Medi
     AVFormatContext* format = demuxer->Format();
     const int tracks = video_ && sound_ ? 2 : 1;
     int64_t bytes = 0;
+    int taken[kTimelineTracks] = {}, overstated[kTimelineTracks] = {};
     for (int read = 0;
          (!bounded || (read < kMostJudgedPackets && bytes < kMostJudgedBytes && !stamps.Enough(tracks))) &&
          demuxer->Peek(size_t(read), packet_) >= 0;
@@ -365,11 +378,16 @@ FirstStampsVerdict MediaFileReader::JudgeAhead(MediaDemuxer* demuxer, const Medi
         if (track >= 0 && demuxer != demuxer_.get()) Adopt(stream);
         if (track == 0 && firstPosition && *firstPosition < 0) *firstPosition = packet_->pos;
         if (track >= 0) {
+            taken[track]++;
+            overstated[track] += Overstated(stream, packet_);
             JudgeStamps(&stamps, timeline, track, stream, packet_, IsVideo(track) ? info_.frameTime : 0);
             if (first) TakeFirstStamp(first, track, stream, packet_);
         }
         ffmpeg::av_packet_unref(packet_);
     }
+    // Most of a track's packets of sound overstating their length: its time base tells nothing.
+    for (int track = 0; track < kTimelineTracks; ++track)
+        if (2 * overstated[track] > taken[track]) stamps.SetUntimed(track);
     return stamps.Judge();
 }
 
