@@ -97,6 +97,12 @@ bool TellsDecodingOnly(const AVInputFormat* format) {
     return format && format->name && std::strcmp(format->name, "avi") == 0;
 }
 
+// A Matroska file stores each block's presentation time alone: FFmpeg makes decoding stamps up, otherwise
+// after a seek than from the start.
+bool TellsPresentationOnly(const AVInputFormat* format) {
+    return format && format->name && std::strncmp(format->name, "matroska", 8) == 0;
+}
+
 // The demuxers whose index holds every packet of any file, with its place and size (MP4 and its kin).
 bool AlwaysIndexesEveryPacket(const AVInputFormat* format) {
     return format && format->name && std::strncmp(format->name, "mov,", 4) == 0;
@@ -1323,10 +1329,12 @@ void MediaFileReader::DrainVideo() {
 // A picture's own presentation stamp, unless it steps back behind the picture before (damaged: the
 // picture goes after that one); else (and in a stream whose stamps are made up) it starts in its
 // decoding slot, or where the picture before it ended where that is later than the slot by more than
-// the slots' rounding.
+// the slots' rounding. A Matroska file's decoding slots are made up: there it starts where the picture
+// before ended.
 REFERENCE_TIME MediaFileReader::FrameTime(const AVFrame* frame, int held) {
     PictureStartFacts facts;
-    facts.slotted = slots_.Take(held, &facts.slot);
+    facts.slotted =
+        slots_.Take(held, &facts.slot) && (slotTimed_ || !TellsPresentationOnly(format_->iformat));
     facts.shownKnown = !slotTimed_ && frame->pts != AV_NOPTS_VALUE;
     if (facts.shownKnown) facts.shown = MediaTime(frame->pts, videoStream_);
     facts.seen = pictureSeen_;
