@@ -1294,6 +1294,8 @@ void MediaFileReader::TakeVideoPacket(AVPacket* packet, REFERENCE_TIME length) {
     }
     const bool told = packet->dts != AV_NOPTS_VALUE;
     slots_.Send(told, told ? MediaTime(packet->dts, videoStream_) : 0, length);
+    if (watchLeading_ && packet->pts != AV_NOPTS_VALUE)
+        pendingLeading_.push_back(MediaTime(packet->pts, videoStream_));
     Decode(video_, packet, true);
 }
 
@@ -1359,7 +1361,9 @@ REFERENCE_TIME MediaFileReader::FrameLength(const AVFrame* frame) const {
 void MediaFileReader::TakeFrame(AVFrame* frame, int held) {
     if (frame->width <= 0 || frame->height <= 0) return;
     const REFERENCE_TIME start = FrameTime(frame, held);
-    if (!cleanPictureSeen_ && (frame->flags & AV_FRAME_FLAG_CORRUPT)) return;
+    const bool unshown = !cleanPictureSeen_ && (frame->flags & AV_FRAME_FLAG_CORRUPT);
+    if (watchLeading_) CameOut(frame, unshown);
+    if (unshown) return;
     cleanPictureSeen_ = true;
     if (refresh_.Refreshing()) {
         refreshedPast_ = refreshedPast_ || start > floor_;
@@ -1368,7 +1372,11 @@ void MediaFileReader::TakeFrame(AVFrame* frame, int held) {
     const REFERENCE_TIME length = FrameLength(frame);
     nextVideo_ = HeldSum(start, length);
     nextVideoKnown_ = true;
-    if (!pictureSeen_) firstPicture_ = start;
+    if (!pictureSeen_) {
+        firstPicture_ = start;
+        leadingLate_ = watchLeading_ && LeadingAfter(start);
+        watchLeading_ = false;
+    }
     pictureSeen_ = true;
     if (holding_ && start > floor_) PassHeldFrame(start);
     ffmpeg::av_frame_unref(held_);
@@ -1376,6 +1384,29 @@ void MediaFileReader::TakeFrame(AVFrame* frame, int held) {
     holding_ = true;
     heldStart_ = start;
     heldLength_ = length;
+}
+
+// A picture the decoder gives out before the first one shown after a seek by time: no longer waited for.
+// One it gives out unshown (it refers to a picture before the key) straight play shows.
+void MediaFileReader::CameOut(const AVFrame* frame, bool unshown) {
+    if (frame->pts == AV_NOPTS_VALUE) return;
+    const REFERENCE_TIME stamp = MediaTime(frame->pts, videoStream_);
+    const auto sent = std::find(pendingLeading_.begin(), pendingLeading_.end(), stamp);
+    if (sent == pendingLeading_.end()) return;
+    pendingLeading_.erase(sent);
+    if (unshown) unshownLeading_.push_back(stamp);
+}
+
+// Whether straight play shows, before the first picture after a seek by time (which starts at `start`),
+// a picture that says it shows later, and so pushes it on: a picture decoded after the key that the
+// decoder drops or gives out unshown (it refers to a picture before the key). Those whose packets were
+// sent and that have not come out are dropped, but for the latest ones the decoder holds back to reorder.
+bool MediaFileReader::LeadingAfter(REFERENCE_TIME start) const {
+    std::vector<REFERENCE_TIME> lost = pendingLeading_;
+    std::sort(lost.begin(), lost.end());
+    lost.resize(lost.size() - std::min(lost.size(), size_t(std::max(video_->has_b_frames, 0))));
+    lost.insert(lost.end(), unshownLeading_.begin(), unshownLeading_.end());
+    return std::any_of(lost.begin(), lost.end(), [start](REFERENCE_TIME stamp) { return stamp > start; });
 }
 
 void MediaFileReader::PassHeldFrame(REFERENCE_TIME stop) {
@@ -1584,7 +1615,7 @@ bool MediaFileReader::LandByTime(REFERENCE_TIME target) {
     nextVideoKnown_ = false;
     SoundFrom(target);
     slots_.Reset(false, 0);
-    awaitKey_ = wantVideo_;
+    awaitKey_ = watchLeading_ = wantVideo_;
     countDue_ = TellsDecodingOnly(format_->iformat);
     return true;
 }
@@ -1645,7 +1676,9 @@ void MediaFileReader::Restart() {
     soundEnded_ = !wantSound_;
     keyPosition_ = -1;
     checkAfter_ = 0;
-    awaitKey_ = landingKey_ = false;
+    awaitKey_ = landingKey_ = watchLeading_ = leadingLate_ = false;
+    pendingLeading_.clear();
+    unshownLeading_.clear();
     countDue_ = false;
     countMend_ = 0;
     refresh_ = LandingRefresh();
@@ -1665,7 +1698,7 @@ bool MediaFileReader::CameLate() {
         ((wantVideo_ && !pictureSeen_ && !refreshedPast_) || (wantSound_ && !soundSeen_) || checkAfter_ > 0))
         ReadPacket();
     if (landingMissed_ || checkAfter_ > 0) return true;
-    if (wantVideo_ && (!pictureSeen_ || firstPicture_ > floor_)) return true;
+    if (wantVideo_ && (!pictureSeen_ || leadingLate_ || firstPicture_ > floor_)) return true;
     if (wantSound_ && soundUnplaced_) return true;
     return wantSound_ && soundSeen_ && firstSound_ > floor_ && firstSound_ <= floor_ + kSoundLateness;
 }

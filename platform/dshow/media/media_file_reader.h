@@ -6,16 +6,23 @@
 // frame read from a position at that position (it is the picture shown there).
 // A picture starts at its own presentation stamp; a picture that has none (a stream that gives only
 // decoding stamps, or none) starts in presentation order where the one before it ended, or at the
-// decoding slot the decoder's reordering gives it (media_picture_slots.h). It lasts until the next
-// picture starts (the last one its own length, else a frame time).
+// decoding slot the decoder's reordering gives it (media_picture_slots.h; not in a Matroska file, whose
+// decoding stamps FFmpeg makes up, otherwise after a seek than from the start). It lasts until the next
+// picture starts (the last one its own length, else a frame time). A track whose stamps tell nothing
+// (media_first_stamps.h), or whose own record in the file says so (an MP4's index of decoding times all
+// equal, an Ogg file's granule positions that do not go on, packets of sound that say they last many
+// times what their samples do), plays by its slots (a picture every frame time its header tells) or
+// samples from the file's start.
 // Times are those of the file's continued time line (media_timeline.h): where the stamps may jump (clips
 // joined end to end, a damaged stamp, a wrap of 33-bit stamps) time goes on from where it was due.
 // A seek replays straight play: it lands where the decoder's first picture is shown at or before the
 // position, and the first sound heard is too (a key picture found by the demuxer's search by time,
-// stepping further back while the first picture or sound comes late; where stamps may jump, or the file
-// tells no times, a landing the length pass found, media_landings.h), decodes on, and gives the last
-// picture that starts at or before the position, then every picture and piece of sound after it as
-// straight play gives them. Reading from the file's start again opens the file afresh.
+// stepping further back while the first picture or sound comes late, or while straight play shows before
+// that picture one the decoder drops from the landing that says it shows later; where stamps may jump, or
+// the file tells no times, a landing the length pass found, one that damaged data do not reach,
+// media_landings.h; else the file's start), decodes on, and gives the last picture that starts at or
+// before the position, then every picture and piece of sound after it as straight play gives them.
+// Reading from the file's start again opens the file afresh.
 // The file's length is its demuxer's where a header states it (and, where stamps may jump, the length
 // pass finds none jumping; and it does not lie far beyond where the pass finds the tracks end); where
 // FFmpeg only estimates it (from a few time stamps or the bit rate) or does not know it, it is where the
@@ -204,6 +211,8 @@ class MediaFileReader {
     REFERENCE_TIME FrameTime(const AVFrame* frame, int held);
     REFERENCE_TIME FrameLength(const AVFrame* frame) const;
     void TakeFrame(AVFrame* frame, int held);
+    void CameOut(const AVFrame* frame, bool unshown);
+    bool LeadingAfter(REFERENCE_TIME start) const;
     void PassHeldFrame(REFERENCE_TIME stop);
     void QueueFrame(const AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME stop);
     bool Convert(const AVFrame* frame, uint8_t* to);
@@ -303,6 +312,12 @@ class MediaFileReader {
     int64_t firstKeyPosition_ = -1;   // of the first track's first key packet, once read from the start
     int64_t keyPacketPosition_ = -1;  // of the key packet a seek by time landed on
     REFERENCE_TIME firstPicture_ = 0;
+    // After a seek by time, until its first picture: the presentation times of the pictures sent from the
+    // key on that have not come out, and of those that came out unshown (CameOut, LeadingAfter).
+    bool watchLeading_ = false;
+    std::vector<REFERENCE_TIME> pendingLeading_;
+    std::vector<REFERENCE_TIME> unshownLeading_;
+    bool leadingLate_ = false;  // straight play shows a picture before the first that pushes it on
     bool soundSeen_ = false;
     REFERENCE_TIME firstSound_ = 0;
     bool firstFrameFirst_ = true;
