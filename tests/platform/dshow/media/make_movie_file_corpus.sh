@@ -18,7 +18,12 @@
 # remuxed (MPEG-4 with sound in Matroska, the MP4 with its index first), and damaged copies: the program
 # stream and the front-indexed MP4 cut short, the program stream with bytes of every packet changed. Inputs
 # a fuzzer run found are kept beside them (huge_picture.mpg: a program stream whose sequence header
-# promises a picture of 16 million pixels, once a timeout). Run from the repository root:
+# promises a picture of 16 million pixels, once a timeout). The numbered clips whose track headers are
+# damaged (an MP4 sound track's time scale 0 or 1, picture durations all 0 in QuickTime and MP4), whose Ogg
+# granule positions are all 0 (and the legal one whose first sound they cut), a transport stream a fifth of
+# whose packets are lost, and Matroska times damaged (a picture 1000 s on, WebM block times at the ends of
+# their 16 bits, a cluster 2^40 ms or an hour on, picture blocks' times swapped in pairs) are seeds too.
+# Run from the repository root:
 #   tests/platform/dshow/media/make_movie_file_corpus.sh
 set -euo pipefail
 fixtures=tests/text_movie/fixtures
@@ -47,6 +52,12 @@ cp "$fixtures"/bframe_stills.mp4 "$fixtures"/bframe_stills.mkv "$fixtures"/intra
 # lie just before key pictures, without an index, and cut short.
 cp "$fixtures"/trailing_empty.avi "$fixtures"/trailing_empty_odml.avi "$fixtures"/drops_before_keys.avi \
   "$fixtures"/no_index.avi "$fixtures"/cut_short.avi "$out/"
+# Numbered clips with a damaged track header, Ogg granule positions, transport stream packets or Matroska
+# times, and the legal Ogg clip whose granule positions cut its sound.
+cp "$fixtures"/sound_scale_0.mp4 "$fixtures"/sound_scale_1.mp4 "$fixtures"/zero_durations.mov \
+  "$fixtures"/zero_durations.mp4 "$fixtures"/zero_granules.ogv "$fixtures"/start_trim.ogv "$fixtures"/dropped_packets.ts \
+  "$fixtures"/pts_1000s.mkv "$fixtures"/block_ends.webm "$fixtures"/cluster_far.mkv "$fixtures"/cluster_hour.mkv \
+  "$fixtures"/swapped_blocks.mkv "$out/"
 run() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 run -i "$fixtures/clip_sound.mp4" -c copy -fflags +bitexact -map_metadata -1 "$out/clip_sound.mkv"
 run -i "$fixtures/clip_sound.mp4" -c copy -movflags +faststart -fflags +bitexact -map_metadata -1 \

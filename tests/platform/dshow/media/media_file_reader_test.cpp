@@ -7,6 +7,8 @@
 // too, the length is where the pictures and the sound end, and the sound across a join goes on in step
 // with the picture. The first picture of a file whose sound is stored after its first pictures comes
 // without the pictures after it decoded, and every picture still comes, in order, beside the sound.
+// Damaged files play what ffmpeg decodes of them within their length, and seeks back and forth in a
+// transport stream with lost packets replay straight play.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/dshow/media/media_file_reader.h"
+#include "tests/platform/dshow/media/seek_replay.h"
 #include "tests/platform/dshow/movie_file_fixtures.h"
 
 namespace {
@@ -178,6 +181,10 @@ REFERENCE_TIME LastLate(int n) {
 REFERENCE_TIME Fifteen(int n) {
     return (REFERENCE_TIME(n) * 10000000 * 2 + 15) / 30;
 }
+// At 20 frames a second.
+REFERENCE_TIME Twenty(int n) {
+    return n * 500000;
+}
 // Pictures 0-4 at 0, 0.04, 0.08, then 30.08 and 30.12 s.
 REFERENCE_TIME Slides(int n) {
     return (n + 749 * (n > 2)) * kClipFrameTime;
@@ -208,7 +215,13 @@ REFERENCE_TIME NoEditList(int n) {
 // after empty chunks and at 15 a second, and H.264 refreshed over several pictures; an AVI's empty chunks
 // after its last picture hold that picture to where its index ends (in idx1 or an OpenDML index). An AVI
 // without an index, or cut short, lasts as long as its pictures and sound play. An AVI's first picture
-// shows with its sound. A seek into a picture held to the end shows it as straight play does.
+// shows with its sound. A seek into a picture held to the end shows it as straight play does. A track whose
+// header is damaged (an MP4 sound track's time scale 0 or 1, a picture track's decoding times all 0) or
+// whose stamps tell nothing (every Ogg page's granule position 0, WebM block times at the ends of their 16
+// bits in turn) plays by its slots or samples from the file's start, and moves neither the other track nor
+// the file's start; the sound ends where its samples do. A picture 1000 s on, or a Matroska cluster 2^40
+// ms or an hour on, keeps the pictures in line. An Ogg file whose first sound is cut by its granule
+// positions (legal) keeps the cut.
 TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
     struct Case {
         const char* file;
@@ -216,8 +229,14 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
         int pictures = kNumberedPictures;
         bool inStepWithSound = false;
         REFERENCE_TIME frame = kClipFrameTime;
-        REFERENCE_TIME heldTo = 0;  // where the last picture is held to (0: a frame after it starts)
+        REFERENCE_TIME heldTo = 0;     // where the last picture is held to (0: a frame after it starts)
+        REFERENCE_TIME soundEnd = -1;  // where the last sound ends, within a frame (-1: not checked)
     };
+    constexpr REFERENCE_TIME kToneEnd = 12000000;        // the tone's 1.2 s
+    constexpr REFERENCE_TIME kTwentyToneEnd = 15000000;  // that of the clips at 20 pictures a second
+    constexpr REFERENCE_TIME kStartCut = 1000000;        // start_trim.ogv's granule positions 2205 less
+    // The sound of two packets, the most an edit list read in seconds leaves: the second's 1024 samples.
+    constexpr REFERENCE_TIME kTwoPacketsSound = REFERENCE_TIME(1024) * 10000000 / 22050;
     const Case cases[] = {
         {"bframes.avi", EveryFrame, kNumberedPictures, true},
         {"sound_first.webm", EveryFrame},
@@ -279,6 +298,16 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
         {"no_index.avi", EveryFrame, 50, true},
         // Cut in the chunk of picture 35, which FFmpeg decodes as far as it goes.
         {"cut_short.avi", EveryFrame, 36, true},
+        {"sound_scale_0.mp4", EveryFrame, kNumberedPictures, true, kClipFrameTime, 0, kTwoPacketsSound},
+        {"sound_scale_1.mp4", EveryFrame, kNumberedPictures, true, kClipFrameTime, 0, kTwoPacketsSound},
+        {"zero_durations.mov", Twenty, 30, true, 500000, 0, kTwentyToneEnd},
+        {"zero_durations.mp4", Twenty, 30, true, 500000, 0, kTwentyToneEnd},
+        {"zero_granules.ogv", EveryFrame, kNumberedPictures, true, kClipFrameTime, 0, kToneEnd},
+        {"start_trim.ogv", EveryFrame, kNumberedPictures, false, kClipFrameTime, 0, kToneEnd - kStartCut},
+        {"pts_1000s.mkv", EveryFrame, 75},
+        {"block_ends.webm", EveryFrame, kNumberedPictures, true, kClipFrameTime, 0, kToneEnd},
+        {"cluster_far.mkv", EveryFrame},
+        {"cluster_hour.mkv", EveryFrame},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -287,11 +316,12 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
         ASSERT_TRUE(reader);
         std::vector<MediaUnit> pictures;
         std::vector<int> numbers;
-        REFERENCE_TIME end = 0, soundStart = -1;
+        REFERENCE_TIME end = 0, soundStart = -1, soundEnd = -1;
         for (MediaUnit unit; reader->Next(&unit);) {
             end = std::max(end, unit.stop);
             if (!unit.video) {
                 if (soundStart < 0) soundStart = unit.start;
+                soundEnd = std::max(soundEnd, unit.stop);
                 continue;
             }
             numbers.push_back(PictureNumber(unit.bytes));
@@ -316,6 +346,9 @@ TEST(MediaFileReaderTest, NumberedClipsPlayEveryPictureOnceAtItsTime) {
             << "), within a frame";
         if (c.inStepWithSound) {
             EXPECT_EQ(first, soundStart);
+        }
+        if (c.soundEnd >= 0) {
+            EXPECT_LE(std::abs(soundEnd - c.soundEnd), c.frame) << soundEnd << ": where the sound ends";
         }
         if (c.heldTo == 0) continue;
         // A seek into the held picture shows it, as straight play does.
@@ -362,6 +395,73 @@ TEST(MediaFileReaderTest, AnAviWithoutAnIndexLastsAsLongAsItPlaysWhateverTheTail
         for (MediaUnit unit; reader->Next(&unit);) end = std::max(end, unit.stop);
         EXPECT_GT(end, 10000000);
         EXPECT_LE(std::abs(reader->Info().duration - end), kClipFrameTime) << reader->Info().duration;
+    }
+}
+
+// Damaged files whose straight play is told by ffmpeg's own figures rather than by the times the clip was
+// made with (its pictures' numbers lost with their packets, or its pictures' times swapped in pairs): as
+// many pictures as ffmpeg decodes, none before the one before and none beyond the file's length, the first at
+// ffmpeg's first picture's time, the sound over ffmpeg's span of it, the length where both end.
+TEST(MediaFileReaderTest, DamagedFilesPlayWhatFFmpegDecodesWithinTheirLength) {
+    struct Case {
+        const char* file;
+        int pictures;
+        REFERENCE_TIME first;  // ffprobe's, from the file's start
+        REFERENCE_TIME soundFrom, soundTo;
+    };
+    const Case cases[] = {
+        // A fifth of its packets lost: 25 of its 30 pictures and 12 of its sound frames decode.
+        {"dropped_packets.ts", 25, 109110, 0, 10187770},
+        // Picture 0 tells picture 3's time.
+        {"swapped_blocks.mkv", kNumberedPictures, 1320000, 120000, 12130000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> data = ReadMovieFile(c.file);
+        std::unique_ptr<MediaFileReader> reader = OpenMovie(data);
+        ASSERT_TRUE(reader);
+        const REFERENCE_TIME length = reader->Info().duration, frame = reader->Info().frameTime;
+        std::vector<REFERENCE_TIME> starts;
+        std::vector<MediaUnit> sound;
+        REFERENCE_TIME end = 0;
+        for (MediaUnit unit; reader->Next(&unit);) {
+            end = std::max(end, unit.stop);
+            if (unit.video) {
+                EXPECT_GE(unit.start, starts.empty() ? 0 : starts.back());
+                EXPECT_LT(unit.start, length + frame) << "a picture beyond the file's length";
+                starts.push_back(unit.start);
+            } else {
+                sound.push_back(std::move(unit));
+            }
+        }
+        ASSERT_EQ(starts.size(), size_t(c.pictures));
+        ASSERT_FALSE(sound.empty());
+        EXPECT_LE(std::abs(starts[0] - c.first), kMilli) << starts[0];
+        EXPECT_LE(std::abs(sound.front().start - c.soundFrom), kMilli) << sound.front().start;
+        EXPECT_LE(std::abs(sound.back().stop - c.soundTo), kMilli) << sound.back().stop;
+        EXPECT_LE(std::abs(length - end), frame)
+            << length << ": where the pictures and the sound end (" << end << ")";
+    }
+}
+
+// A transport stream a fifth of whose packets are lost, opened as a small file and looked across as a large
+// one is: seeks back and forth, each read to the end, give what straight play gives from there, the seek to
+// 0 that loops a movie among them (what a decoder makes of damaged data depends on what it decoded before:
+// where no landing before the position shows that, reading starts from the file's start).
+TEST(MediaFileReaderTest, SeeksBackAndForthInADamagedTransportStreamReplayStraightPlay) {
+    const std::vector<uint8_t> data = ReadMovieFile("dropped_packets.ts");
+    for (const bool across : {false, true}) {
+        SCOPED_TRACE(across ? "looked across" : "read whole");
+        std::unique_ptr<MediaFileReader> reader;
+        ASSERT_EQ(MediaFileReader::Open(MemoryBytes(data.data(), data.size()), &reader,
+                                        across ? LookedAcross(data.size()) : MediaOpenBounds()),
+                  S_OK);
+        const StraightPlay straight = PlayStraight(*reader);
+        ASSERT_FALSE(straight.pictures.empty());
+        for (const REFERENCE_TIME at : {500, 50, 700, 0, 900, 200, 1300, 100, 1900, 50, 300, 1000, 0}) {
+            SCOPED_TRACE(std::to_string(at) + " ms");
+            EXPECT_EQ(SeekMismatch(*reader, straight, at * kMilli, SIZE_MAX), "");
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // demuxer reading its packets tells there, up to the rest of a page (a page tells where its last packet
 // ends); a capture pattern inside a packet is passed; a place before a chained file's next link finds it
 // foreign; a file of another format, a place past the last page and a budget too small for a page tell none.
+// The granule positions of a file's first pages tell nothing where they do not go on from page to page
+// (every page's 0), and do where they go on, whatever the first or last page says.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -126,6 +128,32 @@ TEST(OggPagesTest, TellNothingWhereNoPageIs) {
     for (const auto& [position, budget] : {std::pair<int64_t, int64_t>{size - 4, kBudget}, {size / 2, 16}}) {
         const StampProbe probe = ProbeOggPages(file.source.get(), position, tracks, 2, timeline, budget);
         EXPECT_FALSE(probe.known[0] || probe.known[1]) << position << " budget " << budget;
+    }
+}
+
+TEST(OggPagesTest, GranulesThatDoNotGoOnTellNothing) {
+    struct Case {
+        const char* file;
+        bool untimed[kTimelineTracks];
+    };
+    const Case cases[] = {
+        {"zero_granules.ogv", {true, true}},    // every page's 0
+        {"theora_vorbis.ogv", {false, false}},  // the sound's two pages go on
+        {"start_trim.ogv", {false, false}},     // its first sound page's less than its samples
+        {"first_granule.ogv", {false, false}},  // the first picture page's 2^40 on
+        {"last_granule.ogv", {false, false}},   // the last page's 2^63-1
+        {"still_scenes.ogv", {false, false}},   // pictures alone, repeated frames left out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        OggFile file(c.file);
+        ASSERT_TRUE(file.demuxer);
+        std::vector<OggPageTrack> tracks;
+        ASSERT_TRUE(ReadOggPageTracks(file.source.get(), file.demuxer->Format(), OggFile::TrackOf, &tracks));
+        bool untimed[kTimelineTracks] = {};
+        JudgeOggGranules(file.source.get(), tracks, untimed);
+        EXPECT_EQ(untimed[0], c.untimed[0]);
+        EXPECT_EQ(untimed[1], c.untimed[1]);
     }
 }
 
