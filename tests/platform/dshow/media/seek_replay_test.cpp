@@ -49,8 +49,8 @@ void PrintTo(const Fixture& fixture, std::ostream* out) {
 }
 
 std::vector<Fixture> MovieFixtures() {
-    const std::set<std::string> movies = {".avi", ".flv", ".h264", ".hevc", ".m1v", ".m2v",  ".mkv", ".mp3",
-                                          ".mp4", ".mpg", ".ogv",  ".png",  ".ts",  ".webm", ".wmv"};
+    const std::set<std::string> movies = {".avi", ".flv", ".h264", ".hevc", ".m1v", ".m2v", ".mkv",  ".mov",
+                                          ".mp3", ".mp4", ".mpg",  ".ogv",  ".png", ".ts",  ".webm", ".wmv"};
     const std::set<std::string> jumping = {".mpg", ".ogv", ".ts"};
     std::vector<Fixture> fixtures;
     for (const auto& entry : std::filesystem::directory_iterator(MovieFilePath(""))) {
