@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/dshow/media/ffmpeg_library.h"
+
 namespace {
 
 // Chunks walked in one list of the header at most (a damaged file may hold a great many).
@@ -280,4 +282,18 @@ bool ReadAviIndexTails(MediaByteSource* source, const std::vector<int>& streams,
             return false;
     }
     return !walk.Damaged();
+}
+
+const AVIndexEntry* AviChunkEntry(AVStream* stream, int64_t position) {
+    const int64_t header = position - kAviChunkHeaderBytes;
+    int low = 0, high = ffmpeg::avformat_index_get_entries_count(stream);
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (ffmpeg::avformat_index_get_entry(stream, middle)->pos < header)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const AVIndexEntry* entry = ffmpeg::avformat_index_get_entry(stream, low);
+    return entry && entry->pos == header ? entry : nullptr;
 }

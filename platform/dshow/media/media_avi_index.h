@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+struct AVIndexEntry;
+struct AVStream;
+
 #include "platform/dshow/media/media_demuxer.h"
 
 // Bytes of a chunk's header (its code and size) before its data.
@@ -28,3 +31,7 @@ struct AviIndexTail {
 // stream's last chunk is not that chunk (another code, another size: the index is damaged).
 bool ReadAviIndexTails(MediaByteSource* source, const std::vector<int>& streams,
                        std::vector<AviIndexTail>* tails);
+
+// The entry FFmpeg's index of an AVI stream holds for the chunk whose data is stored at `position` (its
+// header before it), found by its place; null where the index holds none.
+const AVIndexEntry* AviChunkEntry(AVStream* stream, int64_t position);

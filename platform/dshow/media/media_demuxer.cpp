@@ -193,6 +193,23 @@ void MediaDemuxer::DropAhead() {
     ahead_.clear();
 }
 
+void MediaDemuxer::KeepIndexOf(const MediaDemuxer& found) {
+    for (unsigned i = 0; i < found.format_->nb_streams && i < format_->nb_streams; ++i) {
+        AVStream* stream = format_->streams[i];
+        AVStream* from = found.format_->streams[i];
+        if (stream->codecpar->codec_id != from->codecpar->codec_id ||
+            stream->time_base.num != from->time_base.num || stream->time_base.den != from->time_base.den ||
+            ffmpeg::avformat_index_get_entries_count(stream) != 0)
+            continue;
+        const int count = ffmpeg::avformat_index_get_entries_count(from);
+        for (int k = 0; k < count; ++k) {
+            const AVIndexEntry* entry = ffmpeg::avformat_index_get_entry(from, k);
+            ffmpeg::av_add_index_entry(stream, entry->pos, entry->timestamp, entry->size, entry->min_distance,
+                                       entry->flags);
+        }
+    }
+}
+
 int MediaDemuxer::ReadBytes(void* opaque, uint8_t* to, int bytes) {
     auto* demuxer = static_cast<MediaDemuxer*>(opaque);
     if (demuxer->left_ == 0) return AVERROR_EOF;

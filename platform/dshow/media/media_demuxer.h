@@ -18,6 +18,7 @@ struct AVRational;
 
 // Media times are held within +-2^60 100-ns units (about 3,600 years), so that sums of them never overflow.
 constexpr REFERENCE_TIME kFarthestMediaTime = REFERENCE_TIME(1) << 60;
+constexpr REFERENCE_TIME kMediaUnitsPerSecond = 10000000;
 
 // A time stamp of a stream (in the stream's time base) in 100-ns units, held within the farthest time.
 REFERENCE_TIME StreamTimeUnits(int64_t timestamp, AVRational timeBase);
@@ -94,6 +95,9 @@ class MediaDemuxer {
     // be called on a seek).
     int Peek(size_t index, AVPacket* packet);
     void DropAhead();
+    // The key packets `found` (on the same file) indexed, for streams of this one that index none of their
+    // own: a search by time (an Ogg file's) starts from them instead of from the whole file.
+    void KeepIndexOf(const MediaDemuxer& found);
 
   private:
     explicit MediaDemuxer(MediaByteSource* source) : source_(source) {}

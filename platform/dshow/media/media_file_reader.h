@@ -23,14 +23,11 @@
 // media_landings.h; else the file's start), decodes on, and gives the last picture that starts at or
 // before the position, then every picture and piece of sound after it as straight play gives them.
 // Reading from the file's start again opens the file afresh.
-// The file's length is its demuxer's where a header states it (and, where stamps may jump, the length
-// pass finds none jumping; and it does not lie far beyond where the pass finds the tracks end); where
-// FFmpeg only estimates it (from a few time stamps or the bit rate) or does not know it, it is where the
-// tracks end (media_track_end.h), and a single picture has none. Where stamps may jump, a large file is
-// looked across rather than read whole (MediaOpenBounds); a video elementary stream is scanned for its
-// start codes (media_start_codes.h).
-// An AVI's empty chunks after its last picture (its index lists them, media_avi_index.h) hold that
-// picture to where they end.
+// The reader opens the file, reads its packets onto the time line, waits for the other track, decodes,
+// and seeks; the rooms beside it: how the open reads the file for its length, where its tracks end and the
+// landings a seek reads from (MediaFileLook, media_file_look.h), the tracks and the file's start as judged
+// on open (media_file_tracks.h, media_file_start.h), and the conversion of pictures into DIB rows and of
+// sound into PCM (media_picture_converter.h, media_sound_converter.h).
 #pragma once
 
 #include <cstdint>
@@ -42,10 +39,15 @@
 
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/media/media_demuxer.h"
+#include "platform/dshow/media/media_file_look.h"
+#include "platform/dshow/media/media_file_start.h"
+#include "platform/dshow/media/media_file_tracks.h"
 #include "platform/dshow/media/media_first_stamps.h"
 #include "platform/dshow/media/media_landings.h"
+#include "platform/dshow/media/media_picture_converter.h"
 #include "platform/dshow/media/media_picture_slots.h"
 #include "platform/dshow/media/media_recovery_point.h"
+#include "platform/dshow/media/media_sound_converter.h"
 #include "platform/dshow/media/media_stamp_probes.h"
 #include "platform/dshow/media/media_timeline.h"
 #include "platform/dshow/media/media_track_end.h"
@@ -55,10 +57,6 @@ struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
-struct SwrContext;
-struct SwsContext;
-
-enum class FrameLayout { kRgb32, kRgb24 };
 
 // Sound comes in pieces of at most this many sample frames.
 constexpr int kMediaSoundPieceFrames = 4096;
@@ -84,24 +82,6 @@ struct MediaUnit {
     std::shared_ptr<const AVFrame> picture;
 };
 
-// How much of a file an open reads. Where the demuxer has no index of every packet, the file's tail tells
-// where the tracks end: its last `firstTailBytes`, grown up to `tailBytes` until every track has
-// packets enough in it. Where stamps may jump, a file up to `wholeBytes` is read whole: that costs little,
-// and sees every jump. A larger one is looked across (media_stamp_probes.h): its head, its tail and
-// `probes` places between; where they lie on one straight time line, the length is where the tail's
-// stamps end, and a seek finds landings by a pass over the `landingWindow` before its position (twice as
-// long each time none there serves). Where two places disagree, the stretch between them is halved by
-// places until it holds the jump in at most `stretchBytes`, and a pass reads it; the places after it go on
-// from where the pass left the time line.
-struct MediaOpenBounds {
-    int64_t firstTailBytes = int64_t(64) << 10;
-    int64_t tailBytes = int64_t(1) << 20;
-    int64_t wholeBytes = int64_t(8) << 20;
-    int probes = 16;
-    REFERENCE_TIME landingWindow = 10000000;
-    int64_t stretchBytes = int64_t(1) << 20;
-};
-
 class MediaFileReader {
   public:
     // S_OK with the reader; VFW_E_UNKNOWN_FILE_TYPE when no demuxer reads the bytes,
@@ -115,9 +95,11 @@ class MediaFileReader {
     const MediaFileInfo& Info() const { return info_; }
     // Whether the open read every packet of the file, from its start, to learn its length (else it read
     // an index, a tail, places across it, or its start codes).
-    bool ReadWhole() const { return readWhole_; }
+    bool ReadWhole() const { return look_ && look_->Reading() == FileReading::kWhole; }
     // Bytes of one DIB row.
-    static int RowBytes(FrameLayout layout, int width);
+    static int RowBytes(FrameLayout layout, int width) {
+        return MediaPictureConverter::RowBytes(layout, width);
+    }
     // Set while no unit is being read; the default is 32 bits.
     void SetFrameLayout(FrameLayout layout) { layout_ = layout; }
     FrameLayout Layout() const { return layout_; }
@@ -147,53 +129,13 @@ class MediaFileReader {
     MediaFileReader() = default;
     bool OpenVideo();
     bool OpenSound();
-    MediaTimeline StartTimeline() const;
-    void StepBack(REFERENCE_TIME (&stepBack)[kTimelineTracks]) const;
-    void JudgeFirstStamps();
-    void JudgeRecords();
-    void TimeUntoldPictures();
-    void LearnLeads();
-    int TrackOf(int stream) const;
-    bool IsVideo(int track) const;
-    void LearnIndex();
-    REFERENCE_TIME MeasureLength();
-    bool IndexEnd(REFERENCE_TIME* end, bool* cut);
-    std::unique_ptr<MediaDemuxer> OpenLook(MediaDemuxing demuxing);
-    int LookTrack(const AVStream* stream) const;
-    void Adopt(AVStream* stream) const;
-    bool TailEnd(MediaDemuxing demuxing, TracksEnd* end, StampProbe* first);
-    std::unique_ptr<MediaDemuxer> OpenTailLook(MediaDemuxing demuxing);
-    std::vector<MeasuredTrack> LookTracks(const AVFormatContext* format) const;
-    enum class TailPlace { kNone, kEmpty, kBytes, kLastKey };
-    TailPlace SeekTail(MediaDemuxer* look, int64_t bytes, int64_t* from);
-    bool StraightEnd(REFERENCE_TIME* end);
-    using ProbeAt = std::function<StampProbe(int64_t position)>;
-    // A stretch of a file looked across between two joins a pass read: its places lie on one straight time
-    // line, whose stamps each track's `shift` moves; `first` and `last` are its first and last places, their
-    // times on the file's time line.
-    struct Segment {
-        REFERENCE_TIME shift[kTimelineTracks] = {};
-        int64_t firstBytes = 0, lastBytes = 0;
-        REFERENCE_TIME firstTime = 0, lastTime = 0;
-    };
-    bool PassJumps(const ProbeAt& probeAt, const std::vector<StampProbe>& probes,
-                   REFERENCE_TIME (&shift)[kTimelineTracks], std::vector<Segment>* segments);
-    bool PassStretch(const StampProbe& from, int64_t until, REFERENCE_TIME (&shift)[kTimelineTracks]);
-    FirstStampsVerdict JudgeAhead(MediaDemuxer* demuxer, const MediaTimeline& timeline, int judged,
-                                  StampProbe* first, int64_t* firstPosition = nullptr,
-                                  int64_t before = INT64_MAX);
-    bool ScanPictures(REFERENCE_TIME* end);
+    void MeasureLength();
     void FindLandings();
-    struct StretchStart {
-        REFERENCE_TIME time;
-        int64_t position;
-    };
     bool LandingsFrom(REFERENCE_TIME from, int64_t bytes, REFERENCE_TIME until, StretchStart* read,
                       const REFERENCE_TIME (*shift)[kTimelineTracks] = nullptr);
     void SeekNear(REFERENCE_TIME position);
     bool SeekInSegment(REFERENCE_TIME position);
     bool LandBefore(REFERENCE_TIME position, const std::function<bool()>& late);
-    std::vector<MeasuredTrack> MeasuredTracks() const;
     bool Rewind();
     bool ReadLink(int64_t linkPosition);
     void ReadPacket();
@@ -244,34 +186,19 @@ class MediaFileReader {
     bool holding_ = false;
     REFERENCE_TIME heldStart_ = 0;
     REFERENCE_TIME heldLength_ = 0;
-    SwsContext* scaler_ = nullptr;
-    SwrContext* resampler_ = nullptr;
-    int resamplerRate_ = 0;
-    int resamplerFormat_ = -1;
-    int resamplerChannels_ = 0;
-    std::vector<uint8_t> scratch_;
-    std::vector<std::vector<uint8_t>> spare_;  // buffers of pictures handed out, given back by Next
+    MediaPictureConverter pictures_;
+    MediaSoundConverter sounds_;
     MediaFileInfo info_;
     FrameLayout layout_ = FrameLayout::kRgb32;
     bool convertLater_ = false;
-    REFERENCE_TIME startTime_ = 0;  // the file's first time, which is media time 0
-    bool untimed_ = false;          // the file gives no times: the parser makes them up
+    MediaFileTracks tracks_;
+    FileStart start_;  // its time is media time 0
     MediaTimeline timeline_;
-    REFERENCE_TIME leads_[kTimelineTracks] = {-1, -1};  // each track's decoding lead at the file's start
-    bool headDamaged_ = false;                          // the file's first stamps are damaged
-    bool indexedWhole_ = false;  // the demuxer's index holds every packet of the file (LearnIndex)
-    int64_t emptyAfter_[kTimelineTracks] = {};  // an AVI's empty chunks after each track's last with data
-    REFERENCE_TIME pictureEnd_ = -kFarthestMediaTime;  // where the last picture is held to, at the least
-    bool recordsUntimed_[kTimelineTracks] = {};  // the file's own record of the track's times tells nothing
+    std::unique_ptr<MediaFileLook> look_;
     TimelineLandings landings_;    // where a seek starts reading where stamps may jump or the file gives none
     bool seekOnLandings_ = false;  // a seek reads from them
-    // Whether they are still to be found: by the stretch before each seek's position (the file was looked
-    // across on open), or by a pass over the whole file at the first seek (its time line jumps).
-    enum class LandingsDue { kNone, kByStretch, kWhole };
-    LandingsDue landingsDue_ = LandingsDue::kNone;
-    std::vector<Segment> segments_;  // where landingsDue_ is kWhole: the stretches between the joins
+    LandingsDue landingsDue_ = LandingsDue::kNone;  // whether they are still to be found (MediaFileLook)
     MediaOpenBounds bounds_;
-    bool readWhole_ = false;
     PictureSlots slots_;      // the decoding slots of the pictures in the decoder
     bool slotTimed_ = false;  // the pictures' presentation stamps are made up: they take their slots
     REFERENCE_TIME soundLead_ = 0;
@@ -290,8 +217,7 @@ class MediaFileReader {
     // which mends the picture packets after it (MendChunkCount).
     bool countDue_ = false;
     int64_t countMend_ = 0;
-    int64_t keyPosition_ = -1;          // after a seek to a landing: where the packet it names is stored
-    int64_t firstPacketPosition_ = -1;  // where the first track's first packet is stored
+    int64_t keyPosition_ = -1;    // after a seek to a landing: where the packet it names is stored
     int64_t keyAfter_ = 0;        // how many of the first track's packets after that one its key packet is
     bool landingMissed_ = false;  // the packets read from the landing are not those the length pass read
     int64_t checkAfter_ =
