@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr AVRational kMediaTimeBase = {1, 10000000};
 // A length a header states stands no further than this beyond where the file's tracks end: further, the
 // header is damaged (an Ogg page's granule position thousands of years out).
 constexpr REFERENCE_TIME kLongestStatedExcess = 10000000;
@@ -59,7 +58,7 @@ MediaFileLook::MediaFileLook(MediaByteSource* source, const MediaFileTracks& tra
     : source_(source), tracks_(tracks), start_(start), bounds_(bounds) {}
 
 REFERENCE_TIME MediaFileLook::MediaTime(int64_t timestamp, int stream) const {
-    return StreamTimeUnits(timestamp, tracks_.Format()->streams[stream]->time_base) - start_.time;
+    return start_.MediaTime(tracks_.Format()->streams[stream], timestamp);
 }
 
 // A header's length stands, but where stamps may jump (chained Ogg) only when the pass finds none, and
@@ -509,7 +508,7 @@ bool MediaFileLook::LandingsFrom(MediaDemuxer* own, REFERENCE_TIME from, int64_t
     StampProbe first;
     if (from > 0) {
         AVFormatContext* format = own->Format();
-        const int64_t time = ffmpeg::av_rescale_q(from + start_.time, kMediaTimeBase, AV_TIME_BASE_Q);
+        const int64_t time = start_.Stamp(from, AV_TIME_BASE_Q);
         own->DropAhead();
         const bool sought = bytes >= 0
                                 ? ffmpeg::av_seek_frame(format, -1, bytes, AVSEEK_FLAG_BYTE) >= 0

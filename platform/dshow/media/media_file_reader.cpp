@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
-constexpr AVRational kReaderTimeBase = {1, int(kUnitsPerSecond)};
 // Frames larger than these are not decoded: the movie renderer takes no side above 16384, and the
 // pixel limit bounds what one frame costs in memory.
 constexpr int kLargestSide = 16384;
@@ -130,8 +128,9 @@ bool MediaFileReader::OpenVideo() {
         info_.height = height;
         const AVRational rate = ffmpeg::av_guess_frame_rate(format_, const_cast<AVStream*>(stream), nullptr);
         info_.frameTime =
-            rate.num > 0 && rate.den > 0 ? ffmpeg::av_rescale(kUnitsPerSecond, rate.den, rate.num) : 0;
-        if (info_.frameTime <= 0 || info_.frameTime > kUnitsPerSecond) info_.frameTime = kUnitsPerSecond / 25;
+            rate.num > 0 && rate.den > 0 ? ffmpeg::av_rescale(kMediaUnitsPerSecond, rate.den, rate.num) : 0;
+        if (info_.frameTime <= 0 || info_.frameTime > kMediaUnitsPerSecond)
+            info_.frameTime = kMediaUnitsPerSecond / 25;
     }
     return video_ != nullptr;
 }
@@ -313,7 +312,7 @@ void MediaFileReader::SetWantedTracks(bool video, bool sound) {
 }
 
 REFERENCE_TIME MediaFileReader::MediaTime(int64_t timestamp, int stream) const {
-    return StreamTimeUnits(timestamp, format_->streams[stream]->time_base) - start_.time;
+    return start_.MediaTime(format_->streams[stream], timestamp);
 }
 
 bool MediaFileReader::QueuesFull() const {
@@ -705,8 +704,7 @@ void MediaFileReader::TakeSound(const AVFrame* frame) {
 // at the same times whichever stamp reading started from.
 void MediaFileReader::SoundFrom(REFERENCE_TIME time) {
     if (!sound_) return;
-    soundBase_ = ffmpeg::av_rescale_q(HeldSum(time, start_.time), kReaderTimeBase,
-                                      format_->streams[soundStream_]->time_base);
+    soundBase_ = start_.Stamp(time, format_->streams[soundStream_]->time_base);
     soundSince_ = 0;
 }
 
@@ -754,7 +752,8 @@ void MediaFileReader::SeekOnLandings(REFERENCE_TIME position) {
 // file's first key picture is its start, read afresh (a decoder skips the first samples of some sound,
 // Opus's, only there).
 void MediaFileReader::SeekByTime(REFERENCE_TIME position) {
-    REFERENCE_TIME target = position, step = info_.frameTime > 0 ? info_.frameTime : kUnitsPerSecond / 25;
+    REFERENCE_TIME target = position,
+                   step = info_.frameTime > 0 ? info_.frameTime : kMediaUnitsPerSecond / 25;
     for (int attempt = 0; attempt < kMostSeekLandings && target > 0; ++attempt, step *= 2) {
         const bool late = !LandByTime(target) || CameLate();
         if (keyPacketPosition_ >= 0 && keyPacketPosition_ == firstKeyPosition_) break;  // the start
@@ -765,7 +764,7 @@ void MediaFileReader::SeekByTime(REFERENCE_TIME position) {
 }
 
 bool MediaFileReader::LandByTime(REFERENCE_TIME target) {
-    const int64_t time = ffmpeg::av_rescale_q(target + start_.time, kReaderTimeBase, AV_TIME_BASE_Q);
+    const int64_t time = start_.Stamp(target, AV_TIME_BASE_Q);
     keyTimeKnown_ = false;
     keyPacketPosition_ = -1;
     if (ffmpeg::avformat_seek_file(format_, -1, INT64_MIN, time, time, 0) < 0 &&

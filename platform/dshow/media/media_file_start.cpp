@@ -112,6 +112,14 @@ void TimeUntoldPictures(MediaFileTracks* tracks) {
 
 }  // namespace
 
+REFERENCE_TIME FileStart::MediaTime(const AVStream* stream, int64_t stamp) const {
+    return StreamTimeUnits(stamp, stream->time_base) - time;
+}
+
+int64_t FileStart::Stamp(REFERENCE_TIME media, AVRational base) const {
+    return ffmpeg::av_rescale_q(HeldSum(media, time), AVRational{1, int(kMediaUnitsPerSecond)}, base);
+}
+
 FirstStampsVerdict JudgeAhead(MediaDemuxer* demuxer, const MediaFileTracks& tracks,
                               const MediaTimeline& timeline, const FileStart& start, int judged,
                               StampProbe* first, int64_t* firstPosition, int64_t before) {

@@ -20,6 +20,10 @@ struct FileStart {
     bool damaged = false;                              // the first stamps are damaged
     int64_t firstPacketPosition = -1;                  // where the first track's first packet is stored
     bool recordsUntimed[kTimelineTracks] = {};         // the file's own record of a track tells nothing
+
+    // A stamp of `stream` as media time; a media time as a stamp counted in `base`.
+    REFERENCE_TIME MediaTime(const AVStream* stream, int64_t stamp) const;
+    int64_t Stamp(REFERENCE_TIME media, AVRational base) const;
 };
 
 // The start of the file `own` (the reader's demuxer, just opened over `source`) reads, for its `tracks`;
